@@ -1,0 +1,286 @@
+// The console state (grid, text window, attribute, cursor position and type) and every operation
+// on it, plus the screen primitives. Nothing here knows the terminal: a backend presents the grid.
+#include "ui/console.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct ConsoleState {
+    ConsoleBackend *backend = nullptr;
+    int width = 0;
+    int height = 0;
+    std::vector<ConsoleCell> cells;
+    int left = 1, top = 1, right = 0, bottom = 0; // the window, absolute and inclusive
+    TextAttr attr = 0x07;
+    int cx = 1, cy = 1; // cursor, relative to the window
+    int cursor_start = 12, cursor_end = 13;
+};
+
+ConsoleState con;
+
+ConsoleCell &cell(int col, int row)
+{
+    return con.cells[static_cast<size_t>((row - 1) * con.width + (col - 1))];
+}
+
+bool rect_on_screen(int left, int top, int right, int bottom)
+{
+    return left >= 1 && top >= 1 && left <= right && top <= bottom && right <= con.width &&
+           bottom <= con.height;
+}
+
+// Moves the window's lines up by one and blanks its last line in the current attribute.
+void scroll_window_up()
+{
+    for (int row = con.top; row < con.bottom; ++row)
+        for (int col = con.left; col <= con.right; ++col)
+            cell(col, row) = cell(col, row + 1);
+    for (int col = con.left; col <= con.right; ++col)
+        cell(col, con.bottom) = {' ', con.attr};
+}
+
+void next_line()
+{
+    ++con.cy;
+    if (con.top + con.cy - 1 > con.bottom) {
+        scroll_window_up();
+        con.cy = con.bottom - con.top + 1;
+    }
+}
+
+} // namespace
+
+void ConsoleBackend::local_date(long offset_seconds, int *day, int *month, int *year)
+{
+    clock_local_date(std::time(nullptr), offset_seconds, day, month, year);
+}
+
+void console_install(ConsoleBackend *backend, int columns, int rows)
+{
+    con = ConsoleState{};
+    con.backend = backend;
+    if (backend == nullptr)
+        return;
+    con.width = columns < 1 ? 1 : columns > CONSOLE_MAX_COLUMNS ? CONSOLE_MAX_COLUMNS : columns;
+    con.height = rows < 1 ? 1 : rows > CONSOLE_MAX_ROWS ? CONSOLE_MAX_ROWS : rows;
+    con.cells.assign(static_cast<size_t>(con.width * con.height), ConsoleCell{' ', 0x07});
+    con.right = con.width;
+    con.bottom = con.height;
+}
+
+const ConsoleCell *console_cells() { return con.cells.data(); }
+
+void console_cursor_state(int *col, int *row, int *start, int *end)
+{
+    *col = con.left + con.cx - 1;
+    *row = con.top + con.cy - 1;
+    *start = con.cursor_start;
+    *end = con.cursor_end;
+}
+
+void console_get_info(TextInfo *info)
+{
+    info->win_left = static_cast<uint8_t>(con.left);
+    info->win_top = static_cast<uint8_t>(con.top);
+    info->win_right = static_cast<uint8_t>(con.right);
+    info->win_bottom = static_cast<uint8_t>(con.bottom);
+    info->attribute = con.attr;
+    info->screen_height = static_cast<uint8_t>(con.height);
+    info->screen_width = static_cast<uint8_t>(con.width);
+    info->cursor_x = static_cast<uint8_t>(con.cx);
+    info->cursor_y = static_cast<uint8_t>(con.cy);
+}
+
+void console_set_window(int left, int top, int right, int bottom)
+{
+    if (!rect_on_screen(left, top, right, bottom))
+        return;
+    con.left = left;
+    con.top = top;
+    con.right = right;
+    con.bottom = bottom;
+    con.cx = con.cy = 1;
+}
+
+void console_goto(int col, int row)
+{
+    if (col < 1 || row < 1 || col > con.right - con.left + 1 || row > con.bottom - con.top + 1)
+        return;
+    con.cx = col;
+    con.cy = row;
+}
+
+int console_cursor_col() { return con.cx; }
+
+int console_cursor_row() { return con.cy; }
+
+void console_set_attr(TextAttr attr) { con.attr = attr; }
+
+void console_clear()
+{
+    for (int row = con.top; row <= con.bottom && con.width > 0; ++row)
+        for (int col = con.left; col <= con.right; ++col)
+            cell(col, row) = {' ', con.attr};
+    con.cx = con.cy = 1;
+}
+
+void console_put_char(uint8_t ch)
+{
+    if (con.width == 0)
+        return;
+    switch (ch) {
+    case '\a':
+        beep();
+        return;
+    case '\b':
+        if (con.cx > 1)
+            --con.cx;
+        return;
+    case '\n':
+        con.cx = 1;
+        next_line();
+        return;
+    case '\r':
+        con.cx = 1;
+        return;
+    default:
+        break;
+    }
+    cell(con.left + con.cx - 1, con.top + con.cy - 1) = {ch, con.attr};
+    ++con.cx;
+    if (con.left + con.cx - 1 > con.right) {
+        con.cx = 1;
+        next_line();
+    }
+}
+
+int console_printf(const char *format, ...)
+{
+    char text[1025];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0)
+        return n;
+    for (const char *p = text; *p != 0; ++p)
+        console_put_char(static_cast<uint8_t>(*p));
+    return n < static_cast<int>(sizeof text) ? n : static_cast<int>(sizeof text) - 1;
+}
+
+int console_save_rect(int left, int top, int right, int bottom, void *buffer)
+{
+    if (!rect_on_screen(left, top, right, bottom) || buffer == nullptr)
+        return 0;
+    auto *out = static_cast<ConsoleCell *>(buffer);
+    for (int row = top; row <= bottom; ++row)
+        for (int col = left; col <= right; ++col)
+            *out++ = cell(col, row);
+    return 1;
+}
+
+int console_restore_rect(int left, int top, int right, int bottom, const void *buffer)
+{
+    if (!rect_on_screen(left, top, right, bottom) || buffer == nullptr)
+        return 0;
+    const auto *in = static_cast<const ConsoleCell *>(buffer);
+    for (int row = top; row <= bottom; ++row)
+        for (int col = left; col <= right; ++col)
+            cell(col, row) = *in++;
+    return 1;
+}
+
+KeyCode key_read()
+{
+    if (con.backend == nullptr) {
+        std::fputs("key_read: no console backend is installed\n", stderr);
+        std::abort();
+    }
+    return con.backend->read_key();
+}
+
+int key_waiting() { return con.backend != nullptr ? con.backend->key_waiting() : 0; }
+
+void console_set_cursor_type(int start, int end)
+{
+    con.cursor_start = start;
+    con.cursor_end = end;
+}
+
+void speaker_on(unsigned hz)
+{
+    if (con.backend != nullptr)
+        con.backend->speaker_on(hz);
+}
+
+void delay_ms(unsigned ms)
+{
+    if (con.backend != nullptr)
+        con.backend->delay_ms(ms);
+}
+
+void speaker_off()
+{
+    if (con.backend != nullptr)
+        con.backend->speaker_off();
+}
+
+void current_date(long offset_seconds, int *day, int *month, int *year)
+{
+    if (con.backend != nullptr)
+        con.backend->local_date(offset_seconds, day, month, year);
+    else
+        clock_local_date(std::time(nullptr), offset_seconds, day, month, year);
+}
+
+void clock_local_date(std::time_t instant, long offset_seconds, int *day, int *month, int *year)
+{
+    using namespace std::chrono;
+    // Whole days move the calendar date; only the rest moves the instant, so that a 23- or
+    // 25-hour day of a daylight-saving change neither skips nor repeats a date.
+    long whole_days = offset_seconds / 86400;
+    std::time_t moved = instant + static_cast<std::time_t>(offset_seconds % 86400);
+    std::tm local{};
+    localtime_r(&moved, &local);
+    year_month_day date{sys_days{year_month_day{std::chrono::year{local.tm_year + 1900},
+                                                std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                                std::chrono::day{static_cast<unsigned>(local.tm_mday)}}} +
+                        days{whole_days}};
+    *day = static_cast<int>(static_cast<unsigned>(date.day()));
+    *month = static_cast<int>(static_cast<unsigned>(date.month()));
+    *year = static_cast<int>(date.year()) - 1900;
+}
+
+TextAttr make_attr(int fg, int bg) { return static_cast<TextAttr>(((bg & 7) << 4) + (fg & 15)); }
+
+void set_cursor_shape(int shape)
+{
+    int start = shape == CS_INSERT ? 10 : shape == CS_HIDDEN ? 0x20 : 12;
+    console_set_cursor_type(start, 13);
+}
+
+void beep()
+{
+    speaker_on(1000);
+    delay_ms(50);
+    speaker_off();
+}
+
+void put_text_at(int col, int row, const char *text)
+{
+    if (text == nullptr || con.width == 0)
+        return;
+    int y = con.top + row - 1;
+    if (y < 1 || y > con.height)
+        return;
+    int x = con.left + col - 1;
+    for (int i = 0; i < PUT_TEXT_MAX && text[i] != 0; ++i, ++x)
+        if (x >= 1 && x <= con.width)
+            cell(x, y) = {static_cast<uint8_t>(text[i]), con.attr};
+}

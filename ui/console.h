@@ -1,0 +1,130 @@
+// The console: a PC-style text screen kept in memory (cells of a code page 437 character and an
+// attribute, row by row), a text window, the current attribute, the cursor position and type.
+// Every drawing operation writes into this grid; a backend presents it and supplies keys, the
+// speaker and the clock. Positions are 1-based, column first.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+typedef uint8_t TextAttr;   // foreground in bits 0-3, background in bits 4-6
+typedef uint16_t KeyCode;   // scan code in the high byte, character code in the low byte
+typedef uint8_t FrameStyle; // 1 single line, 2 double line, other values a frame of blanks
+
+enum CursorShape { CS_NORMAL = 0, CS_INSERT = 1, CS_HIDDEN = 2 };
+
+// The console's report; window and screen sizes absolute, cursor relative to the window.
+struct TextInfo {
+    uint8_t win_left;      // 1..win_right
+    uint8_t win_top;       // 1..win_bottom
+    uint8_t win_right;     // ..screen_width
+    uint8_t win_bottom;    // ..screen_height
+    uint8_t attribute;     // the current attribute
+    uint8_t screen_height; // rows, 1..255
+    uint8_t screen_width;  // columns, 1..132
+    uint8_t cursor_x;      // 1..window width
+    uint8_t cursor_y;      // 1..window height
+};
+
+// One screen cell as saved rectangles hold it: the character, then its attribute.
+struct ConsoleCell {
+    uint8_t ch;
+    uint8_t attr;
+};
+
+enum { CONSOLE_MAX_COLUMNS = 132, CONSOLE_MAX_ROWS = 255, PUT_TEXT_MAX = 132 };
+
+// ---- Console operations -------------------------------------------------------------------
+
+void console_get_info(TextInfo *info);
+
+// Confines later positions, clearing and printing to the rectangle (absolute, inclusive) and puts
+// the cursor at its top-left corner. A rectangle that is empty or leaves the screen is ignored.
+void console_set_window(int left, int top, int right, int bottom);
+
+// Moves the cursor within the window; a position outside the window is ignored.
+void console_goto(int col, int row);
+int console_cursor_col();
+int console_cursor_row();
+
+void console_set_attr(TextAttr attr);
+
+// Fills the window with blanks in the current attribute; cursor to (1,1).
+void console_clear();
+
+// Output at the cursor in the current attribute, wrapping at the window's right edge and
+// scrolling the window up at its bottom. Control bytes: BEL beeps, BS moves one column left
+// (not past the window's left edge), LF starts the next line, CR returns to column 1; every other
+// byte, control bytes included, is drawn as its code page 437 glyph. Output is bounded to 1024
+// characters per call.
+int console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void console_put_char(uint8_t ch);
+
+// Copy cells between the screen rectangle (absolute, inclusive) and a buffer of
+// 2 x columns x rows bytes. Result 1 done; 0 when the rectangle is empty or leaves the screen,
+// and then nothing is copied. Window and cursor are never touched.
+int console_save_rect(int left, int top, int right, int bottom, void *buffer);
+int console_restore_rect(int left, int top, int right, int bottom, const void *buffer);
+
+// Waits for a key (presenting the screen first) and removes it.
+KeyCode key_read();
+// Nonzero when a key is waiting; the key stays waiting.
+int key_waiting();
+
+// The video BIOS cursor type: start and end scan line; a start of 0x20 hides the cursor.
+void console_set_cursor_type(int start, int end);
+
+void speaker_on(unsigned hz);
+void delay_ms(unsigned ms);
+void speaker_off();
+
+// The local calendar date of the current time moved by offset_seconds (-86400, 0 or +86400):
+// whole multiples of a day move by calendar days, so that "tomorrow" is the next date also on the
+// 23- and 25-hour days of a daylight-saving change. year counts from 1900.
+void current_date(long offset_seconds, int *day, int *month, int *year);
+
+// ---- Primitives ---------------------------------------------------------------------------
+
+// ((bg & 7) << 4) + (fg & 15); bit 7 is never set.
+TextAttr make_attr(int fg, int bg);
+
+// CS_INSERT: scan lines 10-13; CS_HIDDEN: start 0x20; CS_NORMAL and every other value: 12-13.
+void set_cursor_shape(int shape);
+
+// 1000 Hz for 50 ms.
+void beep();
+
+// Writes text in the current attribute at (col, row) of the window, without moving the cursor.
+// Not clipped at the window's edges; cut at the screen's edges and after PUT_TEXT_MAX characters.
+void put_text_at(int col, int row, const char *text);
+
+// ---- Backends -----------------------------------------------------------------------------
+
+// What the grid cannot do itself. The console owns all screen state; a backend reads it through
+// console_cells() and the cursor accessors when it presents.
+class ConsoleBackend {
+public:
+    virtual ~ConsoleBackend() = default;
+    virtual KeyCode read_key() = 0;
+    virtual int key_waiting() = 0;
+    virtual void speaker_on(unsigned hz) = 0;
+    virtual void delay_ms(unsigned ms) = 0;
+    virtual void speaker_off() = 0;
+    // current_date() of this backend. The default is the system's clock (clock_local_date).
+    virtual void local_date(long offset_seconds, int *day, int *month, int *year);
+};
+
+// Installs a backend with a blank screen of columns x rows (clamped to 1..132 and 1..255) in
+// attribute 0x07, the window the whole screen, the cursor at (1,1) in the normal type. A null
+// backend uninstalls: the screen becomes empty (0 x 0) and key_read() has nothing to read.
+void console_install(ConsoleBackend *backend, int columns, int rows);
+
+// The grid, screen_width x screen_height cells row by row; valid until the next install.
+const ConsoleCell *console_cells();
+// The cursor as the backend shows it: absolute position and scan lines.
+void console_cursor_state(int *col, int *row, int *start, int *end);
+
+// The local calendar date at `instant` moved by offset_seconds, as current_date() computes it
+// from the system clock (whole days as calendar days, the rest as seconds); the time zone is the
+// process's (TZ). year counts from 1900.
+void clock_local_date(std::time_t instant, long offset_seconds, int *day, int *month, int *year);

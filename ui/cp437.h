@@ -1,0 +1,13 @@
+// Code page 437, the PC's character set, and Unicode: every byte 0x00-0xFF has a glyph, the
+// control range included (0x01 is a smiling face, 0x1B an arrow); 0x00 shows as a blank.
+#pragma once
+
+#include <cstdint>
+
+// The Unicode code point of a byte's glyph.
+uint32_t cp437_to_unicode(uint8_t ch);
+// The glyph as UTF-8, NUL-terminated (1 to 3 bytes).
+const char *cp437_to_utf8(uint8_t ch);
+// The byte whose glyph is the code point; -1 when code page 437 has none. Code points below
+// 0x80 give themselves.
+int cp437_from_unicode(uint32_t codepoint);

@@ -1,0 +1,179 @@
+// The virtual backend: keys from a pushed script, beeps counted, the clock set by the test.
+#include "ui/virtual_console.h"
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+
+#include "ui/console.h"
+#include "ui/cp437.h"
+#include "ui/keys.h"
+
+namespace {
+
+struct ScriptKey {
+    uint16_t key;
+    bool typed_ahead;
+};
+
+class VirtualBackend final : public ConsoleBackend {
+public:
+    std::deque<ScriptKey> script;
+    int beeps = 0;
+    bool date_set = false;
+    std::chrono::year_month_day date{};
+
+    KeyCode read_key() override
+    {
+        if (script.empty()) {
+            std::string message = "virtual console: a key was read but the script has no key left; "
+                                  "the screen was:\n" +
+                                  vconsole_screen();
+            std::fputs(message.c_str(), stderr);
+            throw VirtualKeysExhausted(message);
+        }
+        uint16_t key = script.front().key;
+        script.pop_front();
+        return key;
+    }
+    int key_waiting() override { return !script.empty() && script.front().typed_ahead ? 1 : 0; }
+    void speaker_on(unsigned) override { ++beeps; }
+    void delay_ms(unsigned) override {}
+    void speaker_off() override {}
+    void local_date(long offset_seconds, int *day, int *month, int *year) override
+    {
+        if (!date_set) {
+            ConsoleBackend::local_date(offset_seconds, day, month, year);
+            return;
+        }
+        using namespace std::chrono;
+        year_month_day moved{sys_days{date} + days{offset_seconds / 86400}};
+        *day = static_cast<int>(static_cast<unsigned>(moved.day()));
+        *month = static_cast<int>(static_cast<unsigned>(moved.month()));
+        *year = static_cast<int>(moved.year()) - 1900;
+    }
+};
+
+VirtualBackend *backend = nullptr;
+
+int width()
+{
+    TextInfo info;
+    console_get_info(&info);
+    return info.screen_width;
+}
+
+int height()
+{
+    TextInfo info;
+    console_get_info(&info);
+    return info.screen_height;
+}
+
+const ConsoleCell *cell_at(int col, int row)
+{
+    if (col < 1 || row < 1 || col > width() || row > height())
+        return nullptr;
+    return &console_cells()[(row - 1) * width() + (col - 1)];
+}
+
+} // namespace
+
+void vconsole_start(int columns, int rows)
+{
+    vconsole_stop();
+    backend = new VirtualBackend;
+    console_install(backend, columns, rows);
+}
+
+void vconsole_stop()
+{
+    console_install(nullptr, 0, 0);
+    delete backend;
+    backend = nullptr;
+}
+
+void vconsole_push_key(uint16_t key)
+{
+    if (backend != nullptr)
+        backend->script.push_back({key, false});
+}
+
+void vconsole_push_text(const char *text)
+{
+    for (const char *p = text; *p != 0; ++p)
+        vconsole_push_key(key_for_char(static_cast<uint8_t>(*p)));
+}
+
+void vconsole_push_waiting(uint16_t key)
+{
+    if (backend != nullptr)
+        backend->script.push_back({key, true});
+}
+
+int vconsole_keys_left() { return backend != nullptr ? static_cast<int>(backend->script.size()) : 0; }
+
+uint8_t vconsole_char(int col, int row)
+{
+    const ConsoleCell *c = cell_at(col, row);
+    return c != nullptr ? c->ch : 0;
+}
+
+uint8_t vconsole_attr(int col, int row)
+{
+    const ConsoleCell *c = cell_at(col, row);
+    return c != nullptr ? c->attr : 0;
+}
+
+std::string vconsole_row(int row)
+{
+    std::string out;
+    for (int col = 1; row >= 1 && row <= height() && col <= width(); ++col)
+        out += static_cast<char>(vconsole_char(col, row));
+    return out;
+}
+
+std::string vconsole_row_utf8(int row)
+{
+    std::string out;
+    for (int col = 1; row >= 1 && row <= height() && col <= width(); ++col)
+        out += cp437_to_utf8(vconsole_char(col, row));
+    return out;
+}
+
+std::string vconsole_screen()
+{
+    std::string out;
+    for (int row = 1; row <= height(); ++row) {
+        char label[8];
+        std::snprintf(label, sizeof label, "%3d|", row);
+        out += label + vconsole_row_utf8(row) + "|\n";
+    }
+    return out;
+}
+
+int vconsole_beeps() { return backend != nullptr ? backend->beeps : 0; }
+
+int vconsole_cursor_start()
+{
+    int col, row, start, end;
+    console_cursor_state(&col, &row, &start, &end);
+    return start;
+}
+
+int vconsole_cursor_end()
+{
+    int col, row, start, end;
+    console_cursor_state(&col, &row, &start, &end);
+    return end;
+}
+
+void vconsole_set_date(int day, int month, int year)
+{
+    if (backend == nullptr)
+        return;
+    backend->date = std::chrono::year_month_day{std::chrono::year{year},
+                                                std::chrono::month{static_cast<unsigned>(month)},
+                                                std::chrono::day{static_cast<unsigned>(day)}};
+    backend->date_set = true;
+}

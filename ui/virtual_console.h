@@ -1,0 +1,46 @@
+// The virtual backend: a console without a terminal, for tests. Keys come from a script that the
+// test pushes; the grid, the beeps, the cursor type and the clock are open to the test. A key read
+// past the end of the script prints the screen and fails the test by throwing
+// VirtualKeysExhausted out of key_read(); it never blocks.
+//
+// The script models a user who types each key when the program asks for one: a pushed key is not
+// "waiting" (key_waiting() gives 0) until it is read, unless it was pushed with
+// vconsole_push_waiting(), which stands for a key typed ahead, already in the keyboard buffer.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+struct VirtualKeysExhausted : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Installs the virtual backend with a blank screen of that size in attribute 0x07, the text
+// window the whole screen, the cursor at (1,1), no keys, no beeps, the system's clock.
+void vconsole_start(int columns, int rows);
+void vconsole_stop();
+
+void vconsole_push_key(uint16_t key);
+// Each byte as a character key with the scan code a US keyboard gives it.
+void vconsole_push_text(const char *text);
+// A key already typed ahead: key_waiting() reports it while it is next in the script.
+void vconsole_push_waiting(uint16_t key);
+int vconsole_keys_left();
+
+// One cell, absolute 1-based position; 0 outside the screen.
+uint8_t vconsole_char(int col, int row);
+uint8_t vconsole_attr(int col, int row);
+// A row's characters as code page 437 bytes, and as UTF-8.
+std::string vconsole_row(int row);
+std::string vconsole_row_utf8(int row);
+// The whole screen as UTF-8, one line per row, for failure messages.
+std::string vconsole_screen();
+
+int vconsole_beeps();
+int vconsole_cursor_start();
+int vconsole_cursor_end();
+
+// The local date that the clock gives for offset 0 (year as 1996); other offsets move by
+// calendar days from it.
+void vconsole_set_date(int day, int month, int year);

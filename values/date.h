@@ -1,0 +1,24 @@
+// Calendar dates as day numbers. Day 1 is 1 January 1900, day 366 is 1 January 1901, day 36525 is
+// 1 January 2000 and day 65535 is 5 June 2079; 0 is no date. Years are written with two digits;
+// a year index (years since 1900) is a leap year when it is divisible by 4 and not 0.
+#pragma once
+
+#include <cstdint>
+
+typedef uint16_t DayNumber;
+
+enum : uint8_t {
+    DO_DAY_FIRST = 1,   // 31.12.99
+    DO_MONTH_FIRST = 2, // 12.31.99
+};
+
+extern const uint16_t month_lengths[12];
+
+// A typed date of exactly 8 characters (DD.MM.YY, or MM.DD.YY for every order but 1; '.' or '/'
+// as separators) or one of the words TODAY, TOMORROW, YESTERDAY to its day number; 0 when the
+// text is neither.
+DayNumber date_to_days(const char *text, uint8_t order);
+
+// The day as 8 characters, MM.DD.YY for order 2 and DD.MM.YY for every other order, in a static
+// buffer that the next call overwrites.
+const char *days_to_date(DayNumber day, uint8_t order);

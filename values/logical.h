@@ -1,0 +1,24 @@
+// Logical values (a byte: 0 false, anything else true) as words, and items of choice lists
+// (texts of items separated by CHOICE_SEPARATOR).
+#pragma once
+
+#include <cstdint>
+
+enum : uint8_t {
+    LS_TRUE_FALSE = 1,
+    LS_YES_NO = 2,
+    LS_ON_OFF = 3,
+    LS_JA_NEIN = 4,
+};
+
+constexpr char CHOICE_SEPARATOR = '^';
+
+// 1 true, 0 false, 2 not one of the style's words (exact, case-sensitive).
+uint8_t logical_parse(const char *text, uint8_t style);
+
+// The style's word for the value, in a static buffer that the next call overwrites.
+const char *logical_text(uint8_t value, uint8_t style, uint8_t width);
+
+// Item `index` (0 for the first) of the list, in a static buffer that the next call overwrites;
+// empty when the list has no such item.
+const char *choice_item(uint16_t index, char separator, const char *list);
