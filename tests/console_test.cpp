@@ -1,0 +1,351 @@
+// The console model on the virtual backend: attributes, cursor types, text placement, rectangles,
+// the window, PC-style output and the clock.
+#include "ui/console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "ui/virtual_console.h"
+
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override { vconsole_start(80, 25); }
+    void TearDown() override { vconsole_stop(); }
+};
+
+TextInfo info()
+{
+    TextInfo t;
+    console_get_info(&t);
+    return t;
+}
+
+TEST(MakeAttr, PacksForegroundAndBackgroundWithoutBlink)
+{
+    struct Row {
+        int fg, bg;
+        TextAttr expected;
+    } rows[] = {
+        {7, 5, 0x57}, {14, 4, 0x4E}, {0, 9, 0x10}, {15, 1, 0x1F}, {31, 15, 0x7F}, {15, 8, 0x0F},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.fg) + " on " + std::to_string(r.bg));
+        EXPECT_EQ(make_attr(r.fg, r.bg), r.expected);
+    }
+}
+
+TEST_F(ConsoleTest, CursorShapesSetTheirScanLines)
+{
+    struct Row {
+        int shape, start, end;
+    } rows[] = {{CS_INSERT, 10, 13}, {CS_HIDDEN, 0x20, 13}, {CS_NORMAL, 12, 13}, {5, 12, 13}, {-1, 12, 13}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.shape);
+        set_cursor_shape(CS_HIDDEN == r.shape ? CS_INSERT : CS_HIDDEN); // start from another type
+        set_cursor_shape(r.shape);
+        EXPECT_EQ(vconsole_cursor_start(), r.start);
+        EXPECT_EQ(vconsole_cursor_end(), r.end);
+    }
+}
+
+TEST_F(ConsoleTest, StartsBlankWithWholeScreenWindow)
+{
+    TextInfo t = info();
+    EXPECT_EQ(t.win_left, 1);
+    EXPECT_EQ(t.win_top, 1);
+    EXPECT_EQ(t.win_right, 80);
+    EXPECT_EQ(t.win_bottom, 25);
+    EXPECT_EQ(t.screen_width, 80);
+    EXPECT_EQ(t.screen_height, 25);
+    EXPECT_EQ(t.attribute, 0x07);
+    EXPECT_EQ(t.cursor_x, 1);
+    EXPECT_EQ(t.cursor_y, 1);
+    EXPECT_EQ(vconsole_row(25), std::string(80, ' '));
+    EXPECT_EQ(vconsole_attr(80, 25), 0x07);
+}
+
+TEST_F(ConsoleTest, PutTextAtIsRelativeToTheWindowAndLeavesTheCursor)
+{
+    console_set_window(11, 6, 20, 10);
+    console_goto(3, 2);
+    console_set_attr(0x1E);
+    put_text_at(2, 3, "abc");
+    EXPECT_EQ(vconsole_row(8).substr(10, 5), " abc ");
+    EXPECT_EQ(vconsole_attr(12, 8), 0x1E);
+    EXPECT_EQ(vconsole_attr(15, 8), 0x07);
+    EXPECT_EQ(console_cursor_col(), 3);
+    EXPECT_EQ(console_cursor_row(), 2);
+}
+
+TEST_F(ConsoleTest, PutTextAtPlacement)
+{
+    struct Row {
+        const char *name;
+        int left, col, row;
+        std::string text;
+        int first_col, count; // cells expected written, absolute
+    } rows[] = {
+        {"empty text writes nothing", 1, 5, 1, "", 5, 0},
+        {"not clipped at the window's right edge", 71, 8, 1, "abcdef", 78, 3},
+        {"cut at the screen's right edge", 1, 78, 1, "abcdef", 78, 3},
+        {"cut after 132 characters", 1, 1, 1, std::string(200, 'x'), 1, 80},
+        {"row below the screen writes nothing", 1, 1, 26, "abc", 1, 0},
+        {"columns left of the screen are cut", 1, -1, 1, "abcd", 1, 2},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        vconsole_start(80, 25);
+        console_set_window(r.left, 1, r.left == 1 ? 80 : r.left + 4, 25);
+        console_set_attr(0x4E);
+        put_text_at(r.col, r.row, r.text.c_str());
+        int written = 0;
+        for (int c = 1; c <= 80; ++c)
+            if (vconsole_attr(c, 1) == 0x4E) {
+                EXPECT_GE(c, r.first_col);
+                ++written;
+            }
+        EXPECT_EQ(written, r.count);
+    }
+}
+
+TEST_F(ConsoleTest, PutTextStopsAt132CharactersOnAWideScreen)
+{
+    vconsole_start(132, 5);
+    put_text_at(1, 1, std::string(140, 'y').c_str());
+    EXPECT_EQ(vconsole_row(1), std::string(132, 'y'));
+    vconsole_start(132, 5);
+    put_text_at(5, 1, std::string(140, 'y').c_str());
+    EXPECT_EQ(vconsole_row(1), std::string(4, ' ') + std::string(128, 'y'));
+}
+
+TEST_F(ConsoleTest, SaveAndRestoreRectRoundTripExactly)
+{
+    for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) {
+            console_set_attr(static_cast<TextAttr>((col * 7 + row) & 0x7F));
+            char ch[2] = {static_cast<char>(32 + (col + row) % 200), 0};
+            put_text_at(col, row, ch);
+        }
+    std::vector<ConsoleCell> before(80 * 25), saved(10 * 4), after(80 * 25);
+    ASSERT_EQ(console_save_rect(1, 1, 80, 25, before.data()), 1);
+    console_set_window(5, 5, 30, 20);
+    console_goto(4, 3);
+    ASSERT_EQ(console_save_rect(71, 22, 80, 25, saved.data()), 1);
+    EXPECT_EQ(saved[0].ch, before[21 * 80 + 70].ch);
+    EXPECT_EQ(saved[39].attr, before[24 * 80 + 79].attr);
+    console_set_attr(0x70);
+    console_set_window(1, 1, 80, 25);
+    console_clear();
+    console_set_window(5, 5, 30, 20);
+    console_goto(4, 3);
+    ASSERT_EQ(console_restore_rect(71, 22, 80, 25, saved.data()), 1);
+    TextInfo t = info();
+    EXPECT_EQ(t.win_left, 5);
+    EXPECT_EQ(t.win_bottom, 20);
+    EXPECT_EQ(t.cursor_x, 4);
+    EXPECT_EQ(t.cursor_y, 3);
+    ASSERT_EQ(console_save_rect(1, 1, 80, 25, after.data()), 1);
+    for (int row = 22; row <= 25; ++row)
+        for (int col = 71; col <= 80; ++col) {
+            size_t i = static_cast<size_t>((row - 1) * 80 + col - 1);
+            EXPECT_EQ(after[i].ch, before[i].ch);
+            EXPECT_EQ(after[i].attr, before[i].attr);
+        }
+    EXPECT_EQ(after[0].ch, ' ');
+    EXPECT_EQ(after[0].attr, 0x70);
+}
+
+TEST_F(ConsoleTest, RectanglesOffTheScreenAreRefusedUntouched)
+{
+    ConsoleCell buffer[4] = {{'a', 1}, {'b', 2}, {'c', 3}, {'d', 4}};
+    EXPECT_EQ(console_save_rect(80, 25, 81, 25, buffer), 0);
+    EXPECT_EQ(console_save_rect(0, 1, 1, 1, buffer), 0);
+    EXPECT_EQ(console_save_rect(3, 1, 2, 1, buffer), 0);
+    EXPECT_EQ(buffer[0].ch, 'a');
+    EXPECT_EQ(console_restore_rect(79, 26, 80, 26, buffer), 0);
+    EXPECT_EQ(vconsole_char(79, 25), ' ');
+}
+
+TEST_F(ConsoleTest, ClearFillsOnlyTheWindowAndHomesTheCursor)
+{
+    console_set_window(3, 2, 6, 3);
+    console_set_attr(0x2F);
+    console_goto(2, 2);
+    console_clear();
+    EXPECT_EQ(console_cursor_col(), 1);
+    EXPECT_EQ(console_cursor_row(), 1);
+    for (int row = 1; row <= 4; ++row)
+        for (int col = 1; col <= 8; ++col) {
+            bool inside = col >= 3 && col <= 6 && row >= 2 && row <= 3;
+            EXPECT_EQ(vconsole_attr(col, row), inside ? 0x2F : 0x07) << col << "," << row;
+        }
+}
+
+TEST_F(ConsoleTest, CursorPositionsAreWindowRelativeAndOutsidePositionsIgnored)
+{
+    console_set_window(10, 5, 19, 9);
+    EXPECT_EQ(console_cursor_col(), 1);
+    console_goto(10, 5);
+    EXPECT_EQ(console_cursor_col(), 10);
+    EXPECT_EQ(console_cursor_row(), 5);
+    console_goto(11, 1);
+    console_goto(1, 6);
+    console_goto(0, 1);
+    EXPECT_EQ(console_cursor_col(), 10);
+    EXPECT_EQ(console_cursor_row(), 5);
+    console_printf("Z"); // the last cell of the window: the window scrolls at once, as a PC's does
+    EXPECT_EQ(vconsole_char(19, 8), 'Z');
+    EXPECT_EQ(vconsole_char(19, 9), ' ');
+    EXPECT_EQ(console_cursor_col(), 1);
+    int col, row, start, end;
+    console_set_window(1, 1, 80, 25);
+    console_goto(5, 6);
+    console_cursor_state(&col, &row, &start, &end);
+    EXPECT_EQ(col, 5);
+    EXPECT_EQ(row, 6);
+}
+
+TEST_F(ConsoleTest, WindowsThatLeaveTheScreenAreIgnored)
+{
+    console_set_window(2, 2, 81, 10);
+    console_set_window(5, 5, 4, 10);
+    console_set_window(0, 1, 10, 10);
+    TextInfo t = info();
+    EXPECT_EQ(t.win_left, 1);
+    EXPECT_EQ(t.win_right, 80);
+    EXPECT_EQ(t.win_bottom, 25);
+}
+
+TEST_F(ConsoleTest, PrintfWrapsAtTheWindowEdgeAndScrollsTheWindow)
+{
+    console_set_window(3, 2, 6, 3); // 4 x 2
+    console_set_attr(0x1F);
+    console_clear();
+    put_text_at(1, 0, "keep"); // row 1, above the window
+    EXPECT_EQ(console_printf("abcdefgh"), 8);
+    // The window filled and scrolled once as the last cell was written.
+    EXPECT_EQ(vconsole_row(2).substr(2, 4), "efgh");
+    EXPECT_EQ(vconsole_row(3).substr(2, 4), "    ");
+    EXPECT_EQ(vconsole_attr(3, 3), 0x1F);
+    EXPECT_EQ(console_cursor_col(), 1);
+    EXPECT_EQ(console_cursor_row(), 2);
+    EXPECT_EQ(vconsole_row(1).substr(2, 4), "keep");
+    EXPECT_EQ(vconsole_row(4).substr(2, 4), "    ");
+    EXPECT_EQ(vconsole_attr(3, 4), 0x07);
+}
+
+TEST_F(ConsoleTest, ControlBytesInOutput)
+{
+    console_printf("ab\rX");
+    EXPECT_EQ(vconsole_row(1).substr(0, 3), "Xb ");
+    console_printf("\nnext");
+    EXPECT_EQ(vconsole_row(2).substr(0, 4), "next");
+    console_printf("\b\bYZ");
+    EXPECT_EQ(vconsole_row(2).substr(0, 4), "neYZ");
+    console_printf("\a");
+    EXPECT_EQ(vconsole_beeps(), 1);
+    console_printf("\t\x1b[2J");
+    EXPECT_EQ(vconsole_row(2).substr(4, 5), std::string("\t\x1b[2J"));
+    console_put_char(0xC9);
+    EXPECT_EQ(vconsole_char(10, 2), 0xC9);
+    // Control bytes other than BEL, BS, LF and CR are glyphs: the tab a circle, ESC an arrow.
+    EXPECT_EQ(vconsole_row_utf8(2).substr(0, 16), "neYZ\u25CB\u2190[2J\u2554");
+}
+
+TEST_F(ConsoleTest, BeepPlaysThroughTheSpeaker)
+{
+    beep();
+    beep();
+    EXPECT_EQ(vconsole_beeps(), 2);
+}
+
+// ---- The clock ----
+
+struct ScopedTimeZone {
+    std::string old;
+    bool had;
+    explicit ScopedTimeZone(const char *zone)
+    {
+        const char *o = std::getenv("TZ");
+        had = o != nullptr;
+        if (had)
+            old = o;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (had)
+            setenv("TZ", old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+};
+
+std::time_t utc(int year, int month, int day, int hour, int minute)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    return timegm(&t);
+}
+
+TEST(Clock, LocalDatesAcrossDaylightSavingChanges)
+{
+    ScopedTimeZone zone("Europe/Berlin");
+    struct Row {
+        const char *name;
+        std::time_t instant;
+        long offset;
+        int day, month, year;
+    } rows[] = {
+        {"ordinary day, today", utc(1996, 3, 1, 11, 0), 0, 1, 3, 96},
+        {"ordinary day, tomorrow over a year end", utc(1999, 12, 31, 12, 0), 86400, 1, 1, 100},
+        {"leap day, yesterday", utc(2000, 3, 1, 8, 0), -86400, 29, 2, 100},
+        {"local date differs from UTC", utc(2026, 6, 30, 22, 30), 0, 1, 7, 126},
+        // 25-hour day: 00:30 CEST on 25 October 2026; 86400 s later it is still the 25th.
+        {"tomorrow on a 25-hour day", utc(2026, 10, 24, 22, 30), 86400, 26, 10, 126},
+        {"yesterday after a 25-hour day", utc(2026, 10, 25, 23, 30), -86400, 25, 10, 126},
+        // 23:30 CET on 28 March 2026; 86400 s later it is already the 30th.
+        {"tomorrow before a 23-hour day", utc(2026, 3, 28, 22, 30), 86400, 29, 3, 126},
+        {"yesterday after a 23-hour day", utc(2026, 3, 30, 0, 30), -86400, 29, 3, 126},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        int day = 0, month = 0, year = 0;
+        clock_local_date(r.instant, r.offset, &day, &month, &year);
+        EXPECT_EQ(day, r.day);
+        EXPECT_EQ(month, r.month);
+        EXPECT_EQ(year, r.year);
+    }
+}
+
+TEST_F(ConsoleTest, CurrentDateFollowsTheVirtualClock)
+{
+    vconsole_set_date(31, 12, 1999);
+    int day, month, year;
+    current_date(0, &day, &month, &year);
+    EXPECT_EQ(day, 31);
+    EXPECT_EQ(month, 12);
+    EXPECT_EQ(year, 99);
+    current_date(86400, &day, &month, &year);
+    EXPECT_EQ(day, 1);
+    EXPECT_EQ(month, 1);
+    EXPECT_EQ(year, 100);
+    vconsole_set_date(1, 3, 2000);
+    current_date(-86400, &day, &month, &year);
+    EXPECT_EQ(day, 29);
+    EXPECT_EQ(month, 2);
+}
+
+} // namespace
