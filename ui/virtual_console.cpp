@@ -145,7 +145,7 @@ std::string vconsole_screen()
 {
     std::string out;
     for (int row = 1; row <= height(); ++row) {
-        char label[8];
+        char label[16];
         std::snprintf(label, sizeof label, "%3d|", row);
         out += label + vconsole_row_utf8(row) + "|\n";
     }
