@@ -11,7 +11,8 @@
 #include "values/logical.h"
 #include "values/validate.h"
 
-namespace {
+namespace
+{
 
 // Top-left, top-right, bottom-left, bottom-right, horizontal, vertical (code page 437).
 constexpr uint8_t single_frame[6] = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
@@ -19,7 +20,10 @@ constexpr uint8_t double_frame[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
 constexpr uint8_t blank_frame[6] = {' ', ' ', ' ', ' ', ' ', ' '};
 
 // A form smaller than 3 x 3 has no inside: its fields have nowhere to go.
-bool has_inside(const Form *form) { return form->width >= 3 && form->height >= 3; }
+bool has_inside(const Form *form)
+{
+    return form->width >= 3 && form->height >= 3;
+}
 
 // The caller's window, attribute and cursor, put back in that order.
 void restore_caller(const TextInfo &info)
@@ -86,7 +90,10 @@ FormField *field_of(Form *form, int16_t number)
     return form->fields[number - 1];
 }
 
-bool is_usable_type(uint8_t type) { return type >= FT_NUMBER && type <= FT_CHOICE; }
+bool is_usable_type(uint8_t type)
+{
+    return type >= FT_NUMBER && type <= FT_CHOICE;
+}
 
 bool same_name(const char *a, const char *b)
 {

@@ -12,7 +12,8 @@
 #include "ui/mem.h"
 #include "values/validate.h"
 
-namespace {
+namespace
+{
 
 constexpr const char *default_extension = ".CFO";
 constexpr const char *default_extension_lower = ".cfo";
@@ -93,8 +94,9 @@ double double_at(const uint8_t *bytes)
 }
 
 // Sequential reading with the offset of every item, for the reasons of a refusal.
-class Reader {
-public:
+class Reader
+{
+  public:
     Reader(std::FILE *file, FormFileError *error) : file_(file), error_(error) {}
 
     // Reads n bytes; on a short read records `status` at the item's start (or a read error).
@@ -109,10 +111,13 @@ public:
         return false;
     }
 
-    void fail(FormFileStatus status, long offset, int field) { set_error(error_, status, offset, field); }
+    void fail(FormFileStatus status, long offset, int field)
+    {
+        set_error(error_, status, offset, field);
+    }
     long offset() const { return offset_; }
 
-private:
+  private:
     std::FILE *file_;
     FormFileError *error_;
     long offset_ = 0;
