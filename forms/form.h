@@ -76,20 +76,19 @@ struct FormField {
 };
 
 struct Form {
-    uint16_t field_count;               // 0..FORM_MAX_FIELDS
-    TextAttr attr;                      // frame and blank inside
-    uint8_t col;                        // screen column of the top-left corner while open
-    uint8_t row;                        // screen row of that corner while open
-    uint8_t height;                     // rows, both frame lines included
-    uint8_t width;                      // columns, both frame columns included
-    FrameStyle frame_style;             // 1 single, 2 double, other values blanks
-    uint8_t state;                      // FS_EMPTY, FS_LOADED or FS_OPEN
-    FormField *fields[FORM_MAX_FIELDS]; // entries below field_count, in file order
-    ConsoleCell *saved_screen;          // while open: width x height cells under the form
+    uint16_t field_count;                 // 0..FORM_MAX_FIELDS
+    TextAttr attr;                        // frame and blank inside
+    uint8_t col;                          // screen column of the top-left corner while open
+    uint8_t row;                          // screen row of that corner while open
+    uint8_t height;                       // rows, both frame lines included
+    uint8_t width;                        // columns, both frame columns included
+    FrameStyle frame_style;               // 1 single, 2 double, other values blanks
+    uint8_t state;                        // FS_EMPTY, FS_LOADED or FS_OPEN
+    FormField *fields[FORM_MAX_FIELDS];   // entries below field_count, in file order
+    ConsoleCell *saved_screen;            // while open: width x height cells under the form
 };
 
-typedef int16_t
-    FieldFlagOp; // 1/2 clear/set FF_MARK1, 3/4 FF_HIDDEN, 5/6 FF_MARK2, 7/8 set/clear FF_MARK3
+typedef int16_t FieldFlagOp; // 1/2 clear/set FF_MARK1, 3/4 FF_HIDDEN, 5/6 FF_MARK2, 7/8 set/clear FF_MARK3
 
 // ---- Loading and release ------------------------------------------------------------------
 
