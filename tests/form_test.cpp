@@ -1,0 +1,636 @@
+// The form window on the virtual console (frames, the blank inside, fields at their places,
+// hidden fields, fitting, narrow forms, the screen put back) and field access by number.
+#include "forms/form.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "forms/form_file.h"
+#include "tests/form_bytes.h"
+#include "ui/mem.h"
+#include "ui/virtual_console.h"
+
+namespace
+{
+
+// The whole screen, cell by cell, to compare before and after.
+std::string screen_cells()
+{
+    TextInfo info;
+    console_get_info(&info);
+    const auto *cells = reinterpret_cast<const char *>(console_cells());
+    return std::string(cells, std::size_t{info.screen_width} * info.screen_height * 2);
+}
+
+// A screen full of a pattern in attribute 0x02, so that what the form covers is visible.
+void fill_screen(char ch)
+{
+    TextInfo info;
+    console_get_info(&info);
+    console_set_attr(0x02);
+    std::string row(info.screen_width, ch);
+    for (int r = 1; r <= info.screen_height; ++r)
+        put_text_at(1, r, row.c_str());
+    console_set_attr(0x07);
+}
+
+void expect_caller_state(int attr, int col, int row, int right, int bottom)
+{
+    TextInfo info;
+    console_get_info(&info);
+    EXPECT_EQ(info.attribute, attr);
+    EXPECT_EQ(info.cursor_x, col);
+    EXPECT_EQ(info.cursor_y, row);
+    EXPECT_EQ(info.win_left, 1);
+    EXPECT_EQ(info.win_top, 1);
+    EXPECT_EQ(info.win_right, right);
+    EXPECT_EQ(info.win_bottom, bottom);
+}
+
+class FormWindow : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        if (form.state != FS_EMPTY)
+            form_free(&form);
+        mem_fail_nth(0);
+        EXPECT_EQ(mem_live_blocks(), live_);
+        vconsole_stop();
+    }
+    void load(const FormBytes &file) { ASSERT_EQ(read_form(file, &form), 1); }
+    void start(int cols, int rows)
+    {
+        vconsole_start(cols, rows);
+        live_ = mem_live_blocks();
+    }
+    Form form{};
+    long live_ = 0;
+};
+
+TEST_F(FormWindow, FrameStylesAndTheBlankInside)
+{
+    struct Row {
+        const char *name;
+        uint8_t style;
+        const char *top, *middle, *bottom;
+    };
+    const Row rows[] = {
+        {"single", 1, ".\xDA\xC4\xC4\xC4\xC4\xBF...", ".\xB3    \xB3...",
+         ".\xC0\xC4\xC4\xC4\xC4\xD9..."},
+        {"double", 2, ".\xC9\xCD\xCD\xCD\xCD\xBB...", ".\xBA    \xBA...",
+         ".\xC8\xCD\xCD\xCD\xCD\xBC..."},
+        {"style 0 blanks", 0, ".      ...", ".      ...", ".      ..."},
+        {"style 3 blanks", 3, ".      ...", ".      ...", ".      ..."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        start(10, 6);
+        fill_screen('.');
+        load(FormBytes(0, 0x4F, 6, 4, row.style));
+        ASSERT_EQ(form_open(&form, 2, 2), 1);
+        EXPECT_EQ(form.state, FS_OPEN);
+        EXPECT_EQ(form.col, 2);
+        EXPECT_EQ(form.row, 2);
+        EXPECT_EQ(vconsole_row(1), "..........");
+        EXPECT_EQ(vconsole_row(2), row.top);
+        EXPECT_EQ(vconsole_row(3), row.middle);
+        EXPECT_EQ(vconsole_row(4), row.middle);
+        EXPECT_EQ(vconsole_row(5), row.bottom);
+        EXPECT_EQ(vconsole_row(6), "..........");
+        for (int r = 1; r <= 6; ++r)
+            for (int c = 1; c <= 10; ++c)
+                EXPECT_EQ(vconsole_attr(c, r), c >= 2 && c <= 7 && r >= 2 && r <= 5 ? 0x4F : 0x02)
+                    << c << "," << r;
+        form_free(&form);
+        EXPECT_EQ(mem_live_blocks(), live_);
+        vconsole_stop();
+    }
+}
+
+TEST_F(FormWindow, FieldsAtTheirPlacesAndHiddenInTheirBackground)
+{
+    start(14, 6);
+    FormBytes f(5, 0x17, 12, 5, 2);
+    f.record(FieldRecord("n", FT_NUMBER, 4).at(1, 1).attr(0x1E).int32(40, 42));
+    f.record(FieldRecord("t", FT_TEXT, 5).at(3, 2).attr(0x70).byte(17, 1)).init_text("ab", 5);
+    f.record(FieldRecord("h1", FT_TEXT, 2).at(6, 3).attr(0x1E).flags(FF_HIDDEN).byte(17, 1))
+        .init_text("zz", 2);
+    f.record(FieldRecord("h2", FT_TEXT, 3).at(1, 3).attr(0x70).flags(FF_HIDDEN).byte(17, 1))
+        .init_text("abc", 3);
+    f.record(FieldRecord("odd", 9, 6).at(5, 1).attr(0x17));
+    load(f);
+    ASSERT_EQ(form_open(&form, 1, 1), 1);
+    EXPECT_EQ(vconsole_row(1), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB  ");
+    EXPECT_EQ(vconsole_row(2), "\xBA  42?INTER\xBA  ");
+    EXPECT_EQ(vconsole_row(3), "\xBA  ab      \xBA  ");
+    EXPECT_EQ(vconsole_row(4), "\xBA"
+                               "abc  zz   \xBA  ");
+    EXPECT_EQ(vconsole_row(5), "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC  ");
+    struct Cell {
+        const char *name;
+        int col, row, attr;
+    };
+    const Cell cells[] = {
+        {"frame", 1, 1, 0x17},       {"number", 2, 2, 0x1E},      {"number end", 5, 2, 0x1E},
+        {"text", 4, 3, 0x70},        {"text fill", 8, 3, 0x70},   {"inside", 9, 3, 0x17},
+        {"hidden 0x1E", 7, 4, 0x11}, {"hidden 0x1E", 8, 4, 0x11}, {"hidden 0x70", 2, 4, 0x77},
+        {"hidden 0x70", 4, 4, 0x77}, {"inside", 5, 4, 0x17},      {"outside", 13, 2, 0x07},
+    };
+    for (const Cell &cell : cells) {
+        SCOPED_TRACE(cell.name);
+        EXPECT_EQ(vconsole_attr(cell.col, cell.row), cell.attr) << cell.col << "," << cell.row;
+    }
+}
+
+TEST_F(FormWindow, FittingAtTheEdges)
+{
+    struct Row {
+        const char *name;
+        uint8_t width, height;
+        int16_t col, row;
+        int expected;
+    };
+    const Row rows[] = {
+        {"80 wide at column 1", 80, 3, 1, 1, 1},
+        {"80 wide at column 2", 80, 3, 2, 1, 2},
+        {"height 24 at row 2", 10, 24, 1, 2, 1},
+        {"height 24 at row 3", 10, 24, 1, 3, 2},
+        {"bottom-right corner", 3, 3, 78, 23, 1},
+        {"one column past", 3, 3, 79, 23, 2},
+        {"column 0", 3, 3, 0, 1, 2},
+        {"row 0", 3, 3, 1, 0, 2},
+        {"negative column", 3, 3, -5, 1, 2},
+        {"width 0", 0, 3, 1, 1, 2},
+        {"height 0", 3, 0, 1, 1, 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        start(80, 25);
+        fill_screen('.');
+        load(FormBytes(0, 0x1F, row.width, row.height, 1));
+        std::string before = screen_cells();
+        ASSERT_EQ(form_open(&form, row.col, row.row), row.expected);
+        if (row.expected == 2) {
+            EXPECT_EQ(form.state, FS_LOADED);
+            EXPECT_EQ(form.col, 0);
+            EXPECT_EQ(form.row, 0);
+            EXPECT_EQ(form.saved_screen, nullptr);
+            EXPECT_EQ(screen_cells(), before);
+        } else {
+            EXPECT_EQ(vconsole_char(row.col, row.row), 0xDA);
+            EXPECT_EQ(vconsole_char(row.col + row.width - 1, row.row + row.height - 1), 0xD9);
+        }
+        form_free(&form);
+        EXPECT_EQ(screen_cells(), before);
+        EXPECT_EQ(mem_live_blocks(), live_);
+        vconsole_stop();
+    }
+}
+
+TEST_F(FormWindow, NarrowAndLowFormsDrawWhatFits)
+{
+    struct Row {
+        uint8_t width, height;
+        const char *rows[3]; // screen rows 2 to 4
+    };
+    const Row rows[] = {
+        {1, 1, {".\xDA....", "......", "......"}},
+        {2, 1, {".\xDA\xBF...", "......", "......"}},
+        {3, 1, {".\xDA\xC4\xBF..", "......", "......"}},
+        {1, 2, {".\xDA....", ".\xC0....", "......"}},
+        {2, 2, {".\xDA\xBF...", ".\xC0\xD9...", "......"}},
+        {3, 2, {".\xDA\xC4\xBF..", ".\xC0\xC4\xD9..", "......"}},
+        {1, 3, {".\xDA....", ".\xB3....", ".\xC0...."}},
+        {2, 3, {".\xDA\xBF...", ".\xB3\xB3...", ".\xC0\xD9..."}},
+        {3, 3, {".\xDA\xC4\xBF..", ".\xB3X\xB3..", ".\xC0\xC4\xD9.."}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+        start(6, 5);
+        fill_screen('.');
+        std::string before = screen_cells();
+        FormBytes f(1, 0x1F, row.width, row.height, 1);
+        f.record(FieldRecord("x", FT_TEXT, 1).at(1, 1).attr(0x1F).byte(17, 1)).init_text("X", 1);
+        load(f);
+        ASSERT_EQ(form_open(&form, 2, 2), 1);
+        EXPECT_EQ(vconsole_row(1), "......");
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(vconsole_row(r + 2), row.rows[r]) << "row " << r + 2;
+        EXPECT_EQ(vconsole_row(5), "......");
+        form_draw_field(&form, 0);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(vconsole_row(r + 2), row.rows[r]) << "row " << r + 2 << " after a redraw";
+        ASSERT_EQ(form_close(&form), 1);
+        EXPECT_EQ(screen_cells(), before);
+        form_free(&form);
+        EXPECT_EQ(mem_live_blocks(), live_);
+        vconsole_stop();
+    }
+}
+
+TEST_F(FormWindow, TextPastTheScreenEdgeIsCutThere)
+{
+    start(20, 4);
+    FormBytes f(2, 0x07, 20, 4, 1);
+    f.record(FieldRecord("wide", FT_TEXT, 10).at(15, 1).byte(17, 1)).init_text("abcdefghij", 10);
+    f.record(FieldRecord("low", FT_TEXT, 3).at(1, 9).byte(17, 1)).init_text("low", 3);
+    load(f);
+    ASSERT_EQ(form_open(&form, 1, 1), 1);
+    EXPECT_EQ(vconsole_row(2), "\xB3              abcde");
+    EXPECT_EQ(vconsole_row(4), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+                               "\xC4\xC4\xC4\xD9");
+}
+
+TEST_F(FormWindow, CloseAndReleasePutTheScreenBackAndKeepTheCallersState)
+{
+    start(30, 10);
+    fill_screen('#');
+    FormBytes f(1, 0x1F, 12, 5, 1);
+    f.record(FieldRecord("n", FT_NUMBER, 3).at(2, 2).attr(0x1E).int32(40, 7));
+    load(f);
+    console_set_attr(0x4E);
+    console_goto(7, 3);
+    std::string before = screen_cells();
+
+    ASSERT_EQ(form_open(&form, 4, 3), 1);
+    expect_caller_state(0x4E, 7, 3, 30, 10);
+    EXPECT_NE(screen_cells(), before);
+    EXPECT_EQ(form_open(&form, 10, 5), 2);
+    EXPECT_EQ(form.col, 4);
+    EXPECT_EQ(form.row, 3);
+    FieldValue v{};
+    v.number = 123;
+    ASSERT_EQ(form_set_field(&form, 1, &v), 1);
+    EXPECT_EQ(vconsole_row(5).substr(5, 3), "123");
+    expect_caller_state(0x4E, 7, 3, 30, 10);
+
+    ASSERT_EQ(form_close(&form), 1);
+    EXPECT_EQ(form.state, FS_LOADED);
+    EXPECT_EQ(form.saved_screen, nullptr);
+    EXPECT_EQ(screen_cells(), before);
+    expect_caller_state(0x4E, 7, 3, 30, 10);
+    EXPECT_EQ(form_close(&form), 2);
+    form_draw_field(&form, 0); // not open: nothing happens
+    EXPECT_EQ(screen_cells(), before);
+
+    // Opened again elsewhere, it shows the value it holds; released, the screen comes back.
+    ASSERT_EQ(form_open(&form, 1, 1), 1);
+    EXPECT_EQ(vconsole_row(3).substr(2, 3), "123");
+    ASSERT_EQ(form_release(&form), 1);
+    EXPECT_EQ(form.state, FS_EMPTY);
+    EXPECT_EQ(screen_cells(), before);
+    expect_caller_state(0x4E, 7, 3, 30, 10);
+    EXPECT_EQ(form_release(&form), 2);
+}
+
+TEST_F(FormWindow, NoMemoryForTheSaveBufferRefusesTheOpen)
+{
+    start(20, 6);
+    fill_screen('.');
+    load(FormBytes(0, 0x1F, 6, 4, 1));
+    std::string before = screen_cells();
+    mem_fail_nth(1);
+    EXPECT_EQ(form_open(&form, 1, 1), 2);
+    EXPECT_EQ(form.state, FS_LOADED);
+    EXPECT_EQ(screen_cells(), before);
+    Form empty{};
+    EXPECT_EQ(form_open(&empty, 1, 1), 2);
+    EXPECT_EQ(screen_cells(), before);
+}
+
+// ---- Field access -------------------------------------------------------------------------
+
+int16_t refuse_all(int16_t, FieldValue *)
+{
+    return 0;
+}
+int16_t accept_all(int16_t, FieldValue *)
+{
+    return 1;
+}
+int16_t add_one(int16_t, FieldValue *candidate)
+{
+    ++candidate->number;
+    return 1;
+}
+int16_t lengthen(int16_t, FieldValue *candidate)
+{
+    candidate->text = "much too long for the field";
+    return 1;
+}
+
+enum {
+    N_MENU = 1,
+    N_OPTION,
+    N_MENU2,
+    N_NONAME,
+    N_MSG,
+    N_PAY,
+    N_SECRET,
+    N_SECHOICE,
+    N_WHEN,
+    N_OK,
+    N_RATE,
+    N_ODD,
+    N_FAR,
+    N_COUNT = N_FAR,
+};
+
+FormBytes access_form()
+{
+    FormBytes f(N_COUNT, 0x1F, 30, 10, 1);
+    f.record(FieldRecord("menu", FT_NUMBER, 2).at(1, 1).int32(40, 1));
+    f.record(FieldRecord("option", FT_NUMBER, 2).at(4, 1).byte(16, 1).int32(24, 20));
+    f.record(FieldRecord("Menu", FT_TEXT, 5).at(1, 2));
+    f.record(FieldRecord("", FT_NUMBER, 2).at(1, 3));
+    f.record(FieldRecord("msg", FT_TEXT, 5).at(1, 4).byte(17, 1)).init_text("hello", 5);
+    f.record(FieldRecord("pay", FT_CHOICE, 6).at(1, 5).byte(41, 2)).counted("Cash^Card");
+    f.record(FieldRecord("secret", FT_NUMBER, 2).at(1, 6).flags(FF_PROTECTED).int32(40, 7));
+    f.record(FieldRecord("sechoice", FT_CHOICE, 3)
+                 .at(10, 6)
+                 .flags(FF_PROTECTED)
+                 .byte(40, 2)
+                 .byte(41, 2))
+        .counted("A^B");
+    f.record(FieldRecord("when", FT_DATE, 8).at(1, 7).byte(12, 1).word(40, 36525));
+    f.record(FieldRecord("ok", FT_LOGICAL, 3).at(10, 7).byte(12, 2));
+    f.record(FieldRecord("rate", FT_DECIMAL, 6).at(15, 7).byte(11, 2).real(40, 1.5));
+    f.record(FieldRecord("odd", 9, 6).at(1, 8));
+    f.record(FieldRecord("far", FT_CHOICE, 2).at(10, 8).byte(40, 5).byte(41, 2)).counted("X^Y");
+    return f;
+}
+
+class FieldAccess : public FormWindow
+{
+  protected:
+    void SetUp() override
+    {
+        start(40, 12);
+        load(access_form());
+    }
+};
+
+TEST_F(FieldAccess, FindByNameWithoutRegardToCase)
+{
+    struct Row {
+        const char *name;
+        int16_t expected;
+    };
+    const Row rows[] = {
+        {"menu", N_MENU}, {"MENU", N_MENU}, {"Menu", N_MENU}, {"OpTiOn", N_OPTION}, {"far", N_FAR},
+        {"nothing", 0},   {"", 0},          {"men", 0},       {"menus", 0},         {"sechoic", 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        int16_t number = -1;
+        EXPECT_EQ(form_find_field(&form, row.name, &number), 1);
+        EXPECT_EQ(number, row.expected);
+    }
+    Form empty{};
+    int16_t number = 99;
+    EXPECT_EQ(form_find_field(&empty, "menu", &number), 2);
+    EXPECT_EQ(number, 99);
+}
+
+TEST_F(FieldAccess, NumbersOutsideTheFormAreRefusedByEveryOperation)
+{
+    char buffer[300];
+    using Op = std::function<int(Form *, int16_t)>;
+    const struct {
+        const char *name;
+        Op op;
+    } ops[] = {
+        {"get",
+         [&](Form *f, int16_t n) {
+             FieldValue v{};
+             v.text = buffer;
+             return form_get_field(f, n, &v);
+         }},
+        {"set",
+         [](Form *f, int16_t n) {
+             FieldValue v{};
+             v.choice = 1;
+             if (n == N_MENU)
+                 v.number = 3;
+             return form_set_field(f, n, &v);
+         }},
+        {"choice text", [&](Form *f, int16_t n) { return form_get_choice_text(f, n, buffer); }},
+        {"flag", [](Form *f, int16_t n) { return form_set_field_flag(f, n, 2); }},
+    };
+    Form empty{};
+    for (const auto &op : ops) {
+        SCOPED_TRACE(op.name);
+        for (int16_t n : {int16_t{0}, int16_t{N_COUNT + 1}, int16_t{-1}, int16_t{0x7FFF}})
+            EXPECT_EQ(op.op(&form, n), 2) << n;
+        EXPECT_EQ(op.op(&empty, 1), 2);
+        EXPECT_EQ(op.op(&form, N_COUNT), 1);
+        if (std::strcmp(op.name, "choice text") != 0) {
+            EXPECT_EQ(op.op(&form, 1), 1);
+        }
+    }
+    EXPECT_EQ(form_get_choice_text(&form, N_MENU, buffer), 2); // not a choice
+}
+
+TEST_F(FieldAccess, ValuesByTypeAndTheirChecks)
+{
+    struct Row {
+        const char *name;
+        int16_t number;
+        FieldValue set;
+        int expected; // of form_set_field
+    };
+    auto number = [](int32_t n) {
+        FieldValue v{};
+        v.number = n;
+        return v;
+    };
+    auto text = [](const char *t) {
+        FieldValue v{};
+        v.text = t;
+        return v;
+    };
+    FieldValue decimal{}, date{}, logical{}, choice0{}, choice2{}, choice3{};
+    decimal.decimal = 12.25;
+    date.date = 36600;
+    logical.logical = 255;
+    choice0.choice = 0;
+    choice2.choice = 2;
+    choice3.choice = 3;
+    const Row rows[] = {
+        {"number", N_MENU, number(42), 1},
+        {"number too wide", N_MENU, number(100), 2},
+        {"number at its maximum", N_OPTION, number(20), 1},
+        {"number past its maximum", N_OPTION, number(21), 2},
+        {"decimal", N_RATE, decimal, 1},
+        {"date", N_WHEN, date, 1},
+        {"logical", N_OK, logical, 1},
+        {"choice 0", N_PAY, choice0, 2},
+        {"choice 2", N_PAY, choice2, 1},
+        {"choice past the count", N_PAY, choice3, 2},
+        {"text at width", N_MSG, text("abcde"), 1},
+        {"text at width + 1", N_MSG, text("abcdef"), 2},
+        {"empty text", N_MSG, text(""), 1},
+        {"null text", N_MSG, text(nullptr), 2},
+        {"protected number", N_SECRET, number(1), 2},
+        {"protected choice", N_SECHOICE, choice2, 2},
+        {"type outside 1 to 6", N_ODD, number(1), 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const FormField before = *form.fields[row.number - 1];
+        const std::string before_text =
+            before.type == FT_TEXT ? std::string(before.value.text) : std::string();
+        EXPECT_EQ(form_set_field(&form, row.number, &row.set), row.expected);
+        const FormField *field = form.fields[row.number - 1];
+        if (field->type == FT_TEXT) {
+            EXPECT_EQ(field->value.text, before.value.text); // the field keeps its own buffer
+            EXPECT_STREQ(field->value.text, row.expected == 1 ? row.set.text : before_text.c_str());
+        } else {
+            const FieldValue &want = row.expected == 1 ? row.set : before.value;
+            EXPECT_EQ(std::memcmp(&field->value, &want, sizeof want), 0);
+        }
+        // Read back through form_get_field, a text into a buffer of exactly width + 1 bytes.
+        char buffer[8];
+        std::memset(buffer, '#', sizeof buffer);
+        FieldValue got{};
+        got.text = buffer;
+        int get = form_get_field(&form, row.number, &got);
+        if (field->flags & FF_PROTECTED || field->type == 9) {
+            EXPECT_EQ(get, 2);
+        } else if (field->type == FT_TEXT) {
+            ASSERT_EQ(get, 1);
+            EXPECT_STREQ(buffer, field->value.text);
+            EXPECT_EQ(buffer[field->width + 1], '#');
+        } else {
+            ASSERT_EQ(get, 1);
+            EXPECT_EQ(std::memcmp(&got, &field->value, sizeof got), 0);
+        }
+    }
+}
+
+TEST_F(FieldAccess, ChoiceTexts)
+{
+    struct Row {
+        const char *name;
+        int16_t number;
+        int choice; // -1: as loaded
+        int expected;
+        const char *text;
+    };
+    const Row rows[] = {
+        {"value 0 as loaded", N_PAY, -1, 1, ""},
+        {"value past the count as loaded", N_FAR, -1, 1, ""},
+        {"first item", N_PAY, 1, 1, "Cash"},
+        {"last item", N_PAY, 2, 1, "Card"},
+        {"protected is still read", N_SECHOICE, -1, 1, "B"},
+        {"not a choice", N_MSG, -1, 2, "untouched"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.choice >= 0) {
+            FieldValue v{};
+            v.choice = static_cast<uint8_t>(row.choice);
+            ASSERT_EQ(form_set_field(&form, row.number, &v), 1);
+        }
+        char buffer[16] = "untouched";
+        EXPECT_EQ(form_get_choice_text(&form, row.number, buffer), row.expected);
+        EXPECT_STREQ(buffer, row.text);
+    }
+}
+
+TEST_F(FieldAccess, OnChangeRefusesAcceptsAndChangesTheCandidate)
+{
+    ASSERT_EQ(form_open(&form, 1, 1), 1);
+    struct Row {
+        const char *name;
+        int16_t number;
+        FieldChangeProc proc;
+        FieldValue set;
+        int expected;
+        const char *shown; // row 2 from column 2 (the inside's first row)
+    };
+    FieldValue five{}, long_ok{};
+    five.number = 5;
+    long_ok.text = "abc";
+    const Row rows[] = {
+        {"refused", N_MENU, refuse_all, five, 2, " 1"},
+        {"accepted", N_MENU, accept_all, five, 1, " 5"},
+        {"changed candidate stored", N_MENU, add_one, five, 1, " 6"},
+        {"changed past the width refused", N_MSG, lengthen, long_ok, 2, " 6"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        form.fields[row.number - 1]->on_change = row.proc;
+        EXPECT_EQ(form_set_field(&form, row.number, &row.set), row.expected);
+        EXPECT_EQ(vconsole_row(2).substr(1, 2), row.shown);
+    }
+    EXPECT_STREQ(form.fields[N_MSG - 1]->value.text, "hello");
+    EXPECT_EQ(vconsole_row(5).substr(1, 5), "hello");
+}
+
+TEST_F(FieldAccess, SetOnALoadedFormIsShownAtTheNextOpen)
+{
+    std::string before = screen_cells();
+    FieldValue v{};
+    v.number = 77;
+    ASSERT_EQ(form_set_field(&form, N_MENU, &v), 1);
+    ASSERT_EQ(form_set_field_flag(&form, N_MENU, 4), 1);
+    EXPECT_EQ(screen_cells(), before);
+    ASSERT_EQ(form_set_field_flag(&form, N_MENU, 3), 1);
+    ASSERT_EQ(form_open(&form, 1, 1), 1);
+    EXPECT_EQ(vconsole_row(2).substr(1, 2), "77");
+}
+
+TEST_F(FieldAccess, FlagOperations)
+{
+    struct Row {
+        FieldFlagOp op;
+        uint8_t before, after;
+        int expected;
+    };
+    const uint8_t all = FF_MARK1 | FF_HIDDEN | FF_PROTECTED | FF_MARK2 | FF_MARK3 | 0xE0;
+    const Row rows[] = {
+        {1, all, all & ~FF_MARK1, 1},
+        {2, 0, FF_MARK1, 1},
+        {3, all, all & ~FF_HIDDEN, 1},
+        {4, 0, FF_HIDDEN, 1},
+        {5, all, all & ~FF_MARK2, 1},
+        {6, 0, FF_MARK2, 1},
+        {7, 0, FF_MARK3, 1},
+        {8, all, all & ~FF_MARK3, 1},
+        {2, all, all, 1},
+        {1, 0, 0, 1},
+        {0, 0x15, 0x15, 2},
+        {9, 0x15, 0x15, 2},
+        {-1, 0x15, 0x15, 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.op);
+        form.fields[0]->flags = row.before;
+        EXPECT_EQ(form_set_field_flag(&form, 1, row.op), row.expected);
+        EXPECT_EQ(form.fields[0]->flags, row.after);
+    }
+    // A protected field takes flag operations; the protection itself stays.
+    EXPECT_EQ(form_set_field_flag(&form, N_SECRET, 2), 1);
+    EXPECT_EQ(form.fields[N_SECRET - 1]->flags, FF_PROTECTED | FF_MARK1);
+}
+
+TEST_F(FieldAccess, HidingAnOpenFieldIsDrawnAtOnce)
+{
+    form.fields[N_MSG - 1]->attr = 0x70;
+    ASSERT_EQ(form_open(&form, 1, 1), 1);
+    EXPECT_EQ(vconsole_attr(2, 5), 0x70);
+    ASSERT_EQ(form_set_field_flag(&form, N_MSG, 4), 1);
+    for (int c = 2; c <= 6; ++c)
+        EXPECT_EQ(vconsole_attr(c, 5), 0x77) << c;
+    EXPECT_EQ(vconsole_row(5).substr(1, 5), "hello");
+    ASSERT_EQ(form_set_field_flag(&form, N_MSG, 3), 1);
+    for (int c = 2; c <= 6; ++c)
+        EXPECT_EQ(vconsole_attr(c, 5), 0x70) << c;
+}
+
+} // namespace
