@@ -542,6 +542,18 @@ TEST_F(FormLookup, OpenReportsThePathItOpened)
     EXPECT_EQ(error.status, FORM_FILE_CANNOT_OPEN);
     EXPECT_EQ(form_file_open("", path, sizeof path, &error), nullptr);
     EXPECT_EQ(error.status, FORM_FILE_BAD_PATH);
+
+    // A directory opens, but is no form: the reader says it could not be read.
+    ASSERT_EQ(mkdir("forms/dir.CFO", 0700), 0);
+    file = form_file_open("dir", path, sizeof path, &error);
+    ASSERT_NE(file, nullptr);
+    Form form{};
+    EXPECT_EQ(form_file_read(file, &form, &error), 2);
+    std::fclose(file);
+    rmdir("forms/dir.CFO");
+    EXPECT_EQ(error.status, FORM_FILE_READ_ERROR);
+    EXPECT_EQ(error.offset, 0);
+    EXPECT_EQ(form.state, FS_EMPTY);
 }
 
 } // namespace
