@@ -5,7 +5,8 @@
 #include "values/display.h"
 #include "values/validate.h"
 
-namespace {
+namespace
+{
 
 void BM_DateToDays(benchmark::State &state)
 {

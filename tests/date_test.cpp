@@ -9,7 +9,8 @@
 #include "ui/virtual_console.h"
 #include "values/date.h"
 
-namespace {
+namespace
+{
 
 struct ToDaysRow {
     const char *name;
@@ -63,8 +64,9 @@ TEST(DateToDays, TypedDates)
     EXPECT_EQ(date_to_days(nullptr, 1), 0);
 }
 
-class DateKeywords : public ::testing::Test {
-protected:
+class DateKeywords : public ::testing::Test
+{
+  protected:
     void SetUp() override { vconsole_start(80, 25); }
     void TearDown() override { vconsole_stop(); }
 };
@@ -154,7 +156,8 @@ TEST(DaysToDate, EveryDayAgreesWithTheCivilCalendar)
         std::string written2 = days_to_date(n, 2);
         bool ok = written1 == day_first && written2 == month_first;
         if (day >= 366 && day <= 36890)
-            ok = ok && date_to_days(written1.c_str(), 1) == n && date_to_days(written2.c_str(), 2) == n;
+            ok = ok && date_to_days(written1.c_str(), 1) == n &&
+                 date_to_days(written2.c_str(), 2) == n;
         if (!ok) {
             ++failures;
             ADD_FAILURE() << "day " << day << ": wrote " << written1 << " / " << written2

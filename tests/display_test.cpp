@@ -9,7 +9,8 @@
 #include "values/display.h"
 #include "values/logical.h"
 
-namespace {
+namespace
+{
 
 FormField field_of(FieldType type, uint8_t width, uint8_t decimals = 0, uint8_t style = 0)
 {
@@ -143,7 +144,8 @@ TEST(FieldDisplayText, LongTextsAreCutAtTheBufferEnd)
         {"huge decimal never validated", decimal(8, 2, 1e300),
          "1000000000000000052504760255204420248704468581108159154915854115511802457988908195786371"
          "3750804478640437044438328838781769425232353"},
-        {"choice item longer than the buffer", choice(255, 1, long_item.c_str()), std::string(131, 'i')},
+        {"choice item longer than the buffer", choice(255, 1, long_item.c_str()),
+         std::string(131, 'i')},
         {"type 9 width 255", other(9, 255), "?INTERNAL ERROR"},
     };
     for (const Row &row : rows) {

@@ -5,7 +5,8 @@
 
 #include "values/logical.h"
 
-namespace {
+namespace
+{
 
 TEST(LogicalParse, WordsOfEachStyle)
 {

@@ -9,7 +9,8 @@
 
 #include "values/validate.h"
 
-namespace {
+namespace
+{
 
 FormField field_of(FieldType type, uint8_t width, uint8_t decimals = 0)
 {
@@ -99,8 +100,9 @@ TEST(ValidateNumber, InclusiveLimits)
         uint8_t expected;
     };
     const Row rows[] = {
-        {"at min", &low, 5, 1},   {"below min", &low, 4, 0},  {"at max", &high, 5, 1},
-        {"above max", &high, 6, 0}, {"flags clear", &unset, 4, 1}, {"flags clear high", &unset, 6, 1},
+        {"at min", &low, 5, 1},        {"below min", &low, 4, 0},
+        {"at max", &high, 5, 1},       {"above max", &high, 6, 0},
+        {"flags clear", &unset, 4, 1}, {"flags clear high", &unset, 6, 1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -184,12 +186,9 @@ TEST(ValidateDecimal, InclusiveLimits)
         uint8_t expected;
     };
     const Row rows[] = {
-        {"at min", &low, 1.5, 1},
-        {"below min", &low, std::nextafter(1.5, 0.0), 0},
-        {"NaN with a min", &low, nan, 0},
-        {"at max", &high, 2.25, 1},
-        {"above max", &high, 2.26, 0},
-        {"NaN with a max", &high, nan, 0},
+        {"at min", &low, 1.5, 1},         {"below min", &low, std::nextafter(1.5, 0.0), 0},
+        {"NaN with a min", &low, nan, 0}, {"at max", &high, 2.25, 1},
+        {"above max", &high, 2.26, 0},    {"NaN with a max", &high, nan, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -242,10 +241,14 @@ TEST(ValidateDate, UnsignedLimits)
         uint8_t expected;
     };
     const Row rows[] = {
-        {"at min", &limited, 36525, 1},   {"at max", &limited, 36890, 1},
-        {"below min", &limited, 36524, 0}, {"above max", &limited, 36891, 0},
-        {"no date under a min", &limited, 0, 0}, {"no date without a min", &open, 0, 1},
-        {"last day without limits", &open, 65535, 1}, {"last day at max 65535", &high_max, 65535, 1},
+        {"at min", &limited, 36525, 1},
+        {"at max", &limited, 36890, 1},
+        {"below min", &limited, 36524, 0},
+        {"above max", &limited, 36891, 0},
+        {"no date under a min", &limited, 0, 0},
+        {"no date without a min", &open, 0, 1},
+        {"last day without limits", &open, 65535, 1},
+        {"last day at max 65535", &high_max, 65535, 1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
