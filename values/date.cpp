@@ -9,13 +9,20 @@
 
 const uint16_t month_lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-namespace {
+namespace
+{
 
 constexpr long LAST_DAY = 65535;
 
-bool is_leap(long year_index) { return year_index % 4 == 0 && year_index != 0; }
+bool is_leap(long year_index)
+{
+    return year_index % 4 == 0 && year_index != 0;
+}
 
-bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_blank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Reads a number from text[begin, end): blanks skipped, an optional sign, then digits; no
 // digits read as 0. The field is at most two characters wide, so the value cannot overflow.

@@ -8,7 +8,8 @@
 
 #include "values/logical.h"
 
-namespace {
+namespace
+{
 
 char display[DISPLAY_TEXT_MAX + 1];
 

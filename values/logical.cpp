@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 struct StyleWords {
     const char *true_words[2];  // read as true; the first is the text for true
