@@ -78,7 +78,7 @@ FormBytes every_type_form()
     f.record(FieldRecord("logic", FT_LOGICAL, 3).byte(12, 2).byte(40, 1));
     f.record(FieldRecord("pay", FT_CHOICE, 6).byte(40, 2).byte(41, 2)).counted("Cash^Card");
     f.record(FieldRecord("odd", 7, 4).byte(17, 1).byte(18, 1));
-    f.record(FieldRecord("eightchr", FT_TEXT, 3).flags(FF_PROTECTED | FF_HIDDEN));
+    f.record(FieldRecord("ninechars", FT_TEXT, 3).flags(FF_PROTECTED | FF_HIDDEN));
     f.record(FieldRecord("last", FT_NUMBER, 4).at(9, 8).int32(40, 1234));
     return f;
 }
@@ -133,7 +133,7 @@ TEST_F(FormFileTest, EveryTypeIsReadBackWithItsTrailingData)
     EXPECT_STREQ(pay->choice_list, "Cash^Card");
 
     EXPECT_EQ(form.fields[6]->type, 7);
-    EXPECT_STREQ(form.fields[7]->name, "eightchr");
+    EXPECT_STREQ(form.fields[7]->name, "ninechar"); // a name without its NUL is cut at 8
     EXPECT_EQ(form.fields[7]->flags, FF_PROTECTED | FF_HIDDEN);
     EXPECT_STREQ(form.fields[7]->value.text, "");
     EXPECT_STREQ(form.fields[8]->name, "last");
