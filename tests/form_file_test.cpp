@@ -298,7 +298,7 @@ TEST_F(FormFileTest, EveryFailingAllocationIsCleanedUp)
     long before = mem_allocations();
     ASSERT_EQ(read_form(f, &form), 1);
     long allocations = mem_allocations() - before;
-    // A FormField per field, a buffer and an extra text for "txt", a buffer for "eightchr",
+    // A FormField per field, a buffer and an extra text for "txt", a buffer for "ninechars",
     // an item list for "pay".
     EXPECT_EQ(allocations, 9 + 2 + 1 + 1);
     form_free(&form);
