@@ -31,6 +31,7 @@ enum ChildSetup {
     // Only a process group of its own in the test's session, as a shell's job is: a stop signal
     // stops it (in a session of its own it would be an orphaned group, which stop signals skip).
     JOB_OF_SESSION,
+    UNKNOWN_TERM, // TERM names no terminfo entry: the child reports what terminal_start() did
 };
 
 // A child on the slave side of a fresh pseudo-terminal of 80 x 24 that runs the backend.
@@ -150,11 +151,17 @@ private:
             close(slave);
         struct rlimit no_core {};
         setrlimit(RLIMIT_CORE, &no_core);
-        setenv("TERM", "xterm-256color", 1);
+        setenv("TERM", setup == UNKNOWN_TERM ? "no-such-terminal" : "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         if (setup == IGNORE_HANGUP)
             signal(SIGHUP, SIG_IGN);
-        if (terminal_start() != TERMINAL_OK)
+        int rc = terminal_start();
+        if (setup == UNKNOWN_TERM) {
+            TextInfo info{};
+            console_get_info(&info);
+            _exit(rc == TERMINAL_NO_TERMINFO && info.screen_width == 0 ? 0 : 1);
+        }
+        if (rc != TERMINAL_OK)
             _exit(100);
         put_text_at(1, 1, "READY");
         for (;;)
@@ -258,6 +265,17 @@ TEST(TerminalPty, ClosedTerminalEndsTheProgramWithoutSpinning)
         }
         EXPECT_LT(child.cpu_seconds(), 0.2);
     }
+}
+
+TEST(TerminalPty, UnknownTerminalTypeChangesNothing)
+{
+    PtyChild child(UNKNOWN_TERM);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(child.wait_end());
+    ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "terminal_start() did not refuse cleanly";
+    EXPECT_TRUE(child.modes_as_before());
+    EXPECT_EQ(child.output, "");
 }
 
 TEST(TerminalPty, StartWithoutTerminalChangesNothing)
