@@ -21,7 +21,8 @@
 #include "ui/console.h"
 #include "ui/terminal.h"
 
-namespace {
+namespace
+{
 
 const std::string enter_alt = "\x1b[?1049h", leave_alt = "\x1b[?1049l", cursor_on = "\x1b[?25h";
 
@@ -35,11 +36,13 @@ enum ChildSetup {
 };
 
 // A child on the slave side of a fresh pseudo-terminal of 80 x 24 that runs the backend.
-class PtyChild {
-public:
+class PtyChild
+{
+  public:
     explicit PtyChild(ChildSetup setup)
     {
-        struct winsize ws {};
+        struct winsize ws {
+        };
         ws.ws_col = 80;
         ws.ws_row = 24;
         if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0)
@@ -101,7 +104,8 @@ public:
 
     bool modes_as_before() const
     {
-        struct termios now {};
+        struct termios now {
+        };
         tcgetattr(slave, &now);
         return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
                now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
@@ -118,10 +122,11 @@ public:
     int master = -1, slave = -1;
     pid_t pid = -1;
     int status = 0;
-    struct rusage usage {};
+    struct rusage usage {
+    };
     std::string output;
 
-private:
+  private:
     bool read_some(int timeout_ms)
     {
         struct pollfd pfd = {master, POLLIN, 0};
@@ -149,7 +154,8 @@ private:
         dup2(slave, 2);
         if (slave > 2)
             close(slave);
-        struct rlimit no_core {};
+        struct rlimit no_core {
+        };
         setrlimit(RLIMIT_CORE, &no_core);
         setenv("TERM", setup == UNKNOWN_TERM ? "no-such-terminal" : "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
@@ -168,7 +174,8 @@ private:
             key_read();
     }
 
-    struct termios before {};
+    struct termios before {
+    };
     bool reaped = false;
 };
 
@@ -184,7 +191,7 @@ TEST(TerminalPty, SignalsFromOutsideRestoreTheTerminalAndEndByThatSignal)
     const struct {
         const char *name;
         int signo;
-    } rows[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}, {"SIGINT", SIGINT},
+    } rows[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},
                 {"SIGQUIT", SIGQUIT}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -231,7 +238,8 @@ TEST(TerminalPty, ResizeRepaintsEverything)
     ASSERT_GT(child.pid, 0);
     ASSERT_TRUE(child.read_until("READY")) << child.output;
     size_t mark = child.output.size();
-    struct winsize ws {};
+    struct winsize ws {
+    };
     ws.ws_col = 60;
     ws.ws_row = 20;
     ioctl(child.master, TIOCSWINSZ, &ws);

@@ -11,7 +11,8 @@
 #include "ui/keys.h"
 #include "ui/terminal_int.h"
 
-namespace {
+namespace
+{
 
 // ---- Decoder ------------------------------------------------------------------------------
 
@@ -143,15 +144,27 @@ const StreamRow stream_rows[] = {
     {"one half in UTF-8", "\xc2\xbd", true, {0x00AB}},
     {"box corner in UTF-8", "\xe2\x95\x94", true, {0x00C9}},
     {"smiling face in UTF-8", "\xe2\x98\xba", true, {0x0001}},
-    {"euro sign has no byte", "\xe2\x82\xac" "a", true, {0x1E61}},
-    {"stray continuation byte", "\x80" "a", true, {0x1E61}},
+    {"euro sign has no byte",
+     "\xe2\x82\xac"
+     "a",
+     true,
+     {0x1E61}},
+    {"stray continuation byte",
+     "\x80"
+     "a",
+     true,
+     {0x1E61}},
     {"bad continuation", "\xc3(", true, {0x0A28}},
     {"overlong slash", "\xc0\xaf", true, {}},
     {"surrogate", "\xed\xa0\x80", true, {}},
     {"cut UTF-8 after the delay", "\xe2\x95", true, {}},
     {"NUL byte", std::string(1, '\0') + "a", true, {0x1E61}},
     {"e acute in Latin-1", "\xe9", false, {0x0082}},
-    {"Latin-1 control has no byte", "\x85" "a", false, {0x1E61}},
+    {"Latin-1 control has no byte",
+     "\x85"
+     "a",
+     false,
+     {0x1E61}},
 };
 
 TEST(KeyDecoder, StreamsDecodeToKeysAndNothingElse)
@@ -203,9 +216,9 @@ TEST(KeyDecoder, PeekLeavesTheKeyWaiting)
 TEST(KeyDecoder, TerminfoStringsAddAndReplaceSequences)
 {
     KeyDecoder d = xterm_decoder();
-    d.add("\x1b[25~", KC_F1);       // a terminal's own F1
-    d.add("\x1b[11~", KC_F10);      // replaces the rxvt F1 form
-    d.add("\x08", KC_LEFT);         // a one-byte key string would shadow Backspace: ignored
+    d.add("\x1b[25~", KC_F1);  // a terminal's own F1
+    d.add("\x1b[11~", KC_F10); // replaces the rxvt F1 form
+    d.add("\x08", KC_LEFT);    // a one-byte key string would shadow Backspace: ignored
     const KeyRow rows[] = {
         {"own F1", "\x1b[25~", KC_F1},
         {"replaced form", "\x1b[11~", KC_F10},
@@ -259,8 +272,9 @@ TermCaps eight_colour_caps()
 }
 
 // A libvterm screen of the given size that records the cursor's visibility and shape.
-class Emulator {
-public:
+class Emulator
+{
+  public:
     Emulator(int cols, int rows, bool utf8) : vt_(vterm_new(rows, cols))
     {
         vterm_set_utf8(vt_, utf8 ? 1 : 0);
@@ -302,21 +316,29 @@ public:
     bool cursor_visible = true;
     int cursor_shape = 0;
 
-private:
+  private:
     VTerm *vt_;
     VTermScreen *screen_;
     VTermScreenCallbacks callbacks_{};
 };
 
-int colour_index(const VTermColor &c) { return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1; }
+int colour_index(const VTermColor &c)
+{
+    return VTERM_COLOR_IS_INDEXED(&c) ? c.indexed.idx : -1;
+}
 
 constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Grid {
     int cols, rows;
     std::vector<ConsoleCell> cells;
-    Grid(int c, int r) : cols(c), rows(r), cells(static_cast<size_t>(c * r), ConsoleCell{' ', 0x07}) {}
-    ConsoleCell &at(int col, int row) { return cells[static_cast<size_t>((row - 1) * cols + col - 1)]; }
+    Grid(int c, int r) : cols(c), rows(r), cells(static_cast<size_t>(c * r), ConsoleCell{' ', 0x07})
+    {
+    }
+    ConsoleCell &at(int col, int row)
+    {
+        return cells[static_cast<size_t>((row - 1) * cols + col - 1)];
+    }
 };
 
 // Glyph and colour of every cell as the grid says, on a terminal of 16 or more colours.
@@ -326,8 +348,9 @@ void expect_screen_equals(const Emulator &emu, Grid &grid, int cols, int rows, b
         for (int col = 1; col <= cols; ++col) {
             const ConsoleCell &want = grid.at(col, row);
             VTermScreenCell got = emu.cell(col, row);
-            SCOPED_TRACE(testing::Message() << "cell " << col << "," << row << " byte 0x" << std::hex
-                                            << int(want.ch) << " attr 0x" << int(want.attr));
+            SCOPED_TRACE(testing::Message()
+                         << "cell " << col << "," << row << " byte 0x" << std::hex << int(want.ch)
+                         << " attr 0x" << int(want.attr));
             ASSERT_EQ(emu.glyph(col, row), cp437_to_unicode(want.ch));
             int fg = want.attr & 15;
             int want_fg = ansi_of_pc[fg & 7] + (!bold_bright && fg >= 8 ? 8 : 0);
@@ -368,7 +391,8 @@ const GridRow grid_rows[] = {
      }},
     {"cell bytes that would be control sequences", 24, 2,
      [](Grid &g) {
-         const char text[] = "\x1b[2J\x1b[H\r\n\b\a\x0e\x0f\x9b" "1m end";
+         const char text[] = "\x1b[2J\x1b[H\r\n\b\a\x0e\x0f\x9b"
+                             "1m end";
          for (int i = 0; text[i] != 0; ++i)
              g.at(i + 1, 2) = {static_cast<uint8_t>(text[i]), 0x07};
          g.at(1, 1) = {'A', 0x07};
@@ -413,10 +437,10 @@ TEST(TermWriter, SecondPresentationWritesOnlyTheChangedCells)
         int col, row;
         ConsoleCell cell;
     } changes[] = {
-        {5, 3, {'a', 0x07}}, {6, 3, {'b', 0x07}}, {7, 3, {'c', 0x1F}}, // a run
-        {20, 2, {0xDB, 0x4E}},                                         // last column
-        {1, 4, {0x01, 0x07}},                                          // after a wrap
-        {20, 6, {0x1B, 0x07}},                                         // bottom-right
+        {5, 3, {'a', 0x07}},   {6, 3, {'b', 0x07}}, {7, 3, {'c', 0x1F}}, // a run
+        {20, 2, {0xDB, 0x4E}},                                           // last column
+        {1, 4, {0x01, 0x07}},                                            // after a wrap
+        {20, 6, {0x1B, 0x07}},                                           // bottom-right
     };
     for (const auto &ch : changes)
         grid.at(ch.col, ch.row) = ch.cell;
@@ -500,13 +524,20 @@ TEST(TermWriter, WithoutUtf8BoxesUseTheLineDrawingSet)
         uint32_t shown;
     };
     const Row rows[] = {
-        {"double corner", 0xC9, 0x250C},   {"double line", 0xCD, 0x2500},
-        {"letter after a line", 'A', 'A'}, {"double vertical", 0xBA, 0x2502},
-        {"single line", 0xC4, 0x2500},     {"single vertical", 0xB3, 0x2502},
-        {"shade", 0xB1, 0x2592},           {"degree", 0xF8, 0x00B0},
-        {"full block: not in acsc", 0xDB, '#'}, {"e acute", 0x82, 'e'},
-        {"smiling face", 0x01, 'o'},       {"Esc byte", 0x1B, '<'},
-        {"house", 0x7F, '^'},              {"NUL", 0x00, ' '},
+        {"double corner", 0xC9, 0x250C},
+        {"double line", 0xCD, 0x2500},
+        {"letter after a line", 'A', 'A'},
+        {"double vertical", 0xBA, 0x2502},
+        {"single line", 0xC4, 0x2500},
+        {"single vertical", 0xB3, 0x2502},
+        {"shade", 0xB1, 0x2592},
+        {"degree", 0xF8, 0x00B0},
+        {"full block: not in acsc", 0xDB, '#'},
+        {"e acute", 0x82, 'e'},
+        {"smiling face", 0x01, 'o'},
+        {"Esc byte", 0x1B, '<'},
+        {"house", 0x7F, '^'},
+        {"NUL", 0x00, ' '},
     };
     const int n = static_cast<int>(sizeof rows / sizeof rows[0]);
     Grid grid(n, 1);
