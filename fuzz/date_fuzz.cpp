@@ -1,6 +1,7 @@
 // Fuzz target: date_to_days on arbitrary text in the two orders and two values outside them. A
 // text read as a day is 8 characters (or one of the three words, which never fail on a clock fixed
-// by the virtual console), and in orders 1 and 2 days_to_date's text of a day from 1901 on reads back as the same day.
+// by the virtual console), and in orders 1 and 2 days_to_date's text of a day from 1901 on reads
+// back as the same day.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

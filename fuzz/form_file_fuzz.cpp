@@ -1,7 +1,8 @@
 // Fuzz target: the form file reader on arbitrary bytes. A read form keeps its invariants (at most
 // 128 fields, each complete, texts within their width); a refused one is empty and holds nothing.
 // A read form is then opened, drawn and read field by field on the virtual console: nothing may
-// be drawn outside its rectangle, and releasing it puts the blank screen back and frees every block.
+// be drawn outside its rectangle, and releasing it puts the blank screen back and frees every
+// block.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,13 +23,13 @@ namespace
 constexpr int COLS = 80, ROWS = 25;
 
 // A broken invariant names its line and aborts, which libFuzzer reports as a finding.
-#define require(condition)                                                                     \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fprintf(stderr, "%s:%d: %s\n%s", __FILE__, __LINE__, #condition,              \
-                         vconsole_screen().c_str());                                           \
-            std::abort();                                                                      \
-        }                                                                                      \
+#define require(condition)                                                                         \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: %s\n%s", __FILE__, __LINE__, #condition,                  \
+                         vconsole_screen().c_str());                                               \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (0)
 
 bool blank_screen()
