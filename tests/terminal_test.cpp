@@ -147,7 +147,11 @@ const StreamRow stream_rows[] = {
     // The glyphs of control bytes would act as the control keys of the same low byte
     {"smiling face in UTF-8", "\xe2\x98\xba", true, {}},
     {"note, the glyph of CR, is no Enter", "\xe2\x99\xaa", true, {}},
-    {"left arrow, the glyph of Esc, is no Esc", "\xe2\x86\x90" "a", true, {0x1E61}},
+    {"left arrow, the glyph of Esc, is no Esc",
+     "\xe2\x86\x90"
+     "a",
+     true,
+     {0x1E61}},
     {"pilcrow in Latin-1, the glyph of 0x14", "\xb6", false, {}},
     {"house, the glyph of 0x7F, is a character", "\xe2\x8c\x82", true, {0x007F}},
     {"euro sign has no byte",

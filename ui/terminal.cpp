@@ -511,9 +511,9 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
             size_t n = longer ? incomplete : sequence_length(buf_);
             if (n == overlong) {
                 auto last = static_cast<uint8_t>(buf_.back());
-                skip_ = buf_[1] == 'O'                   ? SKIP_SS3
+                skip_ = buf_[1] == 'O'                 ? SKIP_SS3
                         : last >= 0x20 && last <= 0x2F ? SKIP_INTERMEDIATES
-                                                        : SKIP_PARAMETERS;
+                                                       : SKIP_PARAMETERS;
                 buf_.clear();
                 continue;
             }
