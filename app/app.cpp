@@ -9,11 +9,11 @@
 #include "ui/menubar.h"
 #include "ui/pulldown.h"
 
-const char *app_bar_titles[] = {"Records",  "Finance",    "Load/Store",
-                                "Invoices", "Statistics", "LOGOUT",
-                                nullptr};
+const char *app_bar_titles[] = {"Records",    "Finance", "Load/Store", "Invoices",
+                                "Statistics", "LOGOUT",  nullptr};
 
-namespace {
+namespace
+{
 
 const char *records_items[] = {"Patient",     "Staff",   "Doctors", "Suppliers",
                                "Appointment", "Invoice", nullptr};
@@ -32,8 +32,8 @@ enum {
 
 void init_menu(PullDown *pd, const char *title, const char *const *items)
 {
-    pulldown_init(pd, title, make_attr(14, 3), make_attr(1, 3), make_attr(15, 5),
-                  make_attr(15, 1), make_attr(7, 5), MENU_OPTIONS, MENU_FRAME, items);
+    pulldown_init(pd, title, make_attr(14, 3), make_attr(1, 3), make_attr(15, 5), make_attr(15, 1),
+                  make_attr(7, 5), MENU_OPTIONS, MENU_FRAME, items);
 }
 
 } // namespace
@@ -50,8 +50,7 @@ int app_run()
 
     PullDown *menus[] = {&records, &finance, &data_load, &invoices, &statistics, nullptr};
     MenuBar bar;
-    menubar_init(&bar, make_attr(15, 1), make_attr(14, 1), make_attr(14, 4), app_bar_titles,
-                 menus);
+    menubar_init(&bar, make_attr(15, 1), make_attr(14, 1), make_attr(14, 4), app_bar_titles, menus);
 
     // A run that fails (no memory left for the bar's row) ends the program as Esc on the bar does.
     int16_t title = 0;

@@ -12,14 +12,16 @@
 #include "ui/keys.h"
 #include "ui/mem.h"
 
-namespace {
+namespace
+{
 
 constexpr TextAttr BAR = 0x1F, BAR_TITLE = 0x1E, BAR_SELECT = 0x4E;
 constexpr TextAttr PD_TITLE = 0x3E, PD_FRAME = 0x31, PD_ITEM = 0x5F, PD_SELECT = 0x1F,
                    PD_DISABLED = 0x57;
 
-class AppTest : public ::testing::Test {
-protected:
+class AppTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         for (int row = 1; row <= 25; ++row) {
@@ -68,8 +70,9 @@ protected:
 TEST_F(AppTest, EscOnTheBarEndsAtOnce)
 {
     console.push(KC_ESC, [] {
-        EXPECT_EQ(vconsole_row(1), "      Records    Finance    Load/Store    Invoices    Statistics"
-                                   "    LOGOUT      ");
+        EXPECT_EQ(vconsole_row(1),
+                  "      Records    Finance    Load/Store    Invoices    Statistics"
+                  "    LOGOUT      ");
         EXPECT_EQ(vconsole_attr(1, 1), BAR);
         EXPECT_EQ(vconsole_attr(7, 1), BAR_SELECT);
         EXPECT_EQ(vconsole_attr(18, 1), BAR_TITLE);
@@ -88,8 +91,12 @@ TEST_F(AppTest, EachPullDownOpensBelowItsTitle)
         std::vector<std::string> items;
         std::string colours;
     } rows[] = {
-        {"Records", 0, 7, 15,
-         {"Patient", "Staff", "Doctors", "Suppliers", "Appointment", "Invoice"}, "SIIIII"},
+        {"Records",
+         0,
+         7,
+         15,
+         {"Patient", "Staff", "Doctors", "Suppliers", "Appointment", "Invoice"},
+         "SIIIII"},
         {"Finance", 1, 18, 15, {"Credits", "Debits", "Insurances", "Unpaid"}, "SIII"},
         {"Data Load", 2, 29, 23, {"Remote data load", "Send data to remote"}, "SI"},
         {"Invoices", 3, 43, 16, {"New", "Browse all", "Find", "Delete", "Print"}, "SIIDI"},
@@ -106,25 +113,26 @@ TEST_F(AppTest, EachPullDownOpensBelowItsTitle)
             int t = (r.width - static_cast<int>(title.size())) / 2;
             std::string top = vconsole_row(2).substr(static_cast<size_t>(r.col - 1),
                                                      static_cast<size_t>(r.width));
-            std::string expected_top = "\xC9" + std::string(static_cast<size_t>(t - 3), '\xCD') +
-                                       "\xB5 " + title + " \xC6" +
-                                       std::string(static_cast<size_t>(r.width - t -
-                                                                       static_cast<int>(title.size()) - 3),
-                                                   '\xCD') +
-                                       "\xBB";
+            std::string expected_top =
+                "\xC9" + std::string(static_cast<size_t>(t - 3), '\xCD') + "\xB5 " + title +
+                " \xC6" +
+                std::string(static_cast<size_t>(r.width - t - static_cast<int>(title.size()) - 3),
+                            '\xCD') +
+                "\xBB";
             EXPECT_EQ(top, expected_top);
             EXPECT_EQ(vconsole_attr(r.col, 2), PD_FRAME);
             EXPECT_EQ(vconsole_attr(r.col + t, 2), PD_TITLE);
             EXPECT_EQ(vconsole_char(r.col - 1, 2), 'c') << "nothing left of the frame";
             EXPECT_EQ(vconsole_char(right + 1, 2), 'c') << "nothing right of the frame";
             for (size_t i = 0; i < r.items.size(); ++i) {
-                std::string line = vconsole_row(3 + static_cast<int>(i))
-                                       .substr(static_cast<size_t>(r.col - 1),
-                                               static_cast<size_t>(r.width));
+                std::string line =
+                    vconsole_row(3 + static_cast<int>(i))
+                        .substr(static_cast<size_t>(r.col - 1), static_cast<size_t>(r.width));
                 std::string text = r.items[i];
-                EXPECT_EQ(line, "\xBA " + text +
-                                    std::string(static_cast<size_t>(r.width - 3) - text.size(), ' ') +
-                                    "\xBA");
+                EXPECT_EQ(line,
+                          "\xBA " + text +
+                              std::string(static_cast<size_t>(r.width - 3) - text.size(), ' ') +
+                              "\xBA");
             }
             int bottom = 3 + static_cast<int>(r.items.size());
             EXPECT_EQ(vconsole_char(r.col, bottom), 0xC8);
@@ -141,7 +149,8 @@ TEST_F(AppTest, DeleteIsSteppedOverAndTheChoiceIsReentered)
     keys({KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_ENTER, KC_DOWN, KC_DOWN});
     console.push(KC_DOWN, [] { EXPECT_EQ(item_colours(43, 5), "IISDI") << "on Find"; });
     console.push(KC_UP, [] { EXPECT_EQ(item_colours(43, 5), "IIIDS") << "Down from Find: Print"; });
-    console.push(KC_ENTER, [] { EXPECT_EQ(item_colours(43, 5), "IISDI") << "Up from Print: Find"; });
+    console.push(KC_ENTER,
+                 [] { EXPECT_EQ(item_colours(43, 5), "IISDI") << "Up from Print: Find"; });
     // The next run enters the Invoices pull-down again at once, Find still highlighted.
     console.push(KC_UP, [] {
         EXPECT_EQ(item_colours(43, 5), "IISDI");

@@ -14,14 +14,14 @@
 #include "ui/keys.h"
 #include "ui/mem.h"
 
-namespace {
+namespace
+{
 
 constexpr TextAttr BAR = 0x1F, TITLE = 0x1E, SELECT = 0x4E, ITEM_SELECT = 0x1F;
 constexpr uint8_t OWN_OPTIONS = 99;
 
-const char *titles[] = {"Records",  "Finance",    "Load/Store",
-                        "Invoices", "Statistics", "LOGOUT",
-                        nullptr};
+const char *titles[] = {"Records",    "Finance", "Load/Store", "Invoices",
+                        "Statistics", "LOGOUT",  nullptr};
 const char *items_a[] = {"Patient", "Staff", "Doctors", nullptr};
 const char *items_b[] = {"Credits", "Debits", "Insurances", "Unpaid", nullptr};
 const char *items_c[] = {"Remote data load", "Send data to remote", nullptr};
@@ -91,8 +91,9 @@ TEST(MenuBar, LaysOutTheSixTitlesOn80Columns)
 {
     Bench b;
     b.console.push(KC_ESC, [] {
-        EXPECT_EQ(vconsole_row(1), "      Records    Finance    Load/Store    Invoices    Statistics"
-                                   "    LOGOUT      ");
+        EXPECT_EQ(vconsole_row(1),
+                  "      Records    Finance    Load/Store    Invoices    Statistics"
+                  "    LOGOUT      ");
         // Title starts 7, 18, 29, 43, 55 and 69; the first highlighted, the rest of the row bar.
         const int starts[] = {7, 18, 29, 43, 55, 69};
         std::vector<TextAttr> expected(81, BAR);
@@ -128,24 +129,40 @@ TEST(MenuBar, KeyScriptsEndWithTheExpectedChoice)
         {"Down opens a pull-down", {KC_RIGHT, KC_DOWN, KC_DOWN, KC_ENTER}, {2, 2}, 2},
         {"Down on a title without pull-down is ignored", {KC_LEFT, KC_DOWN, KC_ENTER}, {6, 0}, 6},
         // Between open pull-downs
-        {"Left from an open pull-down opens the previous", {KC_RIGHT, KC_ENTER, KC_LEFT, KC_ENTER},
-         {1, 1}, 1},
-        {"Right from an open pull-down opens the next", {KC_ENTER, KC_RIGHT, KC_DOWN, KC_ENTER},
-         {2, 2}, 2},
+        {"Left from an open pull-down opens the previous",
+         {KC_RIGHT, KC_ENTER, KC_LEFT, KC_ENTER},
+         {1, 1},
+         1},
+        {"Right from an open pull-down opens the next",
+         {KC_ENTER, KC_RIGHT, KC_DOWN, KC_ENTER},
+         {2, 2},
+         2},
         {"Right wraps from the last title to title 1",
-         {KC_LEFT, KC_LEFT, KC_ENTER, KC_RIGHT, KC_RIGHT, KC_DOWN, KC_ENTER}, {1, 2}, 1},
-        {"Left from title 1 reaches the title without pull-down", {KC_ENTER, KC_LEFT, KC_ENTER},
-         {6, 0}, 6},
+         {KC_LEFT, KC_LEFT, KC_ENTER, KC_RIGHT, KC_RIGHT, KC_DOWN, KC_ENTER},
+         {1, 2},
+         1},
+        {"Left from title 1 reaches the title without pull-down",
+         {KC_ENTER, KC_LEFT, KC_ENTER},
+         {6, 0},
+         6},
         {"Down is ignored on a title without pull-down reached from a menu",
-         {KC_ENTER, KC_LEFT, KC_DOWN, KC_UP, KC_ENTER}, {6, 0}, 6},
-        {"Esc on a title without pull-down reached from a menu", {KC_ENTER, KC_LEFT, KC_ESC},
-         {0, -1}, 0},
+         {KC_ENTER, KC_LEFT, KC_DOWN, KC_UP, KC_ENTER},
+         {6, 0},
+         6},
+        {"Esc on a title without pull-down reached from a menu",
+         {KC_ENTER, KC_LEFT, KC_ESC},
+         {0, -1},
+         0},
         // Esc inside a pull-down
-        {"Esc in a pull-down goes back to the bar", {KC_ENTER, KC_ESC, KC_RIGHT, KC_ENTER, KC_ENTER},
-         {2, 1}, 2},
+        {"Esc in a pull-down goes back to the bar",
+         {KC_ENTER, KC_ESC, KC_RIGHT, KC_ENTER, KC_ENTER},
+         {2, 1},
+         2},
         {"Esc in a pull-down then Esc on the bar", {KC_ENTER, KC_ESC, KC_ESC}, {0, -1}, 0},
-        {"other pull-down keys do not end it", {KC_ENTER, KC_PGUP, KC_F5, KC_CTRL_C, KC_ENTER},
-         {1, 1}, 1},
+        {"other pull-down keys do not end it",
+         {KC_ENTER, KC_PGUP, KC_F5, KC_CTRL_C, KC_ENTER},
+         {1, 1},
+         1},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);

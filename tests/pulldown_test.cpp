@@ -12,14 +12,16 @@
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
 
-namespace {
+namespace
+{
 
 constexpr TextAttr TITLE = 0x3E, FRAME = 0x31, ITEM = 0x5F, SELECT = 0x1F, DISABLED = 0x57;
 
 const char *five_items[] = {"One", "Two", "Three", "Four", "Five", nullptr};
 
-class PullDownTest : public ::testing::Test {
-protected:
+class PullDownTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         vconsole_start(80, 25);
@@ -164,7 +166,8 @@ TEST_F(PullDownTest, FrameStylesAndTheirTees)
         FrameStyle style;
         std::string top, side, bottom;
     } rows[] = {
-        {"double", 2, "\xC9\xCD\xB5 T \xC6\xCD\xBB", "\xBA", "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC"},
+        {"double", 2, "\xC9\xCD\xB5 T \xC6\xCD\xBB", "\xBA",
+         "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC"},
         {"blanks", 3, "    T    ", " ", "         "},
     };
     for (const Row &r : rows) {
@@ -188,9 +191,12 @@ TEST_F(PullDownTest, FitsExactlyAtTheLastColumnAndRow)
         const char *name;
         int col, row, result;
     } rows[] = {
-        {"last column and row", 69, 19, 0}, {"one column further", 70, 19, 1},
-        {"one row further", 69, 20, 1},     {"column 0", 0, 1, 1},
-        {"row 0", 1, 0, 1},                 {"top-left corner", 1, 1, 0},
+        {"last column and row", 69, 19, 0},
+        {"one column further", 70, 19, 1},
+        {"one row further", 69, 20, 1},
+        {"column 0", 0, 1, 1},
+        {"row 0", 1, 0, 1},
+        {"top-left corner", 1, 1, 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
@@ -360,7 +366,8 @@ TEST_F(PullDownTest, F1CallsHelpWithTheHighlightedItemOrBeeps)
     ASSERT_EQ(pulldown_set_help(&pd, record_help), 0);
     EXPECT_EQ(run_keys(&pd, {KC_DOWN, KC_DOWN, KC_F1, KC_F1}), 3);
     EXPECT_EQ(help_calls, (std::vector<int>{3, 3}));
-    EXPECT_EQ(help_cursor_starts, (std::vector<int>{0x20, 0x20})) << "cursor hidden again after help";
+    EXPECT_EQ(help_cursor_starts, (std::vector<int>{0x20, 0x20}))
+        << "cursor hidden again after help";
     EXPECT_EQ(vconsole_beeps(), 1);
     EXPECT_EQ(vconsole_cursor_start(), 12);
 
@@ -499,9 +506,8 @@ TEST_F(PullDownTest, ItemsPastTheMaskAreAlwaysEnabledAndReachable)
     ASSERT_EQ(pulldown_show(&pd, 1, 1), 0);
     EXPECT_EQ(run_keys(&pd, {KC_UP}), 35) << "Up from item 1 wraps to item 35";
     EXPECT_EQ(run_keys(&pd, {KC_UP, KC_UP, KC_UP, KC_UP}), 30) << "31 disabled, 32 to 34 not";
-    EXPECT_EQ(run_keys(&pd, {KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP,
-                             KC_UP}),
-                  19)
+    EXPECT_EQ(run_keys(&pd, {KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP}),
+              19)
         << "20 stepped over";
     EXPECT_EQ(vconsole_attr(2, 1 + 20), DISABLED);
     EXPECT_EQ(vconsole_attr(2, 1 + 31), DISABLED);

@@ -10,8 +10,9 @@
 #include "ui/console.h"
 #include "ui/virtual_console.h"
 
-class ScriptBackend final : public ConsoleBackend {
-public:
+class ScriptBackend final : public ConsoleBackend
+{
+  public:
     struct Step {
         KeyCode key;
         std::function<void()> check; // may be empty

@@ -8,7 +8,8 @@
 #include "ui/keys.h"
 #include "ui/mem.h"
 
-namespace {
+namespace
+{
 
 // Title lengths beyond this count as this: such a title reaches past any screen anyway.
 constexpr size_t TITLE_LENGTH_CAP = 4 * CONSOLE_MAX_COLUMNS;
@@ -29,7 +30,10 @@ int count_titles(const MenuBar *bar)
     return n;
 }
 
-int title_length(const char *title) { return static_cast<int>(strnlen(title, TITLE_LENGTH_CAP)); }
+int title_length(const char *title)
+{
+    return static_cast<int>(strnlen(title, TITLE_LENGTH_CAP));
+}
 
 void lay_out(const MenuBar *bar, Layout *layout)
 {
@@ -80,8 +84,14 @@ int move_title(const MenuBar *bar, const Layout &layout, int title, bool right)
     return next;
 }
 
-bool is_left(KeyCode key) { return key_char(key) == 0 && key_scan(key) == key_scan(KC_LEFT); }
-bool is_right(KeyCode key) { return key_char(key) == 0 && key_scan(key) == key_scan(KC_RIGHT); }
+bool is_left(KeyCode key)
+{
+    return key_char(key) == 0 && key_scan(key) == key_scan(KC_LEFT);
+}
+bool is_right(KeyCode key)
+{
+    return key_char(key) == 0 && key_scan(key) == key_scan(KC_RIGHT);
+}
 bool is_key(KeyCode key, KeyCode wanted)
 {
     return key_char(key) == 0 && key_scan(key) == key_scan(wanted);

@@ -37,10 +37,10 @@ int menubar_set_help(MenuBar *bar, HelpProc proc);
 
 // Draws the bar (saving row 1 at the first run) and runs it until a choice or Esc, re-entering the
 // pull-down of the last choice at once. Result 0 with *title and *item written: (title, item) for
-// an item chosen, (title, 0) for a title without pull-down or a pull-down that does not fit, (0, -1)
-// for Esc. Result 1, with nothing drawn or written, when the bar is not active, has fewer than 2 or
-// more than MENUBAR_MAX_TITLES titles, or no memory is left for the saved row. Every pull-down's
-// options are MENUBAR_RUN_OPTIONS during the run and back at their own value on return.
+// an item chosen, (title, 0) for a title without pull-down or a pull-down that does not fit, (0,
+// -1) for Esc. Result 1, with nothing drawn or written, when the bar is not active, has fewer than
+// 2 or more than MENUBAR_MAX_TITLES titles, or no memory is left for the saved row. Every
+// pull-down's options are MENUBAR_RUN_OPTIONS during the run and back at their own value on return.
 int menubar_run(MenuBar *bar, int16_t *title, int16_t *item);
 
 // Hides the pull-down of the last choice, puts row 1 back and makes the bar inactive. Result 0;

@@ -7,7 +7,8 @@
 #include "ui/keys.h"
 #include "ui/mem.h"
 
-namespace {
+namespace
+{
 
 // By position: top-left, top-right, bottom-left, bottom-right, horizontal, vertical, tee left of
 // the title, tee right of the title (code page 437).
@@ -24,7 +25,10 @@ const uint8_t *frame_set(FrameStyle style)
     return style == 1 ? frame_single : style == 2 ? frame_double : frame_blank;
 }
 
-int item_count(const PullDown *pd) { return pd->height - 2; }
+int item_count(const PullDown *pd)
+{
+    return pd->height - 2;
+}
 
 bool item_enabled(const PullDown *pd, int item)
 {
@@ -44,9 +48,15 @@ bool any_enabled(const PullDown *pd)
     return false;
 }
 
-int next_item(int item, int n) { return item % n + 1; }
+int next_item(int item, int n)
+{
+    return item % n + 1;
+}
 
-int previous_item(int item, int n) { return (item + n - 2) % n + 1; }
+int previous_item(int item, int n)
+{
+    return (item + n - 2) % n + 1;
+}
 
 void screen_size(int *columns, int *rows)
 {
@@ -227,7 +237,7 @@ void pulldown_draw_item(int col, int row, PullDown *pd, int item, int highlighte
     size_t len = strnlen(text, static_cast<size_t>(inside - 1));
     std::memcpy(line + 1, text, len);
 
-    TextAttr attr = highlighted != 0           ? pd->select_attr
+    TextAttr attr = highlighted != 0         ? pd->select_attr
                     : item_enabled(pd, item) ? pd->item_attr
                                              : pd->disabled_attr;
     console_set_attr(attr);
@@ -320,7 +330,10 @@ int pulldown_run(PullDown *pd)
     return result;
 }
 
-int pulldown_last_fkey() { return last_fkey; }
+int pulldown_last_fkey()
+{
+    return last_fkey;
+}
 
 int pulldown_hide(PullDown *pd)
 {

@@ -36,30 +36,31 @@ enum {
 enum { PD_MASK_ITEMS = 31 };
 
 struct PullDown {
-    int16_t col;             // left frame column while shown (>= 1); 0 while not shown
-    int16_t row;             // top frame row while shown (>= 1); 0 while not shown
-    int16_t height;          // number of items n + 2
-    int16_t width;           // columns including both frame lines
-    const char *title;       // set into the top frame line; null or empty for none
-    TextAttr title_attr;     // the title text
-    TextAttr frame_attr;     // frame characters and the blanks beside the title
-    TextAttr item_attr;      // an enabled item that is not highlighted
-    TextAttr select_attr;    // the highlighted item
-    TextAttr disabled_attr;  // a disabled item
-    uint8_t options;         // PD_END_* bits; read afresh on every key
-    FrameStyle frame_style;  // 1 single, 2 double, 3 blanks
-    uint8_t current;         // highlighted item, 1..n; enabled while shown if any item is
-    HelpProc help;           // F1 callback; null beeps
-    const char *const *items;  // n texts then a null; not copied, kept alive by the caller
-    ConsoleCell *saved_screen; // width x height cells under the pull-down; non-null exactly while shown
-    uint32_t enabled;        // bit n-1 set: item n (1..31) enabled; starts at 0x7FFFFFFF
+    int16_t col;              // left frame column while shown (>= 1); 0 while not shown
+    int16_t row;              // top frame row while shown (>= 1); 0 while not shown
+    int16_t height;           // number of items n + 2
+    int16_t width;            // columns including both frame lines
+    const char *title;        // set into the top frame line; null or empty for none
+    TextAttr title_attr;      // the title text
+    TextAttr frame_attr;      // frame characters and the blanks beside the title
+    TextAttr item_attr;       // an enabled item that is not highlighted
+    TextAttr select_attr;     // the highlighted item
+    TextAttr disabled_attr;   // a disabled item
+    uint8_t options;          // PD_END_* bits; read afresh on every key
+    FrameStyle frame_style;   // 1 single, 2 double, 3 blanks
+    uint8_t current;          // highlighted item, 1..n; enabled while shown if any item is
+    HelpProc help;            // F1 callback; null beeps
+    const char *const *items; // n texts then a null; not copied, kept alive by the caller
+    ConsoleCell
+        *saved_screen; // width x height cells under the pull-down; non-null exactly while shown
+    uint32_t enabled;  // bit n-1 set: item n (1..31) enabled; starts at 0x7FFFFFFF
 };
 
 // Fills the record (not shown, current 1, no help, every item enabled) and sizes it: width 4 more
-// than the greater of title length + 4 and the longest item, height items + 2. Result 0 when it can be shown
-// on this screen; 1 when it is wider or taller than the whole screen, has fewer than two items or
-// a frame style other than 1, 2 or 3. The record is filled in either case. Does not look at the
-// record's old contents: a shown pull-down is hidden before it is initialised again.
+// than the greater of title length + 4 and the longest item, height items + 2. Result 0 when it can
+// be shown on this screen; 1 when it is wider or taller than the whole screen, has fewer than two
+// items or a frame style other than 1, 2 or 3. The record is filled in either case. Does not look
+// at the record's old contents: a shown pull-down is hidden before it is initialised again.
 int pulldown_init(PullDown *pd, const char *title, TextAttr title_attr, TextAttr frame_attr,
                   TextAttr item_attr, TextAttr select_attr, TextAttr disabled_attr, uint8_t options,
                   FrameStyle frame_style, const char *const *items);
