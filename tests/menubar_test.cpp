@@ -355,6 +355,15 @@ TEST(MenuBar, RefusesOneOrTwentyOneTitlesAndAMissingRowBuffer)
     b.close_and_check();
 }
 
+TEST(MenuBar, PullDownUnderTwoTitlesGetsItsOwnOptionsBack)
+{
+    Bench b;
+    b.menus[5] = &b.pd[0];
+    b.keys({KC_ENTER, KC_LEFT, KC_DOWN, KC_ENTER});
+    EXPECT_EQ(b.run(), Choice(6, 2));
+    b.close_and_check();
+}
+
 std::vector<int> help_calls;
 
 int record_help(int16_t number)

@@ -30,6 +30,7 @@ class PullDownTest : public ::testing::Test
     void TearDown() override
     {
         EXPECT_EQ(vconsole_keys_left(), 0) << "keys left unread";
+        EXPECT_EQ(mem_live_blocks(), blocks_before) << "a save buffer is still held";
         vconsole_stop();
         mem_fail_nth(0);
     }
@@ -156,6 +157,7 @@ TEST_F(PullDownTest, DrawsFrameTitleAndItemsCellByCell)
     EXPECT_EQ(cells(18, 3, 2), "  ") << "nothing drawn right of the frame";
     EXPECT_EQ(pd.col, 3);
     EXPECT_EQ(pd.row, 2);
+    pulldown_hide(&pd);
 }
 
 TEST_F(PullDownTest, FrameStylesAndTheirTees)

@@ -254,7 +254,8 @@ int menubar_run(MenuBar *bar, int16_t *title, int16_t *item)
     *item = chosen_item;
     if (choice)
         bar->last = static_cast<uint8_t>(chosen_title);
-    for (int i = 1; i <= layout.n; ++i)
+    // In reverse, so that a pull-down under several titles gets the value it had before the first.
+    for (int i = layout.n; i >= 1; --i)
         if (PullDown *pd = menu_of(bar, i))
             pd->options = own_options[i - 1];
     console_set_attr(info.attribute);
