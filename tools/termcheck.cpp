@@ -7,7 +7,8 @@
 #include "ui/keys.h"
 #include "ui/terminal.h"
 
-namespace {
+namespace
+{
 
 void put_cell(int col, int row, uint8_t ch, uint8_t attr)
 {
@@ -24,7 +25,8 @@ void put_text(int col, int row, uint8_t attr, const char *text)
 void draw_chart()
 {
     const uint8_t plain = 0x07, title = 0x70, label = 0x03;
-    put_text(1, 1, title, " termcheck: code page 437 characters, colours and keys                          ");
+    put_text(1, 1, title,
+             " termcheck: code page 437 characters, colours and keys                          ");
     put_text(1, 3, label, "   0 1 2 3 4 5 6 7 8 9 A B C D E F");
     put_text(41, 3, label, "attributes: background 0-7 down,");
     put_text(41, 4, label, "foreground 0-F across");
@@ -62,10 +64,11 @@ int main()
 {
     int rc = terminal_start();
     if (rc != TERMINAL_OK) {
-        std::fputs(rc == TERMINAL_NO_TTY
-                       ? "termcheck: no terminal: standard input is none and /dev/tty cannot be opened\n"
-                       : "termcheck: the terminal type (TERM) is unknown or cannot place the cursor\n",
-                   stderr);
+        std::fputs(
+            rc == TERMINAL_NO_TTY
+                ? "termcheck: no terminal: standard input is none and /dev/tty cannot be opened\n"
+                : "termcheck: the terminal type (TERM) is unknown or cannot place the cursor\n",
+            stderr);
         return TERMINAL_EXIT_LOST;
     }
     set_cursor_shape(CS_HIDDEN);

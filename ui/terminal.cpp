@@ -24,7 +24,8 @@
 
 #include <term.h>
 
-namespace {
+namespace
+{
 
 // ---- Glyph tables -------------------------------------------------------------------------
 
@@ -47,14 +48,30 @@ struct AcsGlyphs {
     const char *bytes;
 };
 constexpr AcsGlyphs acs_glyphs[] = {
-    {'x', "\xB3\xBA"},         {'q', "\xC4\xCD"},         {'l', "\xDA\xC9\xD5\xD6"},
-    {'k', "\xBF\xBB\xB7\xB8"}, {'m', "\xC0\xC8\xD3\xD4"}, {'j', "\xD9\xBC\xBD\xBE"},
-    {'t', "\xC3\xCC\xC6\xC7"}, {'u', "\xB4\xB9\xB5\xB6"}, {'w', "\xC2\xCB\xD1\xD2"},
-    {'v', "\xC1\xCA\xCF\xD0"}, {'n', "\xC5\xCE\xD7\xD8"}, {'a', "\xB0\xB1\xB2"},
-    {'0', "\xDB"},             {'f', "\xF8"},             {'g', "\xF1"},
-    {'y', "\xF3"},             {'z', "\xF2"},             {'{', "\xE3"},
-    {'}', "\x9C"},             {'~', "\x07\xF9\xFA"},     {'`', "\x04"},
-    {'-', "\x18\x1E"},         {'.', "\x19\x1F"},         {'+', "\x1A\x10"},
+    {'x', "\xB3\xBA"},
+    {'q', "\xC4\xCD"},
+    {'l', "\xDA\xC9\xD5\xD6"},
+    {'k', "\xBF\xBB\xB7\xB8"},
+    {'m', "\xC0\xC8\xD3\xD4"},
+    {'j', "\xD9\xBC\xBD\xBE"},
+    {'t', "\xC3\xCC\xC6\xC7"},
+    {'u', "\xB4\xB9\xB5\xB6"},
+    {'w', "\xC2\xCB\xD1\xD2"},
+    {'v', "\xC1\xCA\xCF\xD0"},
+    {'n', "\xC5\xCE\xD7\xD8"},
+    {'a', "\xB0\xB1\xB2"},
+    {'0', "\xDB"},
+    {'f', "\xF8"},
+    {'g', "\xF1"},
+    {'y', "\xF3"},
+    {'z', "\xF2"},
+    {'{', "\xE3"},
+    {'}', "\x9C"},
+    {'~', "\x07\xF9\xFA"},
+    {'`', "\x04"},
+    {'-', "\x18\x1E"},
+    {'.', "\x19\x1F"},
+    {'+', "\x1A\x10"},
     {',', "\x1B\x11"},
 };
 
@@ -80,21 +97,49 @@ struct KeyForm {
 };
 constexpr KeyForm builtin_forms[] = {
     // F1-F4: SS3 (xterm, tmux, screen), vt220 tilde forms (rxvt, older xterm), Linux console.
-    {"\x1bOP", KC_F1}, {"\x1bOQ", KC_F2}, {"\x1bOR", KC_F3}, {"\x1bOS", KC_F4},
-    {"\x1b[11~", KC_F1}, {"\x1b[12~", KC_F2}, {"\x1b[13~", KC_F3}, {"\x1b[14~", KC_F4},
-    {"\x1b[[A", KC_F1}, {"\x1b[[B", KC_F2}, {"\x1b[[C", KC_F3}, {"\x1b[[D", KC_F4},
+    {"\x1bOP", KC_F1},
+    {"\x1bOQ", KC_F2},
+    {"\x1bOR", KC_F3},
+    {"\x1bOS", KC_F4},
+    {"\x1b[11~", KC_F1},
+    {"\x1b[12~", KC_F2},
+    {"\x1b[13~", KC_F3},
+    {"\x1b[14~", KC_F4},
+    {"\x1b[[A", KC_F1},
+    {"\x1b[[B", KC_F2},
+    {"\x1b[[C", KC_F3},
+    {"\x1b[[D", KC_F4},
     {"\x1b[[E", KC_F5},
     // F5-F10: the tilde forms every one of them sends.
-    {"\x1b[15~", KC_F5}, {"\x1b[17~", KC_F6}, {"\x1b[18~", KC_F7}, {"\x1b[19~", KC_F8},
-    {"\x1b[20~", KC_F9}, {"\x1b[21~", KC_F10},
+    {"\x1b[15~", KC_F5},
+    {"\x1b[17~", KC_F6},
+    {"\x1b[18~", KC_F7},
+    {"\x1b[19~", KC_F8},
+    {"\x1b[20~", KC_F9},
+    {"\x1b[21~", KC_F10},
     // Cursor keys: CSI in normal mode, SS3 in application (keypad transmit) mode.
-    {"\x1b[A", KC_UP}, {"\x1b[B", KC_DOWN}, {"\x1b[C", KC_RIGHT}, {"\x1b[D", KC_LEFT},
-    {"\x1bOA", KC_UP}, {"\x1bOB", KC_DOWN}, {"\x1bOC", KC_RIGHT}, {"\x1bOD", KC_LEFT},
+    {"\x1b[A", KC_UP},
+    {"\x1b[B", KC_DOWN},
+    {"\x1b[C", KC_RIGHT},
+    {"\x1b[D", KC_LEFT},
+    {"\x1bOA", KC_UP},
+    {"\x1bOB", KC_DOWN},
+    {"\x1bOC", KC_RIGHT},
+    {"\x1bOD", KC_LEFT},
     // Home and End: CSI and SS3 (xterm), 1~ and 4~ (Linux, tmux, screen), 7~ and 8~ (rxvt).
-    {"\x1b[H", KC_HOME}, {"\x1b[F", KC_END}, {"\x1bOH", KC_HOME}, {"\x1bOF", KC_END},
-    {"\x1b[1~", KC_HOME}, {"\x1b[4~", KC_END}, {"\x1b[7~", KC_HOME}, {"\x1b[8~", KC_END},
+    {"\x1b[H", KC_HOME},
+    {"\x1b[F", KC_END},
+    {"\x1bOH", KC_HOME},
+    {"\x1bOF", KC_END},
+    {"\x1b[1~", KC_HOME},
+    {"\x1b[4~", KC_END},
+    {"\x1b[7~", KC_HOME},
+    {"\x1b[8~", KC_END},
     // The editing keypad.
-    {"\x1b[2~", KC_INS}, {"\x1b[3~", KC_DEL}, {"\x1b[5~", KC_PGUP}, {"\x1b[6~", KC_PGDN},
+    {"\x1b[2~", KC_INS},
+    {"\x1b[3~", KC_DEL},
+    {"\x1b[5~", KC_PGUP},
+    {"\x1b[6~", KC_PGDN},
     // Enter on the keypad in application mode.
     {"\x1bOM", KC_ENTER},
 };
@@ -390,7 +435,10 @@ void KeyDecoder::add(std::string_view bytes, KeyCode key)
     table_.emplace_back(std::string(bytes), key);
 }
 
-void KeyDecoder::feed(const char *bytes, size_t n) { buf_.append(bytes, n); }
+void KeyDecoder::feed(const char *bytes, size_t n)
+{
+    buf_.append(bytes, n);
+}
 
 KeyDecoder::Status KeyDecoder::take(KeyCode *key, bool timed_out)
 {
@@ -499,7 +547,8 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
 
 // ---- The backend on a real terminal -------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // State that signal handlers read: plain data, prepared before the handlers are installed.
 struct SignalState {
@@ -507,16 +556,18 @@ struct SignalState {
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t continued = 0;
     int in_fd = -1, out_fd = -1;
-    struct termios saved {};   // the modes as they were at start
-    struct termios raw {};     // the modes of the run
-    char restore[1024] = {};   // the restore sequence
+    struct termios saved {
+    }; // the modes as they were at start
+    struct termios raw {
+    };                       // the modes of the run
+    char restore[1024] = {}; // the restore sequence
     size_t restore_len = 0;
     int pipe_rd = -1, pipe_wr = -1; // self-pipe that wakes the key loop for a signal
 };
 SignalState sig;
 
 constexpr int fatal_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGABRT, SIGBUS, SIGFPE,  SIGILL};
+                                 SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int handled_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
                                    SIGBUS,  SIGFPE, SIGILL, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr size_t handled_count = sizeof handled_signals / sizeof handled_signals[0];
@@ -567,10 +618,12 @@ void on_stop(int signo)
 {
     int saved_errno = errno;
     restore_now();
-    struct sigaction dfl {};
+    struct sigaction dfl {
+    };
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    struct sigaction mine {};
+    struct sigaction mine {
+    };
     sigaction(signo, &dfl, &mine);
     sigset_t set;
     sigemptyset(&set);
@@ -597,7 +650,10 @@ void on_resize(int)
     errno = saved_errno;
 }
 
-void restore_at_exit() { restore_now(); }
+void restore_at_exit()
+{
+    restore_now();
+}
 
 // The lost terminal: restore what can be, end at once.
 [[noreturn]] void terminal_lost()
@@ -622,7 +678,8 @@ int esc_delay_ms()
 // The terminal's size in columns and rows; from terminfo when the terminal does not tell.
 void terminal_size(int fd, int *cols, int *rows)
 {
-    struct winsize ws {};
+    struct winsize ws {
+    };
     if (ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         *cols = ws.ws_col;
         *rows = ws.ws_row;
@@ -669,11 +726,11 @@ TermCaps caps_from_terminfo()
     caps.newline_glitch = tigetflag("xenl") > 0;
     caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     static const KeyForm key_caps[] = {
-        {"kf1", KC_F1},     {"kf2", KC_F2},     {"kf3", KC_F3},     {"kf4", KC_F4},
-        {"kf5", KC_F5},     {"kf6", KC_F6},     {"kf7", KC_F7},     {"kf8", KC_F8},
-        {"kf9", KC_F9},     {"kf10", KC_F10},   {"kcuu1", KC_UP},   {"kcud1", KC_DOWN},
+        {"kf1", KC_F1},     {"kf2", KC_F2},      {"kf3", KC_F3},     {"kf4", KC_F4},
+        {"kf5", KC_F5},     {"kf6", KC_F6},      {"kf7", KC_F7},     {"kf8", KC_F8},
+        {"kf9", KC_F9},     {"kf10", KC_F10},    {"kcuu1", KC_UP},   {"kcud1", KC_DOWN},
         {"kcub1", KC_LEFT}, {"kcuf1", KC_RIGHT}, {"khome", KC_HOME}, {"kend", KC_END},
-        {"kpp", KC_PGUP},   {"knp", KC_PGDN},   {"kich1", KC_INS},  {"kdch1", KC_DEL},
+        {"kpp", KC_PGUP},   {"knp", KC_PGDN},    {"kich1", KC_INS},  {"kdch1", KC_DEL},
         {"kent", KC_ENTER},
     };
     for (const KeyForm &k : key_caps) {
@@ -684,8 +741,9 @@ TermCaps caps_from_terminfo()
     return caps;
 }
 
-class TerminalBackend final : public ConsoleBackend {
-public:
+class TerminalBackend final : public ConsoleBackend
+{
+  public:
     TerminalBackend(const TermCaps &caps, int cols, int rows, int vis_cols, int vis_rows)
         : caps_(caps), writer_(caps), esc_delay_(esc_delay_ms())
     {
@@ -750,7 +808,7 @@ public:
         write_out(writer_.present(console_cells(), col, row, start, end));
     }
 
-private:
+  private:
     void write_out(const std::string &bytes)
     {
         if (!bytes.empty() && !write_all(sig.out_fd, bytes.data(), bytes.size()))
@@ -823,7 +881,7 @@ private:
     TermCaps caps_;
     TermWriter writer_;
     KeyDecoder decoder_;
-    int esc_delay_;                                   // ms a lone Esc waits for more bytes
+    int esc_delay_;                                      // ms a lone Esc waits for more bytes
     std::chrono::steady_clock::time_point last_input_{}; // when the last bytes came
 };
 
@@ -851,7 +909,8 @@ void install_handlers()
         // A signal ignored at start (a job started with nohup, say) stays ignored.
         if (signo != SIGCONT && signo != SIGWINCH && old_actions[i].sa_handler == SIG_IGN)
             continue;
-        struct sigaction sa {};
+        struct sigaction sa {
+        };
         sigemptyset(&sa.sa_mask);
         if (std::find(std::begin(fatal_signals), std::end(fatal_signals), signo) !=
             std::end(fatal_signals)) {

@@ -6,7 +6,7 @@
 
 enum {
     TERMINAL_OK = 0,
-    TERMINAL_NO_TTY = 1,     // neither standard input nor /dev/tty is a terminal
+    TERMINAL_NO_TTY = 1,      // neither standard input nor /dev/tty is a terminal
     TERMINAL_NO_TERMINFO = 2, // TERM is unset or names no terminfo entry
     // Exit status of the program when its terminal goes away while it runs (EOF, EIO or a
     // hang-up on input): the program ends at once with this status, the terminal restored as far

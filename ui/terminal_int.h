@@ -15,24 +15,24 @@
 // strings are in terminfo's notation (expanded with tiparm). An empty string is a capability the
 // terminal lacks.
 struct TermCaps {
-    std::string cup;          // cursor address: row, column from 0
-    std::string clear;        // clear the screen
-    std::string sgr0;         // all attributes off (may also leave the line-drawing set)
-    std::string bold;         // bold, for bright foregrounds on terminals of 8 colours
-    std::string setaf, setab; // ANSI foreground and background colour
-    int colors = 0;           // number of colours; below 8 no colours are used
-    std::string civis, cnorm; // cursor invisible, cursor normal (visible)
-    std::string ss;           // DECSCUSR-style cursor style (Ss), parameter 0 the default
-    bool linux_console = false; // cursor shapes by the Linux console's CSI ? n c
-    std::string smcup, rmcup; // enter and leave the alternate screen
-    std::string smkx, rmkx;   // keypad transmit mode on and off
-    std::string smacs, rmacs; // line-drawing set on and off
-    std::string enacs;        // enable the line-drawing set (sent once at start)
-    std::string acsc;         // pairs: VT100 line-drawing letter, the terminal's byte for it
-    std::string bel;          // the bell
-    bool auto_margins = false;    // am: writing the last column wraps
-    bool newline_glitch = false;  // xenl: the wrap waits for the next character
-    bool utf8 = true;             // the locale's character set is UTF-8
+    std::string cup;             // cursor address: row, column from 0
+    std::string clear;           // clear the screen
+    std::string sgr0;            // all attributes off (may also leave the line-drawing set)
+    std::string bold;            // bold, for bright foregrounds on terminals of 8 colours
+    std::string setaf, setab;    // ANSI foreground and background colour
+    int colors = 0;              // number of colours; below 8 no colours are used
+    std::string civis, cnorm;    // cursor invisible, cursor normal (visible)
+    std::string ss;              // DECSCUSR-style cursor style (Ss), parameter 0 the default
+    bool linux_console = false;  // cursor shapes by the Linux console's CSI ? n c
+    std::string smcup, rmcup;    // enter and leave the alternate screen
+    std::string smkx, rmkx;      // keypad transmit mode on and off
+    std::string smacs, rmacs;    // line-drawing set on and off
+    std::string enacs;           // enable the line-drawing set (sent once at start)
+    std::string acsc;            // pairs: VT100 line-drawing letter, the terminal's byte for it
+    std::string bel;             // the bell
+    bool auto_margins = false;   // am: writing the last column wraps
+    bool newline_glitch = false; // xenl: the wrap waits for the next character
+    bool utf8 = true;            // the locale's character set is UTF-8
     // Key strings (kf1..kf10, kcuu1, ...) with their key words; seeded into the decoder.
     std::vector<std::pair<std::string, KeyCode>> keys;
 };
@@ -47,8 +47,9 @@ std::string term_restore_sequence(const TermCaps &caps);
 // to the new state. It keeps the grid as last presented; only cells that differ are written,
 // cursor moves are sent only where the next changed cell is not the next one along, and colour
 // codes only where the colour changes.
-class TermWriter {
-public:
+class TermWriter
+{
+  public:
     explicit TermWriter(const TermCaps &caps);
 
     // The logical screen size (the grid's) and the terminal's real size; cells outside the
@@ -63,7 +64,7 @@ public:
     std::string present(const ConsoleCell *cells, int cursor_col, int cursor_row, int cursor_start,
                         int cursor_end);
 
-private:
+  private:
     void move_to(int col, int row);
     void set_attr(uint8_t attr);
     void leave_acs();
@@ -95,8 +96,9 @@ char term_acs_letter(uint8_t ch);
 // reads decodes the same as one read in one piece. A prefix of a known sequence (a lone Esc, for
 // instance) stays pending until more bytes come or the caller decides that the Esc delay has
 // passed.
-class KeyDecoder {
-public:
+class KeyDecoder
+{
+  public:
     enum Status { KEY, PENDING, EMPTY };
 
     KeyDecoder();
@@ -118,7 +120,7 @@ public:
     Status peek(KeyCode *key, bool timed_out);
     size_t buffered() const { return buf_.size(); }
 
-private:
+  private:
     Status decode(KeyCode *key, size_t *used, bool timed_out);
 
     std::vector<std::pair<std::string, KeyCode>> table_;

@@ -1,0 +1,181 @@
+# Helpers for end-to-end tests: run a real program in a private tmux server, type keys, wait for
+# screen states with a deadline, read its exit status. Source it from a tests/e2e/*_e2e.sh script
+# (tests/e2e/CMakeLists.txt runs each of those as a ctest test with bash):
+#
+#     source "$(dirname "$0")/lib.sh"
+#     e2e_start 80 25 tmux-256color "$E2E_TERMCHECK"
+#     e2e_wait_for "termcheck"
+#     e2e_send F1;  e2e_wait_for "0x3B00"
+#     e2e_send Escape Escape;  e2e_expect_status 0
+#
+# Environment given by CMake: E2E_BUILD_DIR, E2E_SOURCE_DIR, and E2E_<TARGET> (upper case) with
+# the path of each program built (E2E_TERMCHECK, ...); add targets to the list in CMakeLists.txt.
+# E2E_TIMEOUT: seconds a wait may take before the test fails (default 10).
+#
+# Functions (each failure prints the screen and ends the script with status 1):
+#   e2e_start COLS ROWS TERM CMD [ARGS...]  start a tmux server on a private socket with a
+#                        window of COLS x ROWS whose TERM is TERM (a terminfo name), running CMD
+#                        in the UTF-8 locale C.UTF-8 (run `env LC_ALL=C CMD` for another locale).
+#                        A second e2e_start replaces the first program and its server; the
+#                        server is killed when the script ends, on failure too.
+#   e2e_send KEY...      tmux key names: F1, Up, Enter, Escape, C-c, BSpace, "a", ...
+#   e2e_type TEXT        TEXT typed literally (UTF-8 characters included)
+#   e2e_screen           print the screen as text, one line per row
+#   e2e_screen_sgr       print the screen with its SGR colour sequences (capture-pane -e)
+#   e2e_wait_for TEXT    wait until TEXT (a fixed string) is on the screen
+#   e2e_wait_gone TEXT   wait until TEXT is no longer on the screen
+#   e2e_wait_until FUNC [ARGS...]  wait until FUNC ARGS returns 0; FUNC sees the screen in
+#                        $E2E_SCREEN (text) and $E2E_SCREEN_SGR (with colour sequences)
+#   e2e_row N            print row N (1-based) of the screen
+#   e2e_screen_drawn     print the screen as a terminal draws it: characters sent in the
+#                        line-drawing set (between SO and SI) as their Unicode line characters
+#   e2e_wait_for_drawn TEXT  wait until TEXT is on the screen as e2e_screen_drawn prints it
+#   e2e_sgr_at TEXT      print "fg=F bg=B bold=0|1" for the first place where TEXT stands on the
+#                        screen in one colour (no colour change inside it): F and B as SGR numbers (30-37, 90-97, 40-47) or
+#                        "default"
+#   e2e_wait_exit        wait until the program ends; sets E2E_STATUS to its exit status
+#   e2e_expect_status N  e2e_wait_exit, then fail unless the status is N
+#   e2e_fail MESSAGE     fail with MESSAGE and the screen
+#   e2e_pass             print "passed" (the script should end with it)
+# Waits poll the screen every 20 ms until the deadline; no test needs a bare sleep.
+
+set -uo pipefail
+unset TMUX
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX")
+E2E_SOCKET="e2e_$(basename "$0" .sh)_$$"
+E2E_STATUS=
+E2E_SCREEN=
+E2E_SCREEN_SGR=
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" "$@"; }
+
+e2e_cleanup() {
+    e2e_tmux kill-server >/dev/null 2>&1
+    rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+e2e_screen() { e2e_tmux capture-pane -p -t e2e 2>/dev/null; }
+e2e_screen_sgr() { e2e_tmux capture-pane -p -e -t e2e 2>/dev/null; }
+
+e2e_fail() {
+    echo "FAILED: $*" >&2
+    echo "---- screen ----" >&2
+    e2e_screen | sed 's/^/|/' >&2
+    echo "----------------" >&2
+    exit 1
+}
+
+e2e_pass() { echo "passed: $(basename "$0")"; }
+
+e2e_start() {
+    (($# >= 4)) || e2e_fail "e2e_start COLS ROWS TERM CMD [ARGS...]"
+    local cols=$1 rows=$2 term=$3
+    shift 3
+    command -v tmux >/dev/null || e2e_fail "tmux is not installed"
+    [[ -x $1 ]] || command -v "$1" >/dev/null || e2e_fail "no program $1"
+    {
+        echo "set -g default-terminal '$term'"
+        echo "set -g remain-on-exit on"
+        echo "set -g status off"
+        echo "set -g escape-time 0"
+    } >"$E2E_DIR/tmux.conf"
+    {
+        echo '#!/bin/bash'
+        printf '%q ' "$@"
+        echo
+        echo "echo \$? >'$E2E_DIR/status'"
+    } >"$E2E_DIR/run.sh"
+    rm -f "$E2E_DIR/status"
+    e2e_tmux kill-server >/dev/null 2>&1
+    LC_ALL=C.UTF-8 e2e_tmux -u -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x "$cols" \
+        -y "$rows" "bash '$E2E_DIR/run.sh'" || e2e_fail "tmux did not start"
+}
+
+e2e_send() { e2e_tmux send-keys -t e2e "$@" || e2e_fail "send-keys $*"; }
+e2e_type() { e2e_tmux send-keys -t e2e -l "$1" || e2e_fail "send-keys -l $1"; }
+
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+# Seconds since the epoch with microseconds, as an integer of microseconds.
+e2e_now_us() { local t=${EPOCHREALTIME/./}; echo "$t"; }
+
+e2e_wait_until() {
+    local deadline=$(($(e2e_now_us) + E2E_TIMEOUT * 1000000))
+    while :; do
+        E2E_SCREEN=$(e2e_screen)
+        E2E_SCREEN_SGR=$(e2e_screen_sgr)
+        "$@" && return 0
+        (($(e2e_now_us) > deadline)) && e2e_fail "timed out waiting until: $*"
+        sleep 0.02
+    done
+}
+
+e2e_has_text() { [[ $E2E_SCREEN == *"$1"* ]]; }
+e2e_lacks_text() { [[ $E2E_SCREEN != *"$1"* ]]; }
+e2e_wait_for() { e2e_wait_until e2e_has_text "$1"; }
+e2e_wait_gone() { e2e_wait_until e2e_lacks_text "$1"; }
+
+e2e_sgr_at() {
+    local text=$1 screen prefix params p ps fg=default bg=default bold=0
+    local re=$'\e''\[([0-9;]*)m'
+    # The colour state runs on across rows: everything before the text counts.
+    screen=$(e2e_screen_sgr)
+    [[ $screen == *"$text"* ]] || return 1
+    prefix=${screen%%"$text"*}
+    while [[ $prefix =~ $re ]]; do
+        params=${BASH_REMATCH[1]}
+        prefix=${prefix#*"${BASH_REMATCH[0]}"}
+        IFS=';' read -ra ps <<<"${params:-0}"
+        for p in "${ps[@]}"; do
+            case $p in
+            0 | '') fg=default bg=default bold=0 ;;
+            1) bold=1 ;;
+            22) bold=0 ;;
+            3[0-7] | 9[0-7]) fg=$p ;;
+            39) fg=default ;;
+            4[0-7]) bg=$p ;;
+            49) bg=default ;;
+            esac
+        done
+    done
+    echo "fg=$fg bg=$bg bold=$bold"
+}
+
+# The VT100 line-drawing set: letter to the character a terminal draws for it.
+declare -A E2E_ACS=(
+    [q]=─ [x]=│ [l]=┌ [k]=┐ [m]=└ [j]=┘ [t]=├ [u]=┤ [w]=┬ [v]=┴ [n]=┼ [a]=▒ [h]=░ [f]=° [g]=±
+    [y]=≤ [z]=≥ ['{']=π ['|']=≠ ['}']=£ ['~']=· ['`']=◆ [0]=█ ['+']=→ [',']=← ['-']=↑ ['.']=↓
+)
+
+# The drawn form of a capture taken with colour sequences.
+e2e_drawn_of() {
+    local s=$1 out= c i acs=0
+    s=$(sed $'s/\e\\[[0-9;]*m//g' <<<"$s")
+    for ((i = 0; i < ${#s}; i++)); do
+        c=${s:i:1}
+        case $c in
+        $'\x0e') acs=1 ;;
+        $'\x0f') acs=0 ;;
+        *) if ((acs)) && [[ -n ${E2E_ACS[$c]+set} ]]; then out+=${E2E_ACS[$c]}; else out+=$c; fi ;;
+        esac
+    done
+    printf '%s\n' "$out"
+}
+e2e_screen_drawn() { e2e_drawn_of "$(e2e_screen_sgr)"; }
+e2e_has_drawn_text() { [[ $(e2e_drawn_of "$E2E_SCREEN_SGR") == *"$1"* ]]; }
+e2e_wait_for_drawn() { e2e_wait_until e2e_has_drawn_text "$1"; }
+
+e2e_exited() { [[ -s $E2E_DIR/status ]]; }
+
+e2e_wait_exit() {
+    e2e_wait_until e2e_exited
+    E2E_STATUS=$(<"$E2E_DIR/status")
+}
+
+e2e_expect_status() {
+    e2e_wait_exit
+    [[ $E2E_STATUS == "$1" ]] || e2e_fail "exit status $E2E_STATUS, expected $1"
+}

@@ -1,0 +1,309 @@
+// The terminal backend's lifecycle on a pseudo-terminal: a child takes the terminal and waits for
+// a key; signals from outside and a closed terminal must end it with the terminal's modes as they
+// were, the alternate screen left and the cursor visible, and without burning CPU.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "ui/console.h"
+#include "ui/terminal.h"
+
+namespace
+{
+
+const std::string enter_alt = "\x1b[?1049h", leave_alt = "\x1b[?1049l", cursor_on = "\x1b[?25h";
+
+enum ChildSetup {
+    OWN_SESSION,   // the pty is the child's controlling terminal: hang-ups and resizes reach it
+    IGNORE_HANGUP, // as OWN_SESSION, with SIGHUP ignored from the start
+    // Only a process group of its own in the test's session, as a shell's job is: a stop signal
+    // stops it (in a session of its own it would be an orphaned group, which stop signals skip).
+    JOB_OF_SESSION,
+    UNKNOWN_TERM, // TERM names no terminfo entry: the child reports what terminal_start() did
+};
+
+// A child on the slave side of a fresh pseudo-terminal of 80 x 24 that runs the backend.
+class PtyChild
+{
+  public:
+    explicit PtyChild(ChildSetup setup)
+    {
+        struct winsize ws {
+        };
+        ws.ws_col = 80;
+        ws.ws_row = 24;
+        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0)
+            return;
+        tcgetattr(slave, &before);
+        pid = fork();
+        if (pid == 0)
+            run_child(setup);
+    }
+    ~PtyChild()
+    {
+        if (pid > 0 && !reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close_master();
+        if (slave >= 0)
+            close(slave);
+    }
+    PtyChild(const PtyChild &) = delete;
+    PtyChild &operator=(const PtyChild &) = delete;
+
+    // Reads the child's output until it contains text after position from, or the deadline.
+    bool read_until(const std::string &text, size_t from = 0)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (output.find(text, from) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            read_some(100);
+        }
+        return true;
+    }
+
+    // Waits for the child's end, reading its output meanwhile; false when it does not end.
+    bool wait_end()
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (master >= 0)
+                read_some(20);
+            else
+                usleep(20000);
+            if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+                reaped = true;
+                while (master >= 0 && read_some(0)) {
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+    double cpu_seconds() const
+    {
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+
+    bool modes_as_before() const
+    {
+        struct termios now {
+        };
+        tcgetattr(slave, &now);
+        return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
+               now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
+               std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc) == 0;
+    }
+
+    void close_master()
+    {
+        if (master >= 0)
+            close(master);
+        master = -1;
+    }
+
+    int master = -1, slave = -1;
+    pid_t pid = -1;
+    int status = 0;
+    struct rusage usage {
+    };
+    std::string output;
+
+  private:
+    bool read_some(int timeout_ms)
+    {
+        struct pollfd pfd = {master, POLLIN, 0};
+        if (poll(&pfd, 1, timeout_ms) <= 0 || (pfd.revents & POLLIN) == 0)
+            return false;
+        char buf[4096];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        output.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+
+    [[noreturn]] void run_child(ChildSetup setup)
+    {
+        close(master);
+        if (setup == JOB_OF_SESSION) {
+            setpgid(0, 0);
+        } else {
+            setsid();
+            ioctl(slave, TIOCSCTTY, 0);
+        }
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        if (slave > 2)
+            close(slave);
+        struct rlimit no_core {
+        };
+        setrlimit(RLIMIT_CORE, &no_core);
+        setenv("TERM", setup == UNKNOWN_TERM ? "no-such-terminal" : "xterm-256color", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        if (setup == IGNORE_HANGUP)
+            signal(SIGHUP, SIG_IGN);
+        int rc = terminal_start();
+        if (setup == UNKNOWN_TERM) {
+            TextInfo info{};
+            console_get_info(&info);
+            _exit(rc == TERMINAL_NO_TERMINFO && info.screen_width == 0 ? 0 : 1);
+        }
+        if (rc != TERMINAL_OK)
+            _exit(100);
+        put_text_at(1, 1, "READY");
+        for (;;)
+            key_read();
+    }
+
+    struct termios before {
+    };
+    bool reaped = false;
+};
+
+// Everything after the last entry to the alternate screen.
+std::string after_last_entry(const std::string &out)
+{
+    size_t at = out.rfind(enter_alt);
+    return at == std::string::npos ? std::string() : out.substr(at);
+}
+
+TEST(TerminalPty, SignalsFromOutsideRestoreTheTerminalAndEndByThatSignal)
+{
+    const struct {
+        const char *name;
+        int signo;
+    } rows[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},
+                {"SIGQUIT", SIGQUIT}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        PtyChild child(OWN_SESSION);
+        ASSERT_GT(child.pid, 0);
+        ASSERT_TRUE(child.read_until("READY")) << child.output;
+        EXPECT_FALSE(child.modes_as_before()) << "raw modes were not set";
+        kill(child.pid, row.signo);
+        ASSERT_TRUE(child.wait_end());
+        ASSERT_TRUE(WIFSIGNALED(child.status)) << "status " << child.status;
+        EXPECT_EQ(WTERMSIG(child.status), row.signo);
+        EXPECT_TRUE(child.modes_as_before());
+        std::string tail = after_last_entry(child.output);
+        EXPECT_NE(tail.find(leave_alt), std::string::npos);
+        EXPECT_NE(tail.find(cursor_on), std::string::npos);
+    }
+}
+
+TEST(TerminalPty, StopFromOutsideRestoresAndContinueRepaints)
+{
+    PtyChild child(JOB_OF_SESSION);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(child.read_until("READY")) << child.output;
+    kill(child.pid, SIGTSTP);
+    ASSERT_EQ(waitpid(child.pid, &child.status, WUNTRACED), child.pid);
+    ASSERT_TRUE(WIFSTOPPED(child.status));
+    ASSERT_TRUE(child.read_until(leave_alt));
+    EXPECT_TRUE(child.modes_as_before());
+
+    size_t mark = child.output.size();
+    kill(child.pid, SIGCONT);
+    ASSERT_TRUE(child.read_until(enter_alt, mark)) << child.output.substr(mark);
+    ASSERT_TRUE(child.read_until("READY", mark)) << child.output.substr(mark);
+    EXPECT_FALSE(child.modes_as_before()) << "raw modes were not set again";
+
+    kill(child.pid, SIGTERM);
+    ASSERT_TRUE(child.wait_end());
+    EXPECT_TRUE(child.modes_as_before());
+}
+
+TEST(TerminalPty, ResizeRepaintsEverything)
+{
+    PtyChild child(OWN_SESSION);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(child.read_until("READY")) << child.output;
+    size_t mark = child.output.size();
+    struct winsize ws {
+    };
+    ws.ws_col = 60;
+    ws.ws_row = 20;
+    ioctl(child.master, TIOCSWINSZ, &ws);
+    ASSERT_TRUE(child.read_until("READY", mark)) << child.output.substr(mark);
+    EXPECT_NE(child.output.find("\x1b[2J", mark), std::string::npos);
+}
+
+// Closing the terminal while the child waits for a key: with SIGHUP it dies by that signal; with
+// SIGHUP ignored it sees the hang-up on input and ends with the lost-terminal status. Either way
+// it ends, and the idle wait before used next to no CPU.
+TEST(TerminalPty, ClosedTerminalEndsTheProgramWithoutSpinning)
+{
+    const struct {
+        const char *name;
+        bool ignore_hangup;
+    } rows[] = {{"SIGHUP delivered", false}, {"SIGHUP ignored", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        PtyChild child(row.ignore_hangup ? IGNORE_HANGUP : OWN_SESSION);
+        ASSERT_GT(child.pid, 0);
+        ASSERT_TRUE(child.read_until("READY")) << child.output;
+        usleep(300000); // the child idles, waiting for a key
+        child.close_master();
+        ASSERT_TRUE(child.wait_end()) << "the child did not end after its terminal closed";
+        if (row.ignore_hangup) {
+            ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status;
+            EXPECT_EQ(WEXITSTATUS(child.status), TERMINAL_EXIT_LOST);
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(child.status)) << "status " << child.status;
+            EXPECT_EQ(WTERMSIG(child.status), SIGHUP);
+        }
+        EXPECT_LT(child.cpu_seconds(), 0.2);
+    }
+}
+
+TEST(TerminalPty, UnknownTerminalTypeChangesNothing)
+{
+    PtyChild child(UNKNOWN_TERM);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(child.wait_end());
+    ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0) << "terminal_start() did not refuse cleanly";
+    EXPECT_TRUE(child.modes_as_before());
+    EXPECT_EQ(child.output, "");
+}
+
+TEST(TerminalPty, StartWithoutTerminalChangesNothing)
+{
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A new session has no controlling terminal, so /dev/tty cannot be opened either.
+        setsid();
+        int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        int rc = terminal_start();
+        TextInfo info{};
+        console_get_info(&info);
+        _exit(rc == TERMINAL_NO_TTY && info.screen_width == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
