@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "app/help.h"
 #include "ui/console.h"
 #include "ui/menubar.h"
 #include "ui/pulldown.h"
@@ -46,11 +47,13 @@ int app_run()
     init_menu(&data_load, "Data Load", data_load_items);
     init_menu(&invoices, "Invoices", invoices_items);
     init_menu(&statistics, "Statistics", statistics_items);
+    pulldown_set_help(&invoices, invoices_help);
     pulldown_enable_item(&invoices, INVOICES_DELETE, 0);
 
     PullDown *menus[] = {&records, &finance, &data_load, &invoices, &statistics, nullptr};
     MenuBar bar;
     menubar_init(&bar, make_attr(15, 1), make_attr(14, 1), make_attr(14, 4), app_bar_titles, menus);
+    menubar_set_help(&bar, bar_help);
 
     // A run that fails (no memory left for the bar's row) ends the program as Esc on the bar does.
     int16_t title = 0;

@@ -1,6 +1,6 @@
 // The practice's program on a scripted 80 x 25 console: the bar and its colours, each pull-down
 // below its title, "Delete" never reachable, re-entry after a choice, LOGOUT keeping the program
-// running, F1 beeping, and the screen given back at the end with exit status 2 (no status form).
+// running, F1 beeping in the pull-downs without help, and the screen given back at the end with exit status 2 (no status form).
 #include "app/app.h"
 
 #include <gtest/gtest.h>
@@ -183,12 +183,13 @@ TEST_F(AppTest, EnterOnLogoutKeepsTheProgramRunning)
     run_to_end();
 }
 
-TEST_F(AppTest, F1BeepsOnTheBarAndInEveryPullDown)
+// The bar and the Invoices pull-down answer F1 with a help box (help_test.cpp).
+TEST_F(AppTest, F1BeepsInThePullDownsWithoutHelp)
 {
-    keys({KC_F1, KC_ENTER, KC_F1, KC_ESC, KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_ENTER, KC_F1, KC_ESC,
+    keys({KC_ENTER, KC_F1, KC_RIGHT, KC_F1, KC_RIGHT, KC_F1, KC_RIGHT, KC_RIGHT, KC_F1, KC_ESC,
           KC_ESC});
     run_to_end();
-    EXPECT_EQ(console.beeps, 3);
+    EXPECT_EQ(console.beeps, 4);
 }
 
 TEST_F(AppTest, LeavingByEscOnLogoutFromAnOpenPullDown)
