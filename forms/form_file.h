@@ -30,6 +30,7 @@ enum FormFileStatus {
     FORM_FILE_SHORT_LENGTH,      // the file ends where a length byte is expected
     FORM_FILE_BAD_DATE,          // a date field's initial value fails validation
     FORM_FILE_NO_MEMORY,         // an allocation failed
+    FORM_FILE_READ_ERROR,        // the system reported an error while reading
 };
 
 struct FormFileError {
@@ -38,14 +39,33 @@ struct FormFileError {
     int field;             // 1-based number of the field being read; 0 outside the fields
 };
 
-// The path that form_load opens for `name` (the FORMS lookup and the ".CFO" default). 1 written
-// into path (NUL-terminated); 2 refused (FORM_FILE_BAD_PATH), path unchanged.
+// Names are given in the DOS manner: backslashes and slashes both separate directories, and a
+// leading drive ("A:") is dropped, since drives mean nothing here (A:pulldown is pulldown.CFO in
+// the current directory). A name without an extension gets ".CFO". A name with neither drive nor
+// directory is looked up in the folder named by FORMS when FORMS is set and not empty (joined
+// with one '/'; its backslashes are separators too); otherwise in the current directory.
+
+// The path that form_load tries first for `name`. 1 written into path (NUL-terminated); 2 refused
+// (no name, an empty base name, or a path longer than FORM_PATH_MAX or than size - 1 characters),
+// path unchanged. A path is never cut short.
 int form_file_path(const char *name, char *path, std::size_t size);
 
-// Reads a form from an open file, positioned anywhere, into an empty Form. 1 read (FS_LOADED);
-// 2 refused (FS_EMPTY, field_count 0, nothing held) with the reason in *error when error is not
-// null.
+// Opens the form file for `name` for binary reading: the path of form_file_path, and when that
+// cannot be opened and ".CFO" was added by default, the same path ending in ".cfo". Returns the
+// open file (the caller closes it), with the path opened in `path` when path is not null; null
+// with FORM_FILE_BAD_PATH or FORM_FILE_CANNOT_OPEN in *error (and the first path tried in
+// `path`, when there is one) when error is not null.
+std::FILE *form_file_open(const char *name, char *path, std::size_t size, FormFileError *error);
+
+// Reads a form from the start of an open file (a file that cannot seek, such as a pipe, is read
+// from where it stands) into an empty Form; nothing after the last field entry is read. 1 read
+// (FS_LOADED, error->status FORM_FILE_OK); 2 refused (FS_EMPTY, field_count 0, nothing held)
+// with the reason in *error. error may be null. The file is left open.
 int form_file_read(std::FILE *file, Form *form, FormFileError *error);
+
+// Releases one FormField and the texts that hang from it (its text buffer, extra text and item
+// list); null is ignored. form_free uses it for every field.
+void form_field_free(FormField *field);
 
 // A short English text for a status ("the file ends inside a field record").
 const char *form_file_status_text(FormFileStatus status);

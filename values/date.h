@@ -5,20 +5,24 @@
 
 #include <cstdint>
 
-typedef uint16_t DayNumber;
+typedef uint16_t DayNumber; // 0 no date, 1..65535 a day
 
+typedef uint8_t DateOrder;
 enum : uint8_t {
     DO_DAY_FIRST = 1,   // 31.12.99
     DO_MONTH_FIRST = 2, // 12.31.99
 };
 
+// January to December; February has 29 days in a leap year.
 extern const uint16_t month_lengths[12];
 
 // A typed date of exactly 8 characters (DD.MM.YY, or MM.DD.YY for every order but 1; '.' or '/'
-// as separators) or one of the words TODAY, TOMORROW, YESTERDAY to its day number; 0 when the
-// text is neither.
-DayNumber date_to_days(const char *text, uint8_t order);
+// as separators; year 00 is 2000, 01..99 are 1901..1999) or one of the upper-case words TODAY,
+// TOMORROW, YESTERDAY (the clock's local date, moved by a calendar day) to its day number; 0 when
+// the text is neither, or when the clock's date lies outside 1 January 1900 .. 5 June 2079.
+DayNumber date_to_days(const char *text, DateOrder order);
 
-// The day as 8 characters, MM.DD.YY for order 2 and DD.MM.YY for every other order, in a static
-// buffer that the next call overwrites.
-const char *days_to_date(DayNumber day, uint8_t order);
+// The day as 8 characters, MM.DD.YY for order 2 and DD.MM.YY for every other order (years 1900
+// and 2000 both as 00), in a static buffer that the next call overwrites. Day 0 (no date) is 8
+// blanks.
+const char *days_to_date(DayNumber day, DateOrder order);

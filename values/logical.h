@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+typedef uint8_t LogicalStyle;
 enum : uint8_t {
     LS_TRUE_FALSE = 1,
     LS_YES_NO = 2,
@@ -13,12 +14,13 @@ enum : uint8_t {
 
 constexpr char CHOICE_SEPARATOR = '^';
 
-// 1 true, 0 false, 2 not one of the style's words (exact, case-sensitive).
-uint8_t logical_parse(const char *text, uint8_t style);
+// 1 true, 0 false, 2 not one of the style's words (exact, case-sensitive, no blanks removed).
+uint8_t logical_parse(const char *text, LogicalStyle style);
 
-// The style's word for the value, in a static buffer that the next call overwrites.
-const char *logical_text(uint8_t value, uint8_t style, uint8_t width);
+// The style's word for the value (0 false, anything else true; LS_ON_OFF gives "1"/"0" for width
+// 1; an unknown style "+++++"/"-----"), in a static buffer that the next call overwrites.
+const char *logical_text(uint8_t value, LogicalStyle style, uint8_t width);
 
-// Item `index` (0 for the first) of the list, in a static buffer that the next call overwrites;
-// empty when the list has no such item.
+// Item `index` (0 for the first) of the list, in a static buffer of 255 characters and a NUL that
+// the next call overwrites; empty when the list has no such item; a longer item is cut at 255.
 const char *choice_item(uint16_t index, char separator, const char *list);

@@ -1,0 +1,325 @@
+// The in-memory form: loading it through the form file reader, its window on the console (frame,
+// blank inside, fields at their places, the screen under it saved and put back) and access to
+// its fields by number. Owns the frame characters and the meaning of the flag operations.
+#include "forms/form.h"
+
+#include <cstring>
+
+#include "forms/form_file.h"
+#include "ui/mem.h"
+#include "values/display.h"
+#include "values/logical.h"
+#include "values/validate.h"
+
+namespace
+{
+
+// Top-left, top-right, bottom-left, bottom-right, horizontal, vertical (code page 437).
+constexpr uint8_t single_frame[6] = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
+constexpr uint8_t double_frame[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
+constexpr uint8_t blank_frame[6] = {' ', ' ', ' ', ' ', ' ', ' '};
+
+// A form smaller than 3 x 3 has no inside: its fields have nowhere to go.
+bool has_inside(const Form *form)
+{
+    return form->width >= 3 && form->height >= 3;
+}
+
+// The caller's window, attribute and cursor, put back in that order.
+void restore_caller(const TextInfo &info)
+{
+    console_set_attr(info.attribute);
+    console_set_window(info.win_left, info.win_top, info.win_right, info.win_bottom);
+    console_goto(info.cursor_x, info.cursor_y);
+}
+
+void set_inside_window(const Form *form)
+{
+    console_set_window(form->col + 1, form->row + 1, form->col + form->width - 2,
+                       form->row + form->height - 2);
+}
+
+void restore_screen(Form *form)
+{
+    if (form->saved_screen == nullptr)
+        return;
+    console_restore_rect(form->col, form->row, form->col + form->width - 1,
+                         form->row + form->height - 1, form->saved_screen);
+    mem_free(form->saved_screen);
+    form->saved_screen = nullptr;
+}
+
+// One frame line of `width` characters (at most PUT_TEXT_MAX): the left end, horizontals and the
+// right end; a line of width 1 is its left end alone.
+void frame_line(char *line, int width, uint8_t left, uint8_t fill, uint8_t right)
+{
+    for (int i = 0; i < width; ++i)
+        line[i] = static_cast<char>(i == 0 ? left : i == width - 1 ? right : fill);
+    line[width] = 0;
+}
+
+// The frame in window coordinates of the form's rectangle; a form of height 1 is its top line
+// alone.
+void draw_frame(const Form *form)
+{
+    const uint8_t *set = form->frame_style == 1   ? single_frame
+                         : form->frame_style == 2 ? double_frame
+                                                  : blank_frame;
+    int width = form->width;
+    int height = form->height;
+    char line[PUT_TEXT_MAX + 1];
+    frame_line(line, width, set[0], set[4], set[1]);
+    put_text_at(1, 1, line);
+    if (height >= 2) {
+        frame_line(line, width, set[2], set[4], set[3]);
+        put_text_at(1, height, line);
+    }
+    const char vertical[2] = {static_cast<char>(set[5]), 0};
+    for (int row = 2; row <= height - 1; ++row) {
+        put_text_at(1, row, vertical);
+        if (width >= 2)
+            put_text_at(width, row, vertical);
+    }
+}
+
+// The field of a 1-based number, or null when the form is empty or the number is out of range.
+FormField *field_of(Form *form, int16_t number)
+{
+    if (form == nullptr || form->state == FS_EMPTY || number < 1 || number > form->field_count)
+        return nullptr;
+    return form->fields[number - 1];
+}
+
+bool is_usable_type(uint8_t type)
+{
+    return type >= FT_NUMBER && type <= FT_CHOICE;
+}
+
+bool same_name(const char *a, const char *b)
+{
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<unsigned char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<unsigned char>(y - 'a' + 'A');
+        if (x != y)
+            return false;
+        if (x == 0)
+            return true;
+    }
+}
+
+// A candidate as the field could take it: a text needs its pointer, every value its check.
+bool acceptable(const FieldValue *candidate, const FormField *field)
+{
+    if (field->type == FT_TEXT && candidate->text == nullptr)
+        return false;
+    return field_validate(candidate, field) != 0;
+}
+
+void redraw_if_open(Form *form, int16_t number)
+{
+    if (form->state == FS_OPEN)
+        form_draw_field(form, static_cast<uint16_t>(number - 1));
+}
+
+} // namespace
+
+// ---- Loading and release ------------------------------------------------------------------
+
+int form_load(Form *form, const char *name)
+{
+    form->state = FS_EMPTY;
+    form->field_count = 0;
+    form->saved_screen = nullptr;
+    std::FILE *file = form_file_open(name, nullptr, 0, nullptr);
+    if (file == nullptr)
+        return 2;
+    int result = form_file_read(file, form, nullptr);
+    std::fclose(file);
+    return result;
+}
+
+int form_release(Form *form)
+{
+    if (form->state != FS_LOADED && form->state != FS_OPEN)
+        return 2;
+    form_free(form);
+    return 1;
+}
+
+void form_free(Form *form)
+{
+    for (uint16_t i = 0; i < form->field_count && i < FORM_MAX_FIELDS; ++i) {
+        form_field_free(form->fields[i]);
+        form->fields[i] = nullptr;
+    }
+    if (form->state == FS_OPEN)
+        restore_screen(form);
+    form->state = FS_EMPTY;
+    form->field_count = 0;
+}
+
+// ---- Form window --------------------------------------------------------------------------
+
+int form_open(Form *form, int16_t col, int16_t row)
+{
+    if (form->state != FS_LOADED || form->width == 0 || form->height == 0)
+        return 2;
+    TextInfo info;
+    console_get_info(&info);
+    int window_width = info.win_right - info.win_left + 1;
+    int window_height = info.win_bottom - info.win_top + 1;
+    if (col < 1 || col + form->width - 1 > window_width || row < 1 ||
+        row + form->height - 1 > window_height)
+        return 2;
+    std::size_t cells = std::size_t{form->width} * form->height;
+    auto *saved = static_cast<ConsoleCell *>(mem_alloc(cells * sizeof(ConsoleCell)));
+    if (saved == nullptr)
+        return 2;
+    int right = col + form->width - 1;
+    int bottom = row + form->height - 1;
+    if (console_save_rect(col, row, right, bottom, saved) == 0) {
+        mem_free(saved);
+        return 2;
+    }
+    form->col = static_cast<uint8_t>(col);
+    form->row = static_cast<uint8_t>(row);
+    form->saved_screen = saved;
+    form->state = FS_OPEN;
+
+    console_set_attr(form->attr);
+    console_set_window(col, row, right, bottom);
+    draw_frame(form);
+    if (has_inside(form)) {
+        set_inside_window(form);
+        console_clear();
+        for (uint16_t i = 0; i < form->field_count; ++i)
+            form_draw_field(form, i);
+    }
+    restore_caller(info);
+    return 1;
+}
+
+int form_close(Form *form)
+{
+    if (form->state != FS_OPEN)
+        return 2;
+    restore_screen(form);
+    form->state = FS_LOADED;
+    return 1;
+}
+
+void form_draw_field(Form *form, uint16_t index)
+{
+    if (form->state != FS_OPEN || index >= form->field_count || !has_inside(form))
+        return;
+    const FormField *field = form->fields[index];
+    TextInfo info;
+    console_get_info(&info);
+    set_inside_window(form);
+    uint8_t background = static_cast<uint8_t>(field->attr >> 4 & 7);
+    console_set_attr(field->flags & FF_HIDDEN ? static_cast<TextAttr>(background * 17)
+                                              : field->attr);
+    put_text_at(field->col, field->row, field_display_text(field));
+    restore_caller(info);
+}
+
+// ---- Field access -------------------------------------------------------------------------
+
+int form_find_field(Form *form, const char *name, int16_t *number)
+{
+    if (form->state == FS_EMPTY || number == nullptr)
+        return 2;
+    *number = 0;
+    if (name == nullptr)
+        return 1;
+    for (uint16_t i = 0; i < form->field_count; ++i) {
+        if (form->fields[i]->name[0] != 0 && same_name(form->fields[i]->name, name)) {
+            *number = static_cast<int16_t>(i + 1);
+            break;
+        }
+    }
+    return 1;
+}
+
+int form_get_field(Form *form, int16_t number, FieldValue *value)
+{
+    const FormField *field = field_of(form, number);
+    if (field == nullptr || value == nullptr || field->flags & FF_PROTECTED ||
+        !is_usable_type(field->type))
+        return 2;
+    if (field->type != FT_TEXT) {
+        *value = field->value;
+        return 1;
+    }
+    if (value->text == nullptr)
+        return 2;
+    // The field's text holds at most width characters; never copy more than width + 1 bytes.
+    std::size_t length = strnlen(field->value.text, field->width);
+    char *out = const_cast<char *>(value->text);
+    std::memcpy(out, field->value.text, length);
+    out[length] = 0;
+    return 1;
+}
+
+int form_set_field(Form *form, int16_t number, const FieldValue *value)
+{
+    FormField *field = field_of(form, number);
+    if (field == nullptr || value == nullptr || field->flags & FF_PROTECTED)
+        return 2;
+    FieldValue candidate = *value;
+    if (!acceptable(&candidate, field))
+        return 2;
+    if (field->on_change != nullptr) {
+        if (field->on_change(number, &candidate) == 0)
+            return 2;
+        // What the callback leaves is what is stored, so it passes the same check.
+        if (!acceptable(&candidate, field))
+            return 2;
+    }
+    if (field->type == FT_TEXT) {
+        std::size_t length = strnlen(candidate.text, field->width);
+        char *text = const_cast<char *>(field->value.text);
+        std::memmove(text, candidate.text, length);
+        text[length] = 0;
+    } else {
+        field->value = candidate;
+    }
+    redraw_if_open(form, number);
+    return 1;
+}
+
+int form_get_choice_text(Form *form, int16_t number, char *buffer)
+{
+    const FormField *field = field_of(form, number);
+    if (field == nullptr || buffer == nullptr || field->type != FT_CHOICE)
+        return 2;
+    const char *item = "";
+    if (field->value.choice != 0 && field->choice_list != nullptr)
+        item = choice_item(static_cast<uint16_t>(field->value.choice - 1), CHOICE_SEPARATOR,
+                           field->choice_list);
+    std::memcpy(buffer, item, std::strlen(item) + 1);
+    return 1;
+}
+
+int form_set_field_flag(Form *form, int16_t number, FieldFlagOp op)
+{
+    struct FlagOp {
+        uint8_t bit;
+        bool set;
+    };
+    static constexpr FlagOp ops[8] = {
+        {FF_MARK1, false}, {FF_MARK1, true}, {FF_HIDDEN, false}, {FF_HIDDEN, true},
+        {FF_MARK2, false}, {FF_MARK2, true}, {FF_MARK3, true},   {FF_MARK3, false},
+    };
+    FormField *field = field_of(form, number);
+    if (field == nullptr || op < 1 || op > 8)
+        return 2;
+    const FlagOp &f = ops[op - 1];
+    field->flags = static_cast<uint8_t>(f.set ? field->flags | f.bit : field->flags & ~f.bit);
+    redraw_if_open(form, number);
+    return 1;
+}

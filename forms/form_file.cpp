@@ -1,0 +1,391 @@
+// The ".CFO" form file: where a name leads (drive, directories, FORMS, the default extension) and
+// the one reader of its bytes. The reader owns the file layout (signature, header, records and
+// their trailing data) and says which check failed, at which offset, in which field.
+#include "forms/form_file.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ui/mem.h"
+#include "values/validate.h"
+
+namespace
+{
+
+constexpr const char *default_extension = ".CFO";
+constexpr const char *default_extension_lower = ".cfo";
+
+struct SignatureByte {
+    long offset;
+    uint8_t value;
+};
+constexpr SignatureByte signature[] = {{0, 'T'}, {22, '2'}, {24, '3'}, {41, 'K'}};
+
+// A name or directory in the DOS manner as a path of this system: the drive dropped, every
+// backslash a '/'.
+std::string local_path(const char *text, bool *had_drive)
+{
+    *had_drive = std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+    std::string out(*had_drive ? text + 2 : text);
+    for (char &c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+// Builds the path for name; `defaulted` tells whether ".CFO" was added. False when refused.
+bool build_path(const char *name, std::string *path, bool *defaulted)
+{
+    if (name == nullptr || name[0] == 0)
+        return false;
+    bool had_drive = false;
+    std::string local = local_path(name, &had_drive);
+    std::size_t slash = local.rfind('/');
+    bool has_directory = slash != std::string::npos;
+    std::string file = has_directory ? local.substr(slash + 1) : local;
+    if (file.empty())
+        return false;
+    *defaulted = file.find('.') == std::string::npos;
+    std::string extension = *defaulted ? default_extension : "";
+
+    const char *forms = std::getenv("FORMS");
+    if (!had_drive && !has_directory && forms != nullptr && forms[0] != 0) {
+        bool forms_drive = false;
+        std::string folder = local_path(forms, &forms_drive);
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
+        *path = folder + file + extension;
+    } else {
+        *path = local + extension;
+    }
+    return path->size() <= FORM_PATH_MAX;
+}
+
+void set_error(FormFileError *error, FormFileStatus status, long offset, int field)
+{
+    if (error != nullptr)
+        *error = {status, offset, field};
+}
+
+uint16_t word_at(const uint8_t *bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+int32_t int32_at(const uint8_t *bytes)
+{
+    uint32_t u = 0;
+    for (int i = 3; i >= 0; --i)
+        u = u << 8 | bytes[i];
+    return static_cast<int32_t>(u);
+}
+
+double double_at(const uint8_t *bytes)
+{
+    uint64_t u = 0;
+    for (int i = 7; i >= 0; --i)
+        u = u << 8 | bytes[i];
+    double d;
+    std::memcpy(&d, &u, sizeof d);
+    return d;
+}
+
+// Sequential reading with the offset of every item, for the reasons of a refusal.
+class Reader
+{
+  public:
+    Reader(std::FILE *file, FormFileError *error) : file_(file), error_(error) {}
+
+    // Reads n bytes; on a short read records `status` at the item's start (or a read error).
+    bool take(void *buffer, std::size_t n, FormFileStatus status, int field)
+    {
+        std::size_t got = n == 0 ? 0 : std::fread(buffer, 1, n, file_);
+        if (got == n) {
+            offset_ += static_cast<long>(n);
+            return true;
+        }
+        fail(std::ferror(file_) ? FORM_FILE_READ_ERROR : status, offset_, field);
+        return false;
+    }
+
+    void fail(FormFileStatus status, long offset, int field)
+    {
+        set_error(error_, status, offset, field);
+    }
+    long offset() const { return offset_; }
+
+  private:
+    std::FILE *file_;
+    FormFileError *error_;
+    long offset_ = 0;
+};
+
+// A text of n bytes from the file, NUL-terminated, in a block of n + 1 bytes.
+char *take_text(Reader &in, std::size_t n, int field)
+{
+    long start = in.offset();
+    char *text = static_cast<char *>(mem_alloc(n + 1));
+    if (text == nullptr) {
+        in.fail(FORM_FILE_NO_MEMORY, start, field);
+        return nullptr;
+    }
+    text[n] = 0;
+    if (!in.take(text, n, FORM_FILE_SHORT_TEXT, field)) {
+        mem_free(text);
+        return nullptr;
+    }
+    return text;
+}
+
+// A length byte and the text it announces.
+char *take_counted_text(Reader &in, int field)
+{
+    uint8_t length = 0;
+    if (!in.take(&length, 1, FORM_FILE_SHORT_LENGTH, field))
+        return nullptr;
+    return take_text(in, length, field);
+}
+
+void decode_record(const uint8_t *r, FormField *f)
+{
+    std::memcpy(f->name, r, FIELD_NAME_SIZE - 1);
+    f->name[FIELD_NAME_SIZE - 1] = 0;
+    f->type = r[9];
+    f->width = r[10];
+    f->decimals = r[11];
+    f->style = r[12];
+    f->col = r[13];
+    f->row = r[14];
+    f->has_min = r[15];
+    f->has_max = r[16];
+    f->has_init_text = r[17];
+    f->has_extra_text = r[18];
+    f->attr = r[36];
+    f->flags = r[38];
+    switch (f->type) {
+    case FT_NUMBER:
+        f->min.number = int32_at(r + 20);
+        f->max.number = int32_at(r + 24);
+        f->value.number = int32_at(r + 40);
+        break;
+    case FT_DECIMAL:
+        f->min.decimal = double_at(r + 20);
+        f->max.decimal = double_at(r + 28);
+        f->value.decimal = double_at(r + 40);
+        break;
+    case FT_DATE:
+        f->min.date = word_at(r + 20);
+        f->max.date = word_at(r + 22);
+        f->value.date = word_at(r + 40);
+        break;
+    case FT_LOGICAL:
+        f->value.logical = r[40];
+        break;
+    case FT_CHOICE:
+        f->value.choice = r[40];
+        f->choice_count = r[41];
+        break;
+    default:
+        break;
+    }
+}
+
+// A stored date word as a day number: the three codes name days relative to today.
+DayNumber resolve_date(DayNumber stored, uint8_t style)
+{
+    switch (stored) {
+    case DATE_KW_YESTERDAY:
+        return date_to_days("YESTERDAY", style);
+    case DATE_KW_TODAY:
+        return date_to_days("TODAY", style);
+    case DATE_KW_TOMORROW:
+        return date_to_days("TOMORROW", style);
+    default:
+        return stored;
+    }
+}
+
+// Reads field `number` (1-based) with its trailing data into a new FormField; null when refused.
+FormField *read_field(Reader &in, int number)
+{
+    long start = in.offset();
+    uint8_t record[FORM_FIELD_RECORD_SIZE];
+    if (!in.take(record, sizeof record, FORM_FILE_SHORT_RECORD, number))
+        return nullptr;
+    auto *field = static_cast<FormField *>(mem_alloc(sizeof(FormField)));
+    if (field == nullptr) {
+        in.fail(FORM_FILE_NO_MEMORY, start, number);
+        return nullptr;
+    }
+    *field = FormField{};
+    decode_record(record, field);
+
+    switch (field->type) {
+    case FT_TEXT: {
+        long text_start = in.offset();
+        char *text = static_cast<char *>(mem_alloc(std::size_t{field->width} + 1));
+        if (text == nullptr) {
+            in.fail(FORM_FILE_NO_MEMORY, text_start, number);
+            break;
+        }
+        text[field->width] = 0;
+        text[0] = 0;
+        field->value.text = text;
+        if (field->has_init_text && !in.take(text, field->width, FORM_FILE_SHORT_TEXT, number))
+            break;
+        if (field->has_extra_text && (field->extra_text = take_counted_text(in, number)) == nullptr)
+            break;
+        return field;
+    }
+    case FT_CHOICE:
+        if ((field->choice_list = take_counted_text(in, number)) == nullptr)
+            break;
+        return field;
+    case FT_DATE:
+        if (field->has_min)
+            field->min.date = resolve_date(field->min.date, field->style);
+        if (field->has_max)
+            field->max.date = resolve_date(field->max.date, field->style);
+        field->value.date = resolve_date(field->value.date, field->style);
+        if (field_validate(&field->value, field) == 0) {
+            in.fail(FORM_FILE_BAD_DATE, start + 40, number);
+            break;
+        }
+        return field;
+    default:
+        return field;
+    }
+    form_field_free(field);
+    return nullptr;
+}
+
+} // namespace
+
+void form_field_free(FormField *field)
+{
+    if (field == nullptr)
+        return;
+    if (field->type == FT_TEXT)
+        mem_free(const_cast<char *>(field->value.text));
+    mem_free(field->extra_text);
+    mem_free(field->choice_list);
+    mem_free(field);
+}
+
+int form_file_path(const char *name, char *path, std::size_t size)
+{
+    std::string built;
+    bool defaulted = false;
+    if (!build_path(name, &built, &defaulted) || path == nullptr || built.size() >= size)
+        return 2;
+    std::memcpy(path, built.c_str(), built.size() + 1);
+    return 1;
+}
+
+std::FILE *form_file_open(const char *name, char *path, std::size_t size, FormFileError *error)
+{
+    std::string built;
+    bool defaulted = false;
+    if (!build_path(name, &built, &defaulted) || (path != nullptr && built.size() >= size)) {
+        set_error(error, FORM_FILE_BAD_PATH, -1, 0);
+        return nullptr;
+    }
+    std::FILE *file = std::fopen(built.c_str(), "rb");
+    if (file == nullptr && defaulted) {
+        std::string lower = built.substr(0, built.size() - 4) + default_extension_lower;
+        file = std::fopen(lower.c_str(), "rb");
+        if (file != nullptr)
+            built = lower;
+    }
+    if (path != nullptr)
+        std::memcpy(path, built.c_str(), built.size() + 1);
+    if (file == nullptr)
+        set_error(error, FORM_FILE_CANNOT_OPEN, -1, 0);
+    else
+        set_error(error, FORM_FILE_OK, -1, 0);
+    return file;
+}
+
+int form_file_read(std::FILE *file, Form *form, FormFileError *error)
+{
+    form->state = FS_EMPTY;
+    form->field_count = 0;
+    form->saved_screen = nullptr;
+    for (FormField *&entry : form->fields)
+        entry = nullptr;
+    set_error(error, FORM_FILE_OK, -1, 0);
+    std::fseek(file, 0, SEEK_SET);
+    Reader in(file, error);
+
+    uint8_t header[FORM_FILE_HEADER_SIZE];
+    if (!in.take(header, sizeof header, FORM_FILE_SHORT_HEADER, 0))
+        return 2;
+    for (const SignatureByte &s : signature) {
+        if (header[s.offset] != s.value) {
+            in.fail(FORM_FILE_BAD_SIGNATURE, s.offset, 0);
+            return 2;
+        }
+    }
+    uint8_t form_header[FORM_HEADER_SIZE];
+    if (!in.take(form_header, sizeof form_header, FORM_FILE_SHORT_FORM_HEADER, 0))
+        return 2;
+    uint16_t count = word_at(form_header);
+    if (count > FORM_MAX_FIELDS) {
+        in.fail(FORM_FILE_TOO_MANY_FIELDS, FORM_FILE_HEADER_SIZE, 0);
+        return 2;
+    }
+    form->attr = form_header[2];
+    form->col = 0;
+    form->row = 0;
+    form->height = form_header[6];
+    form->width = form_header[7];
+    form->frame_style = form_header[8];
+
+    for (uint16_t i = 0; i < count; ++i) {
+        FormField *field = read_field(in, i + 1);
+        if (field == nullptr) {
+            form_free(form);
+            return 2;
+        }
+        form->fields[i] = field;
+        form->field_count = static_cast<uint16_t>(i + 1);
+    }
+    form->state = FS_LOADED;
+    return 1;
+}
+
+const char *form_file_status_text(FormFileStatus status)
+{
+    switch (status) {
+    case FORM_FILE_OK:
+        return "the form was read";
+    case FORM_FILE_BAD_PATH:
+        return "no usable path for the name (empty, or longer than 255 characters)";
+    case FORM_FILE_CANNOT_OPEN:
+        return "the file could not be opened for reading";
+    case FORM_FILE_SHORT_HEADER:
+        return "the file is shorter than its 59-byte header";
+    case FORM_FILE_BAD_SIGNATURE:
+        return "the file is not a form file (a signature byte differs)";
+    case FORM_FILE_SHORT_FORM_HEADER:
+        return "the file ends inside the form header";
+    case FORM_FILE_TOO_MANY_FIELDS:
+        return "the form header announces more than 128 fields";
+    case FORM_FILE_SHORT_RECORD:
+        return "the file ends inside a field record";
+    case FORM_FILE_SHORT_TEXT:
+        return "the file ends inside a text";
+    case FORM_FILE_SHORT_LENGTH:
+        return "the file ends where a length byte is expected";
+    case FORM_FILE_BAD_DATE:
+        return "the initial value of a date field is outside its limits";
+    case FORM_FILE_NO_MEMORY:
+        return "not enough memory";
+    case FORM_FILE_READ_ERROR:
+        return "the file could not be read";
+    }
+    return "unknown status";
+}

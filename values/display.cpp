@@ -1,0 +1,62 @@
+// The text that a form shows for a field, made by printf formats of the field's width and
+// decimals: numbers to the right, texts, logical words and choice items cut and filled to the
+// left. Owns the display buffer: at most DISPLAY_TEXT_MAX characters, longer texts are cut there.
+#include "values/display.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "values/logical.h"
+
+namespace {
+
+char display[DISPLAY_TEXT_MAX + 1];
+
+// Formats into the display buffer, cut at DISPLAY_TEXT_MAX characters.
+__attribute__((format(printf, 1, 2))) const char *format_display(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    if (std::vsnprintf(display, sizeof display, format, args) < 0)
+        display[0] = '\0';
+    va_end(args);
+    return display;
+}
+
+// The text cut and filled with blanks to the width (%-w.ws).
+const char *left_in_width(const char *text, int width)
+{
+    return format_display("%-*.*s", width, width, text != nullptr ? text : "");
+}
+
+} // namespace
+
+const char *field_display_text(const FormField *field)
+{
+    if (field == nullptr) {
+        display[0] = '\0';
+        return display;
+    }
+    int width = field->width;
+    const FieldValue &value = field->value;
+    switch (field->type) {
+    case FT_NUMBER:
+        // %<w>ld; width 0 writes the number without filling.
+        return format_display("%*ld", width, static_cast<long>(value.number));
+    case FT_DECIMAL:
+        return format_display("%*.*f", width, static_cast<int>(field->decimals), value.decimal);
+    case FT_TEXT:
+        return left_in_width(value.text, width);
+    case FT_DATE:
+        return format_display("%s", days_to_date(value.date, field->style));
+    case FT_LOGICAL:
+        return left_in_width(logical_text(value.logical, field->style, field->width), width);
+    case FT_CHOICE:
+        // A value of 0 asks for item 65535, which no list has.
+        return left_in_width(choice_item(static_cast<uint16_t>(value.choice - 1), CHOICE_SEPARATOR,
+                                         field->choice_list),
+                             width);
+    default:
+        return left_in_width("?INTERNAL ERROR", width);
+    }
+}
