@@ -422,7 +422,7 @@ bool date_word(Compiler *c, const toml::node &node, const std::string &key, uint
         return true;
     }
     bool shape = t.size() == 8 && t[2] == '.' && t[5] == '.';
-    for (std::size_t i : {0, 1, 3, 4, 6, 7})
+    for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
         shape = shape && t[i] >= '0' && t[i] <= '9';
     DayNumber day = shape ? date_to_days(t.c_str(), DO_DAY_FIRST) : 0;
     if (day == 0) {
