@@ -1071,3 +1071,32 @@ int form_source_read(std::FILE *file, Form *form, FormFileError *error)
     console_install(nullptr, 0, 0);
     return result;
 }
+
+std::string form_source_refusal(const FormFileError &error)
+{
+    std::string line = "refused";
+    if (error.offset >= 0)
+        line += " at byte " + std::to_string(error.offset);
+    if (error.field > 0)
+        line += std::string(error.offset >= 0 ? "," : " in") + " field " + std::to_string(error.field);
+    return line + ": " + form_file_status_text(error.status);
+}
+
+int form_source_check(std::FILE *file, std::string *line)
+{
+    Form form{};
+    FormFileError error{};
+    if (form_file_read(file, &form, &error) != 1) {
+        *line = form_source_refusal(error);
+        return 2;
+    }
+    std::string names;
+    for (uint16_t i = 0; i < form.field_count; ++i)
+        if (form.fields[i]->name[0] != 0)
+            names += std::string(names.empty() ? " (" : ", ") + form.fields[i]->name;
+    *line = "a form of " + std::to_string(form.width) + " x " + std::to_string(form.height) +
+            " with " + std::to_string(form.field_count) +
+            (form.field_count == 1 ? " field" : " fields") + (names.empty() ? "" : names + ")");
+    form_free(&form);
+    return 1;
+}

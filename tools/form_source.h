@@ -30,3 +30,11 @@ enum { STORED_CLOCK_DAY = 4, STORED_CLOCK_MONTH = 6, STORED_CLOCK_YEAR = 2079 };
 // read and removes it after: call it while no other backend is installed. Results and *error as
 // form_file_read gives them.
 int form_source_read(std::FILE *file, Form *form, FormFileError *error);
+
+// "refused at byte N, field K: the reader's reason" for a refusal of form_file_read.
+std::string form_source_refusal(const FormFileError &error);
+
+// Loads a form file as the program does (form_file_read with today's clock) and describes the
+// outcome in one line: for a form, its size, field count and field names; for a refused file,
+// the reader's reason with the byte offset and field number where it stopped. 1 read, 2 refused.
+int form_source_check(std::FILE *file, std::string *line);

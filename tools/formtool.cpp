@@ -103,18 +103,6 @@ bool read_file(const std::string &path, std::string *text)
     return true;
 }
 
-// Prints the reader's reason for refusing path.
-void print_refusal(const std::string &path, const FormFileError &error)
-{
-    std::string where;
-    if (error.offset >= 0)
-        where += " at byte " + std::to_string(error.offset);
-    if (error.field > 0)
-        where += std::string(where.empty() ? " in" : ",") + " field " + std::to_string(error.field);
-    std::fprintf(stderr, "formtool: %s: refused%s: %s\n", path.c_str(), where.c_str(),
-                 form_file_status_text(error.status));
-}
-
 // Opens path for reading; null with the message on stderr.
 std::FILE *open_form_file(const std::string &path)
 {
@@ -187,7 +175,7 @@ int cmd_dump(const std::vector<std::string> &args)
     }
     std::fclose(file);
     if (read != 1) {
-        print_refusal(path, error);
+        std::fprintf(stderr, "formtool: %s: %s\n", path.c_str(), form_source_refusal(error).c_str());
         return EXIT_INPUT;
     }
     std::string text = form_source_dump(&form);
@@ -201,38 +189,21 @@ int cmd_dump(const std::vector<std::string> &args)
     return EXIT_OK;
 }
 
-// Reads path with the engine's reader and today's clock, as form_load does.
-int load_for_use(const std::string &path, Form *form)
-{
-    std::FILE *file = open_form_file(path);
-    if (file == nullptr)
-        return EXIT_INPUT;
-    FormFileError error{};
-    int read = form_file_read(file, form, &error);
-    std::fclose(file);
-    if (read != 1) {
-        print_refusal(path, error);
-        return EXIT_INPUT;
-    }
-    return EXIT_OK;
-}
-
 int cmd_check(const std::vector<std::string> &args)
 {
     if (args.size() != 1 || (!args[0].empty() && args[0][0] == '-'))
         return usage_error("check needs exactly one FILE.CFO");
-    Form form{};
-    int status = load_for_use(args[0], &form);
-    if (status != EXIT_OK)
-        return status;
-    std::string names;
-    for (uint16_t i = 0; i < form.field_count; ++i)
-        if (form.fields[i]->name[0] != 0)
-            names += std::string(names.empty() ? "" : ", ") + form.fields[i]->name;
-    std::printf("%s: a form of %u x %u with %u field%s%s%s%s\n", args[0].c_str(), form.width,
-                form.height, form.field_count, form.field_count == 1 ? "" : "s",
-                names.empty() ? "" : " (", names.c_str(), names.empty() ? "" : ")");
-    form_free(&form);
+    std::FILE *file = open_form_file(args[0]);
+    if (file == nullptr)
+        return EXIT_INPUT;
+    std::string line;
+    int read = form_source_check(file, &line);
+    std::fclose(file);
+    if (read != 1) {
+        std::fprintf(stderr, "formtool: %s: %s\n", args[0].c_str(), line.c_str());
+        return EXIT_INPUT;
+    }
+    std::printf("%s: %s\n", args[0].c_str(), line.c_str());
     return EXIT_OK;
 }
 
