@@ -1,0 +1,26 @@
+// The terminal backend: presents the console grid on the user's terminal and reads its keys,
+// with the terminal's capabilities from terminfo. It owns the terminal's modes for the run and
+// gives them back as they were on every way out: a normal end, a terminating signal from
+// outside, a crash, a stop (Ctrl-Z from a shell's job control) and a lost terminal.
+#pragma once
+
+enum {
+    TERMINAL_OK = 0,
+    TERMINAL_NO_TTY = 1,     // neither standard input nor /dev/tty is a terminal
+    TERMINAL_NO_TERMINFO = 2, // TERM is unset or names no terminfo entry
+    // Exit status of the program when its terminal goes away while it runs (EOF, EIO or a
+    // hang-up on input): the program ends at once with this status, the terminal restored as far
+    // as it still can be. Also the status main() gives when terminal_start() fails.
+    TERMINAL_EXIT_LOST = 3,
+};
+
+// Takes over the terminal: standard input when it is a terminal, /dev/tty otherwise; the locale
+// from the environment; the alternate screen and keypad mode; raw input without echo, signals
+// keys, flow control or CR translation (Ctrl-C arrives as key 3). Installs the backend with a
+// blank console of the terminal's size, at most 132 x 255, which stays for the whole run.
+// Result TERMINAL_OK, or TERMINAL_NO_TTY / TERMINAL_NO_TERMINFO with nothing changed.
+int terminal_start();
+
+// Gives the terminal back exactly as it was before terminal_start() (modes, screen, cursor,
+// signal dispositions) and uninstalls the backend. Does nothing when the terminal is not taken.
+void terminal_stop();
