@@ -18,6 +18,8 @@
 #include "forms/form.h"
 #include "forms/form_file.h"
 #include "tools/form_source.h"
+#include "ui/console.h"
+#include "ui/terminal.h"
 
 namespace {
 
@@ -207,6 +209,79 @@ int cmd_check(const std::vector<std::string> &args)
     return EXIT_OK;
 }
 
+// A position of 1 to 255; false when the text is none.
+bool parse_position(const std::string &text, int *out)
+{
+    char *end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != 0 || errno != 0 || v < 1 || v > 255)
+        return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+int cmd_preview(const std::vector<std::string> &args)
+{
+    std::string path;
+    int col = 0;
+    int row = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--col" || args[i] == "--row") {
+            if (i + 1 >= args.size() || !parse_position(args[i + 1], args[i] == "--col" ? &col : &row))
+                return usage_error(args[i] + " needs a number from 1 to 255");
+            ++i;
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            return usage_error("preview: unknown option '" + args[i] + "'");
+        } else if (path.empty()) {
+            path = args[i];
+        } else {
+            return usage_error("preview: one form file only, '" + args[i] + "' is one too many");
+        }
+    }
+    if (path.empty())
+        return usage_error("preview needs a FILE.CFO");
+    std::FILE *file = open_form_file(path);
+    if (file == nullptr)
+        return EXIT_INPUT;
+    Form form{};
+    FormFileError error{};
+    int read = form_file_read(file, &form, &error);
+    std::fclose(file);
+    if (read != 1) {
+        std::fprintf(stderr, "formtool: %s: %s\n", path.c_str(), form_source_refusal(error).c_str());
+        return EXIT_INPUT;
+    }
+    if (terminal_start() != TERMINAL_OK) {
+        form_free(&form);
+        std::fprintf(stderr, "formtool: preview needs a terminal (and a known TERM)\n");
+        return EXIT_INPUT;
+    }
+    TextInfo info{};
+    console_get_info(&info);
+    // Centred where no position is given.
+    if (col == 0)
+        col = info.screen_width > form.width ? (info.screen_width - form.width) / 2 + 1 : 1;
+    if (row == 0)
+        row = info.screen_height > form.height ? (info.screen_height - form.height) / 2 + 1 : 1;
+    int opened = form_open(&form, static_cast<int16_t>(col), static_cast<int16_t>(row));
+    if (opened == 1) {
+        set_cursor_shape(CS_HIDDEN);
+        key_read();
+        form_close(&form);
+    }
+    terminal_stop();
+    unsigned width = form.width;
+    unsigned height = form.height;
+    form_free(&form);
+    if (opened != 1) {
+        std::fprintf(stderr, "formtool: %s: the form of %u x %u does not fit at column %d, row %d "
+                             "of a terminal of %u x %u\n", path.c_str(), width, height, col, row, info.screen_width, info.screen_height);
+        return EXIT_INPUT;
+    }
+    return EXIT_OK;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -231,5 +306,7 @@ int main(int argc, char **argv)
         return cmd_dump(args);
     if (command == "check")
         return cmd_check(args);
+    if (command == "preview")
+        return cmd_preview(args);
     return usage_error(std::string("unknown command '") + command + "'");
 }
