@@ -20,8 +20,7 @@
 #include "values/display.h"
 #include "values/logical.h"
 
-namespace
-{
+namespace {
 
 // ---- Names --------------------------------------------------------------------------------
 
@@ -32,9 +31,9 @@ struct Named {
 
 // Colour names in PC order; "gray" is read as "grey".
 constexpr const char *colour_names[16] = {
-    "black",     "blue",          "green",     "cyan",       "red",         "magenta",
-    "brown",     "light grey",    "dark grey", "light blue", "light green", "light cyan",
-    "light red", "light magenta", "yellow",    "white",
+    "black",     "blue",       "green",       "cyan",       "red",       "magenta",
+    "brown",     "light grey", "dark grey",   "light blue", "light green", "light cyan",
+    "light red", "light magenta", "yellow",   "white",
 };
 
 constexpr Named frame_names[] = {{"single", 1}, {"double", 2}, {"blank", 3}};
@@ -74,7 +73,7 @@ static_assert(sizeof header_tag - 1 <= FORM_FILE_HEADER_SIZE);
 static_assert(header_tag[0] == 'T' && header_tag[22] == '2' && header_tag[24] == '3' &&
               header_tag[41] == 'K');
 
-constexpr int max_field_width = DISPLAY_TEXT_MAX;   // a display text has at most 131 characters
+constexpr int max_field_width = DISPLAY_TEXT_MAX;  // a display text has at most 131 characters
 constexpr int max_form_width = CONSOLE_MAX_COLUMNS; // a frame line is written in one piece
 constexpr int date_text_width = 8;
 
@@ -150,8 +149,7 @@ bool utf8_to_cp437(std::string_view text, std::string *out, uint32_t *bad)
         int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
         uint32_t cp = extra == 0 ? lead : lead & (0x3Fu >> extra);
         for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < text.size(); ++k)
-            cp = (cp << 6) |
-                 (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3Fu);
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3Fu);
         i += static_cast<std::size_t>(extra) + 1;
         int byte = cp == 0 ? -1 : cp437_from_unicode(cp);
         if (byte < 0) {
@@ -206,21 +204,9 @@ void put_f64(uint8_t *at, double v)
 
 // Field record offsets.
 enum {
-    REC_NAME = 0,
-    REC_TYPE = 9,
-    REC_WIDTH = 10,
-    REC_DECIMALS = 11,
-    REC_STYLE = 12,
-    REC_COL = 13,
-    REC_ROW = 14,
-    REC_HAS_MIN = 15,
-    REC_HAS_MAX = 16,
-    REC_HAS_TEXT = 17,
-    REC_HAS_EXTRA = 18,
-    REC_MIN = 20,
-    REC_ATTR = 36,
-    REC_FLAGS = 38,
-    REC_VALUE = 40,
+    REC_NAME = 0, REC_TYPE = 9, REC_WIDTH = 10, REC_DECIMALS = 11, REC_STYLE = 12, REC_COL = 13,
+    REC_ROW = 14, REC_HAS_MIN = 15, REC_HAS_MAX = 16, REC_HAS_TEXT = 17, REC_HAS_EXTRA = 18,
+    REC_MIN = 20, REC_ATTR = 36, REC_FLAGS = 38, REC_VALUE = 40,
 };
 
 bool has_limits(uint8_t type)
@@ -245,26 +231,18 @@ struct Diagnostic {
 const char *kind_of(const toml::node &node)
 {
     switch (node.type()) {
-    case toml::node_type::string:
-        return "a text";
-    case toml::node_type::integer:
-        return "an integer";
-    case toml::node_type::floating_point:
-        return "a decimal number";
-    case toml::node_type::boolean:
-        return "true or false";
-    case toml::node_type::table:
-        return "a table";
-    case toml::node_type::array:
-        return "an array";
-    default:
-        return "a date or time";
+    case toml::node_type::string: return "a text";
+    case toml::node_type::integer: return "an integer";
+    case toml::node_type::floating_point: return "a decimal number";
+    case toml::node_type::boolean: return "true or false";
+    case toml::node_type::table: return "a table";
+    case toml::node_type::array: return "an array";
+    default: return "a date or time";
     }
 }
 
-class Compiler
-{
-  public:
+class Compiler {
+public:
     explicit Compiler(const std::string &source_name) : name_(source_name) {}
 
     void error(const toml::source_region &at, std::string text)
@@ -278,10 +256,9 @@ class Compiler
     bool failed() const { return !diagnostics_.empty(); }
     std::string report()
     {
-        std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
-                         [](const auto &a, const auto &b) {
-                             return a.line != b.line ? a.line < b.line : a.column < b.column;
-                         });
+        std::stable_sort(diagnostics_.begin(), diagnostics_.end(), [](const auto &a, const auto &b) {
+            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        });
         std::string out;
         for (const Diagnostic &d : diagnostics_)
             out += name_ + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": " +
@@ -290,8 +267,7 @@ class Compiler
     }
 
     // An integer from lo to hi; false (reported) otherwise.
-    bool integer(const toml::node &node, const std::string &key, int64_t lo, int64_t hi,
-                 int64_t *out)
+    bool integer(const toml::node &node, const std::string &key, int64_t lo, int64_t hi, int64_t *out)
     {
         const auto *v = node.as_integer();
         if (v == nullptr) {
@@ -364,9 +340,8 @@ class Compiler
             return false;
         }
         if (bg > 7) {
-            error(node.source(), "'" + key +
-                                     "': the background must be one of the eight dark "
-                                     "colours (black to light grey)");
+            error(node.source(), "'" + key + "': the background must be one of the eight dark "
+                                             "colours (black to light grey)");
             return false;
         }
         *out = make_attr(fg, bg);
@@ -374,8 +349,7 @@ class Compiler
     }
     // A name of the table (normalised with '-') or a byte.
     template <std::size_t N>
-    bool named(const toml::node &node, const std::string &key, const Named (&table)[N],
-               uint8_t *out)
+    bool named(const toml::node &node, const std::string &key, const Named (&table)[N], uint8_t *out)
     {
         if (node.is_integer())
             return byte(node, key, out);
@@ -386,24 +360,24 @@ class Compiler
         }
         const Named *found = find_name(table, normalise(v->get(), '-'));
         if (found == nullptr) {
-            error(node.source(),
-                  "'" + key + "': \"" + v->get() + "\" is not one of " + name_list(table));
+            error(node.source(), "'" + key + "': \"" + v->get() + "\" is not one of " +
+                                     name_list(table));
             return false;
         }
         *out = found->value;
         return true;
     }
 
-  private:
+private:
     std::string name_;
     std::vector<Diagnostic> diagnostics_;
 };
 
 const std::array<const char *, 4> form_keys = {"width", "height", "colour", "frame"};
 const std::array<const char *, 19> field_keys = {
-    "name",     "type",      "col",   "row",   "width", "decimals", "style",
-    "colour",   "flags",     "value", "min",   "max",   "has_min",  "has_max",
-    "has_text", "has_extra", "extra", "items", "count",
+    "name",    "type",    "col",     "row",      "width",    "decimals", "style",
+    "colour",  "flags",   "value",   "min",      "max",      "has_min",  "has_max",
+    "has_text", "has_extra", "extra", "items",   "count",
 };
 
 template <std::size_t N>
@@ -413,8 +387,8 @@ void check_keys(Compiler *c, const toml::table &table, const std::array<const ch
     for (auto &&entry : table) {
         // A plain reference, not a structured binding: clang 14 cannot capture those.
         const toml::key &key = entry.first;
-        bool ok =
-            std::any_of(known.begin(), known.end(), [&](const char *k) { return key.str() == k; });
+        bool ok = std::any_of(known.begin(), known.end(),
+                              [&](const char *k) { return key.str() == k; });
         if (ok)
             continue;
         std::string hint = key.str() == "color" ? " (did you mean 'colour'?)" : "";
@@ -440,9 +414,7 @@ bool date_word(Compiler *c, const toml::node &node, const std::string &key, uint
     }
     const auto *s = node.as_string();
     if (s == nullptr) {
-        c->wrong_kind(
-            node, key,
-            "a date \"DD.MM.YY\", \"TODAY\", \"TOMORROW\", \"YESTERDAY\" or a day number");
+        c->wrong_kind(node, key, "a date \"DD.MM.YY\", \"TODAY\", \"TOMORROW\", \"YESTERDAY\" or a day number");
         return false;
     }
     const std::string &t = s->get();
@@ -626,8 +598,8 @@ bool compile_field(Compiler *c, const toml::table &t, int number, const FormHead
         const toml::node *n = limit_nodes[k];
         bool flag = n != nullptr;
         if (n != nullptr && !has_limits(type)) {
-            c->error(n->source(),
-                     std::string("a ") + type_text(type) + " field has no '" + limit_keys[k] + "'");
+            c->error(n->source(), std::string("a ") + type_text(type) + " field has no '" +
+                                      limit_keys[k] + "'");
             ok = false;
             flag = false;
         } else if (n != nullptr && type == FT_NUMBER) {
@@ -666,8 +638,7 @@ bool compile_field(Compiler *c, const toml::table &t, int number, const FormHead
         else
             ok = false;
     } else if (value != nullptr && type == FT_DECIMAL) {
-        if (auto d = value->value<double>();
-            d && (value->is_floating_point() || value->is_integer()))
+        if (auto d = value->value<double>(); d && (value->is_floating_point() || value->is_integer()))
             put_f64(&rec[REC_VALUE], *d);
         else {
             c->wrong_kind(*value, "value", "a number");
@@ -709,10 +680,7 @@ bool compile_field(Compiler *c, const toml::table &t, int number, const FormHead
     // Texts.
     if (type == FT_TEXT && has_text) {
         trailing += init_text;
-        trailing.append(
-            static_cast<std::size_t>(width) -
-                std::min<std::size_t>(init_text.size(), static_cast<std::size_t>(width)),
-            '\0');
+        trailing.append(static_cast<std::size_t>(width) - std::min<std::size_t>(init_text.size(), static_cast<std::size_t>(width)), '\0');
     }
     rec[REC_HAS_TEXT] = has_text ? 1 : 0;
     const toml::node *extra = t.get("extra");
@@ -868,8 +836,7 @@ int form_source_compile(std::string_view text, const std::string &source_name, s
         } else {
             for (const toml::node &f : *list) {
                 if (++count > FORM_MAX_FIELDS) {
-                    c.error(f.source(), "field " + std::to_string(count) +
-                                            " is one too many: a form holds at most " +
+                    c.error(f.source(), "field " + std::to_string(count) + " is one too many: a form holds at most " +
                                             std::to_string(FORM_MAX_FIELDS) + " fields");
                     break;
                 }
@@ -897,8 +864,7 @@ int form_source_compile(std::string_view text, const std::string &source_name, s
 
 // ---- Dumping ------------------------------------------------------------------------------
 
-namespace
-{
+namespace {
 
 std::string colour_text(TextAttr attr)
 {
@@ -907,8 +873,7 @@ std::string colour_text(TextAttr attr)
         std::snprintf(hex, sizeof hex, "0x%02X", attr);
         return hex;
     }
-    return std::string("\"") + colour_names[attr & 15] + " on " + colour_names[(attr >> 4) & 7] +
-           "\"";
+    return std::string("\"") + colour_names[attr & 15] + " on " + colour_names[(attr >> 4) & 7] + "\"";
 }
 
 // The shortest TOML float that reads back as the same double.
@@ -942,7 +907,8 @@ std::string date_text(uint16_t day)
     return std::to_string(day);
 }
 
-template <std::size_t N> std::string style_text(const Named (&table)[N], uint8_t style)
+template <std::size_t N>
+std::string style_text(const Named (&table)[N], uint8_t style)
 {
     const char *name = name_of(table, style);
     return name != nullptr ? std::string("\"") + name + "\"" : std::to_string(style);
@@ -1019,29 +985,19 @@ void dump_field(std::string *out, const FormField &f)
     }
 
     switch (f.type) {
-    case FT_NUMBER:
-        line(out, "value", std::to_string(f.value.number));
-        break;
-    case FT_DECIMAL:
-        line(out, "value", decimal_text(f.value.decimal));
-        break;
-    case FT_DATE:
-        line(out, "value", date_text(f.value.date));
-        break;
+    case FT_NUMBER: line(out, "value", std::to_string(f.value.number)); break;
+    case FT_DECIMAL: line(out, "value", decimal_text(f.value.decimal)); break;
+    case FT_DATE: line(out, "value", date_text(f.value.date)); break;
     case FT_LOGICAL:
-        line(out, "value",
-             f.value.logical <= 1 ? (f.value.logical ? "true" : "false")
-                                  : std::to_string(f.value.logical));
+        line(out, "value", f.value.logical <= 1 ? (f.value.logical ? "true" : "false")
+                                                : std::to_string(f.value.logical));
         break;
-    case FT_CHOICE:
-        line(out, "value", std::to_string(f.value.choice));
-        break;
+    case FT_CHOICE: line(out, "value", std::to_string(f.value.choice)); break;
     case FT_TEXT:
         if (f.has_init_text)
             line(out, "value", quoted(f.value.text != nullptr ? f.value.text : ""));
         break;
-    default:
-        break;
+    default: break;
     }
     if (f.type != FT_TEXT && f.has_init_text)
         line(out, "has_text", "true");
@@ -1059,8 +1015,7 @@ void dump_field(std::string *out, const FormField &f)
             for (;;) {
                 std::size_t end = list.find(CHOICE_SEPARATOR, start);
                 items += std::string(n++ ? ", " : "") +
-                         quoted(std::string_view(list).substr(
-                             start, end == std::string::npos ? std::string::npos : end - start));
+                         quoted(std::string_view(list).substr(start, end == std::string::npos ? std::string::npos : end - start));
                 if (end == std::string::npos)
                     break;
                 start = end + 1;
@@ -1073,9 +1028,8 @@ void dump_field(std::string *out, const FormField &f)
 }
 
 // The clock of form_source_read: the stored day, moved by whole days.
-class StoredClock final : public ConsoleBackend
-{
-  public:
+class StoredClock final : public ConsoleBackend {
+public:
     KeyCode read_key() override { return 0; }
     int key_waiting() override { return 0; }
     void speaker_on(unsigned) override {}
@@ -1084,9 +1038,9 @@ class StoredClock final : public ConsoleBackend
     void local_date(long offset_seconds, int *day, int *month, int *year) override
     {
         using namespace std::chrono;
-        year_month_day d{
-            sys_days{std::chrono::year{STORED_CLOCK_YEAR} / STORED_CLOCK_MONTH / STORED_CLOCK_DAY} +
-            days{offset_seconds / 86400}};
+        year_month_day d{sys_days{std::chrono::year{STORED_CLOCK_YEAR} / STORED_CLOCK_MONTH /
+                                  STORED_CLOCK_DAY} +
+                         days{offset_seconds / 86400}};
         *day = static_cast<int>(static_cast<unsigned>(d.day()));
         *month = static_cast<int>(static_cast<unsigned>(d.month()));
         *year = static_cast<int>(d.year()) - 1900;
@@ -1103,8 +1057,7 @@ std::string form_source_dump(const Form *form)
     line(&out, "height", std::to_string(form->height));
     line(&out, "colour", colour_text(form->attr));
     const char *frame = name_of(frame_names, form->frame_style);
-    line(&out, "frame",
-         frame != nullptr ? std::string("\"") + frame + "\"" : std::to_string(form->frame_style));
+    line(&out, "frame", frame != nullptr ? std::string("\"") + frame + "\"" : std::to_string(form->frame_style));
     for (uint16_t i = 0; i < form->field_count && i < FORM_MAX_FIELDS; ++i)
         if (form->fields[i] != nullptr)
             dump_field(&out, *form->fields[i]);
@@ -1126,8 +1079,7 @@ std::string form_source_refusal(const FormFileError &error)
     if (error.offset >= 0)
         line += " at byte " + std::to_string(error.offset);
     if (error.field > 0)
-        line +=
-            std::string(error.offset >= 0 ? "," : " in") + " field " + std::to_string(error.field);
+        line += std::string(error.offset >= 0 ? "," : " in") + " field " + std::to_string(error.field);
     return line + ": " + form_file_status_text(error.status);
 }
 
