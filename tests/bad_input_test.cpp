@@ -14,11 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "forms/form.h"
 #include "forms/form_file.h"
 #include "tests/form_bytes.h"
+#include "ui/keys.h"
 #include "ui/mem.h"
+#include "ui/terminal_int.h"
 #include "ui/virtual_console.h"
 
 namespace
@@ -300,6 +303,68 @@ TEST_F(BadFormFile, FormsWhoseCountsAndLengthsDisagreeAreRefusedOrShownSafely)
         EXPECT_EQ(form_release(&form), 1);
         EXPECT_EQ(screen(), before);
         EXPECT_EQ(mem_live_blocks(), live_);
+    }
+}
+
+// ---- Escape sequences the terminal may send that are no keys ---------------------------------
+
+// The keys of the bytes with the delay passed at the end, fed in reads of `chunk` bytes.
+std::vector<KeyCode> decode_in_reads(const std::string &bytes, std::size_t chunk)
+{
+    KeyDecoder decoder;
+    decoder.add_builtin();
+    std::vector<KeyCode> keys;
+    KeyCode key = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+        decoder.feed(bytes.data() + at, std::min(chunk, bytes.size() - at));
+        while (decoder.take(&key, false) == KeyDecoder::KEY)
+            keys.push_back(key);
+    }
+    while (decoder.take(&key, true) == KeyDecoder::KEY)
+        keys.push_back(key);
+    EXPECT_EQ(decoder.buffered(), 0u);
+    return keys;
+}
+
+// The key words a US keyboard gives for typed characters.
+std::vector<KeyCode> typed(const std::string &text)
+{
+    std::vector<KeyCode> keys;
+    for (char c : text)
+        keys.push_back(key_for_char(static_cast<uint8_t>(c)));
+    return keys;
+}
+std::vector<KeyCode> with_esc(std::vector<KeyCode> keys)
+{
+    keys.insert(keys.begin(), KC_ESC);
+    return keys;
+}
+
+TEST(BadKeys, SequencesOfNoKeyAreDroppedTheSameHoweverSplit)
+{
+    struct Row {
+        const char *name;
+        std::string bytes;
+        std::vector<KeyCode> keys;
+    };
+    const Row rows[] = {
+        // Esc then ordinary characters: a terminal sends OSC only as the answer to a query,
+        // and the program makes none.
+        {"OSC 52 ended by BEL", "\x1b]52;c;SGVsbG8=\x07x", with_esc(typed("]52;c;SGVsbG8=\x07x"))},
+        {"bracketed paste marks", "\x1b[200~ab\x1b[201~", typed("ab")},
+        {"mouse report", "\x1b[<0;12;5Mz", typed("z")},
+        {"modified cursor key", "\x1b[1;5A", {}},
+        {"40 parameter bytes, then its final byte", "\x1b[" + std::string(40, '9') + "~q",
+         typed("q")},
+        {"40 intermediate bytes", "\x1b[1" + std::string(40, ' ') + "q", {}},
+        {"control glyphs pasted as UTF-8", "\xe2\x86\x90\xe2\x99\xaa\xe2\x97\x98", {}},
+        {"a lone Esc at the end", "ab\x1b", typed("ab\x1b")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(decode_in_reads(row.bytes, row.bytes.size()), row.keys);
+        for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}})
+            EXPECT_EQ(decode_in_reads(row.bytes, chunk), row.keys) << "reads of " << chunk;
     }
 }
 
