@@ -1,8 +1,9 @@
-// Fuzz target: the whole program on an 80 x 25 virtual console with arbitrary keys. Each input
-// byte is one key of a table of the keys the program knows (or, after 0xF0, a raw key word from
-// the next two bytes); the first byte may make the n-th allocation fail. A fitting end (Enter for
-// a help box, Esc for a pull-down, Esc for the bar) always ends the run; afterwards the bar's row
-// and the form's area, indeed the whole screen, are blank again and no block is held.
+// Fuzz target: the whole program on a virtual console with arbitrary keys. The first byte picks
+// the screen size (80 x 25 first, down to 1 x 1) and may make the n-th allocation fail; each
+// further byte is one key of a table of the keys the program knows (or, after 0xF0, a raw key word
+// from the next two bytes). A fitting end (Enter for a help box, Esc for a pull-down, Esc for the
+// bar) always ends the run; afterwards the bar's row and the form's area, indeed the whole screen,
+// are blank again and no block is held.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +18,12 @@
 namespace
 {
 
-constexpr int COLS = 80, ROWS = 25;
+struct Size {
+    int cols, rows;
+};
+constexpr Size sizes[8] = {{80, 25}, {132, 60}, {79, 25}, {80, 24},
+                           {40, 12}, {20, 5},   {2, 2},   {1, 1}};
+int cols = 80, rows = 25;
 
 constexpr uint16_t keys[] = {
     KC_ENTER,       KC_ESC,         KC_LEFT,        KC_RIGHT,       KC_UP,          KC_DOWN,
@@ -36,8 +42,8 @@ constexpr std::size_t key_count = sizeof keys / sizeof *keys;
 
 bool blank_screen()
 {
-    for (int row = 1; row <= ROWS; ++row)
-        for (int col = 1; col <= COLS; ++col)
+    for (int row = 1; row <= rows; ++row)
+        for (int col = 1; col <= cols; ++col)
             if (vconsole_char(col, row) != ' ' || vconsole_attr(col, row) != 0x07)
                 return false;
     return true;
@@ -50,12 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     static const bool configured = [] { return setenv("FORMS", FORMS_DIR, 1) == 0; }();
     if (!configured || size == 0)
         return 0;
-    vconsole_start(COLS, ROWS);
+    // First byte: bits 0-4 the allocation to fail (0 none), bits 5-7 the screen size.
+    const long fail_nth = data[0] & 0x1F;
+    const Size size_of_screen = sizes[data[0] >> 5];
+    cols = size_of_screen.cols;
+    rows = size_of_screen.rows;
+    vconsole_start(cols, rows);
     vconsole_set_date(15, 6, 1996);
     const long live = mem_live_blocks();
 
-    // First byte: below 64 the allocation to fail (0 none); the keys follow.
-    const long fail_nth = data[0] < 64 ? data[0] : 0;
     for (std::size_t i = 1; i < size; ++i) {
         if (data[i] >= 0xF0 && i + 2 < size) {
             vconsole_push_key(static_cast<uint16_t>(data[i + 1] << 8 | data[i + 2]));
@@ -78,7 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     mem_fail_nth(0);
     if (status != 1 && status != 2)
         fail("exit status neither 1 nor 2");
-    if (status == 2 && fail_nth == 0)
+    // The status form is 40 x 5 at row 2: on a screen that holds it, only a lack of memory may
+    // keep it from being shown.
+    if (status == 2 && fail_nth == 0 && cols >= 40 && rows >= 6)
         fail("the status form was not shown although memory never ran short");
     if (!blank_screen())
         fail("the screen under the bar, the menus or the form was not put back");
