@@ -35,5 +35,5 @@ e2e_send Escape
 e2e_wait_exit
 grep -q "ERROR SUMMARY: 0 errors" "$log" || { cat "$log" >&2; e2e_fail "valgrind reported errors"; }
 [[ $E2E_STATUS == 1 ]] || { cat "$log" >&2; e2e_fail "exit status $E2E_STATUS, expected 1"; }
-grep "ERROR SUMMARY\|definitely lost\|indirectly lost\|All heap blocks" "$log"
+grep "in use at exit\|total heap usage\|ERROR SUMMARY\|definitely lost\|indirectly lost\|All heap blocks" "$log"
 e2e_pass
