@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<ConsoleCell> cells_of(const std::string &chars, uint8_t attr)
 {
@@ -42,15 +43,19 @@ TEST(SnapshotTest, SvgHasOneRectPerBackgroundRunAndOneTextPerAttributeRun)
     cells.push_back({'b', 0x9F});
     cells.push_back({'&', 0x40});
     const std::string expected =
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"45\" height=\"18\" viewBox=\"0 0 45 18\" "
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"45\" height=\"18\" viewBox=\"0 0 45 "
+        "18\" "
         "font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"15\">\n"
         "<rect x=\"0\" y=\"0\" width=\"36\" height=\"18\" fill=\"#0000aa\"/>\n"
         "<rect x=\"36\" y=\"0\" width=\"9\" height=\"18\" fill=\"#aa0000\"/>\n"
-        "<text x=\"0\" y=\"14\" fill=\"#ffff55\" textLength=\"18\" lengthAdjust=\"spacingAndGlyphs\" "
+        "<text x=\"0\" y=\"14\" fill=\"#ffff55\" textLength=\"18\" "
+        "lengthAdjust=\"spacingAndGlyphs\" "
         "xml:space=\"preserve\">a&lt;</text>\n"
-        "<text x=\"27\" y=\"14\" fill=\"#ffffff\" textLength=\"9\" lengthAdjust=\"spacingAndGlyphs\" "
+        "<text x=\"27\" y=\"14\" fill=\"#ffffff\" textLength=\"9\" "
+        "lengthAdjust=\"spacingAndGlyphs\" "
         "xml:space=\"preserve\">b</text>\n"
-        "<text x=\"36\" y=\"14\" fill=\"#000000\" textLength=\"9\" lengthAdjust=\"spacingAndGlyphs\" "
+        "<text x=\"36\" y=\"14\" fill=\"#000000\" textLength=\"9\" "
+        "lengthAdjust=\"spacingAndGlyphs\" "
         "xml:space=\"preserve\">&amp;</text>\n"
         "</svg>\n";
     EXPECT_EQ(snapshot_svg(cells.data(), 5, 1), expected);

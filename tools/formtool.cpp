@@ -36,7 +36,9 @@ const char usage_text[] =
     "Commands:\n"
     "  compile SOURCE -o FILE.CFO   compile a TOML form source into a form file\n"
     "  dump FILE.CFO [-o SOURCE]    write the source of a form file (to standard output)\n"
-    "  check FILE.CFO               load the file as the program does; say why it is refused\n"
+    "  check FILE.CFO               load the file as the program does; say why it is refused,\n"
+    "                               and warn of overlapping fields, fields past the frame\n"
+    "                               and limits the width cannot show\n"
     "  preview FILE.CFO [--col N --row N]\n"
     "                               show the form in the terminal (centred unless placed)\n"
     "                               until a key is pressed\n"
@@ -203,13 +205,18 @@ int cmd_check(const std::vector<std::string> &args)
     if (file == nullptr)
         return EXIT_INPUT;
     std::string line;
-    int read = form_source_check(file, &line);
+    std::vector<std::string> warnings;
+    int read = form_source_check(file, &line, &warnings);
     std::fclose(file);
     if (read != 1) {
         std::fprintf(stderr, "formtool: %s: %s\n", args[0].c_str(), line.c_str());
         return EXIT_INPUT;
     }
     std::printf("%s: %s\n", args[0].c_str(), line.c_str());
+    std::fflush(stdout);
+    // Warnings tell of a form that shows other than meant; it still loads, so the status stays 0.
+    for (const std::string &w : warnings)
+        std::fprintf(stderr, "formtool: %s: warning: %s\n", args[0].c_str(), w.c_str());
     return EXIT_OK;
 }
 

@@ -17,7 +17,8 @@
 #include "ui/keys.h"
 #include "ui/snapshot.h"
 
-namespace {
+namespace
+{
 
 const char usage_text[] =
     "Usage: screenshot [--size COLSxROWS] [--svg FILE] [--text FILE] [KEY...]\n"
@@ -35,13 +36,32 @@ struct KeyName {
     KeyCode key;
 };
 const KeyName key_names[] = {
-    {"Enter", KC_ENTER}, {"Escape", KC_ESC},  {"Up", KC_UP},        {"Down", KC_DOWN},
-    {"Left", KC_LEFT},   {"Right", KC_RIGHT}, {"Home", KC_HOME},    {"End", KC_END},
-    {"PPage", KC_PGUP},  {"NPage", KC_PGDN},  {"IC", KC_INS},       {"DC", KC_DEL},
-    {"BSpace", KC_BACKSPACE}, {"Tab", KC_TAB}, {"Space", KC_SPACE}, {"C-c", KC_CTRL_C},
-    {"F1", KC_F1},       {"F2", KC_F2},       {"F3", KC_F3},        {"F4", KC_F4},
-    {"F5", KC_F5},       {"F6", KC_F6},       {"F7", KC_F7},        {"F8", KC_F8},
-    {"F9", KC_F9},       {"F10", KC_F10},
+    {"Enter", KC_ENTER},
+    {"Escape", KC_ESC},
+    {"Up", KC_UP},
+    {"Down", KC_DOWN},
+    {"Left", KC_LEFT},
+    {"Right", KC_RIGHT},
+    {"Home", KC_HOME},
+    {"End", KC_END},
+    {"PPage", KC_PGUP},
+    {"NPage", KC_PGDN},
+    {"IC", KC_INS},
+    {"DC", KC_DEL},
+    {"BSpace", KC_BACKSPACE},
+    {"Tab", KC_TAB},
+    {"Space", KC_SPACE},
+    {"C-c", KC_CTRL_C},
+    {"F1", KC_F1},
+    {"F2", KC_F2},
+    {"F3", KC_F3},
+    {"F4", KC_F4},
+    {"F5", KC_F5},
+    {"F6", KC_F6},
+    {"F7", KC_F7},
+    {"F8", KC_F8},
+    {"F9", KC_F9},
+    {"F10", KC_F10},
 };
 
 // The key word of a name; false for an unknown name.
@@ -61,8 +81,9 @@ bool parse_key(const std::string &name, KeyCode *key)
 
 // Keys from the script, then the picture, then keys that lead the program out from any of its
 // screens: Esc leaves a pull-down and then the bar, Enter ends a help box.
-class ScriptBackend : public ConsoleBackend {
-public:
+class ScriptBackend : public ConsoleBackend
+{
+  public:
     explicit ScriptBackend(std::vector<KeyCode> keys) : keys_(std::move(keys)) {}
 
     KeyCode read_key() override
@@ -100,7 +121,7 @@ public:
     bool all_keys_read() const { return next_ == keys_.size(); }
     const std::vector<ConsoleCell> &screen() const { return screen_; }
 
-private:
+  private:
     std::vector<KeyCode> keys_;
     std::size_t next_ = 0;
     bool taken_ = false;
@@ -123,7 +144,8 @@ bool write_text(const std::string &path, const std::string &text)
     else if (f == stdout)
         ok = std::fflush(stdout) == 0 && ok;
     if (!ok)
-        std::fprintf(stderr, "screenshot: %s: cannot write: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "screenshot: %s: cannot write: %s\n", path.c_str(),
+                     std::strerror(errno));
     return ok;
 }
 
@@ -186,6 +208,7 @@ int main(int argc, char **argv)
     if (!svg_path.empty())
         ok = write_text(svg_path, snapshot_svg(cells, columns, rows)) && ok;
     if (!text_path.empty() || svg_path.empty())
-        ok = write_text(text_path.empty() ? "-" : text_path, snapshot_text(cells, columns, rows)) && ok;
+        ok = write_text(text_path.empty() ? "-" : text_path, snapshot_text(cells, columns, rows)) &&
+             ok;
     return ok ? 0 : 1;
 }

@@ -8,7 +8,8 @@
 
 #include "ui/cp437.h"
 
-namespace {
+namespace
+{
 
 const char *const palette[16] = {
     "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
@@ -56,9 +57,10 @@ void append_box(std::string *d, uint8_t ch, int x0, int y0)
     struct Arm {
         uint8_t weight;
         bool vertical;
-        int sign;         // -1 towards the top or left, +1 towards the bottom or right
-        double edge;      // the cell's edge that the arm reaches
-        uint8_t side_lo;  // the arm across on the low side (left of a vertical arm, up of a horizontal one)
+        int sign;        // -1 towards the top or left, +1 towards the bottom or right
+        double edge;     // the cell's edge that the arm reaches
+        uint8_t side_lo; // the arm across on the low side (left of a vertical arm, up of a
+                         // horizontal one)
         uint8_t side_hi;
     };
     const Arm arms[4] = {
@@ -82,7 +84,8 @@ void append_box(std::string *d, uint8_t ch, int x0, int y0)
         if (a.weight == 1) {
             double start = centre;
             if (a.side_lo == 2 || a.side_hi == 2)
-                start = a.side_lo != 0 && a.side_hi != 0 ? centre + a.sign * gap : centre - a.sign * gap;
+                start = a.side_lo != 0 && a.side_hi != 0 ? centre + a.sign * gap
+                                                         : centre - a.sign * gap;
             stroke(a, middle, start);
         } else if (a.weight == 2) {
             const uint8_t sides[2][2] = {{a.side_lo, a.side_hi}, {a.side_hi, a.side_lo}};
@@ -103,10 +106,18 @@ void append_box(std::string *d, uint8_t ch, int x0, int y0)
 void append_glyph(std::string *out, uint8_t ch)
 {
     switch (ch) {
-    case '&': *out += "&amp;"; break;
-    case '<': *out += "&lt;"; break;
-    case '>': *out += "&gt;"; break;
-    default: *out += cp437_to_utf8(ch); break;
+    case '&':
+        *out += "&amp;";
+        break;
+    case '<':
+        *out += "&lt;";
+        break;
+    case '>':
+        *out += "&gt;";
+        break;
+    default:
+        *out += cp437_to_utf8(ch);
+        break;
     }
 }
 
@@ -119,7 +130,7 @@ __attribute__((format(printf, 2, 3))) void append_format(std::string *out, const
     va_end(args);
     if (n > 0)
         out->append(line, static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n)
-                                                                     : sizeof line - 1);
+                                                                    : sizeof line - 1);
 }
 
 } // namespace
@@ -162,7 +173,8 @@ std::string snapshot_svg(const ConsoleCell *cells, int columns, int rows)
             int end = c + 1;
             while (end < columns && ((row[end].attr >> 4) & 7u) == bg)
                 ++end;
-            append_format(&out, "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n",
+            append_format(&out,
+                          "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n",
                           c * SNAPSHOT_CELL_WIDTH, y, (end - c) * SNAPSHOT_CELL_WIDTH,
                           SNAPSHOT_CELL_HEIGHT, snapshot_colour(bg));
             c = end;
