@@ -1043,6 +1043,9 @@ void terminal_stop()
 {
     if (sig.active == 0)
         return;
+    // The screen as the program put it back reaches the terminal: without an alternate screen
+    // (TERM=linux) that is what stays after the program.
+    backend->present();
     restore_now();
     sig.active = 0;
     remove_handlers();
