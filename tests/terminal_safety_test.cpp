@@ -17,6 +17,7 @@
 
 #include "forms/form.h"
 #include "tests/form_bytes.h"
+#include "tests/terminal_bytes.h"
 #include "ui/console.h"
 #include "ui/cp437.h"
 #include "ui/terminal.h"
@@ -45,60 +46,6 @@ FormBytes hostile_form(const std::string &text)
         .counted(text.substr(0, 30) + "^" + text.substr(30));
     f.record(FieldRecord("ready", FT_TEXT, 5).at(2, 3).byte(17, 1)).init_text("READY", 5);
     return f;
-}
-
-// What may reach the terminal: printable ASCII, UTF-8 characters outside C1, and the escape
-// sequences a screen writer needs (CSI with parameters, charset designation, keypad mode). No
-// BEL, no OSC, DCS, APC, PM or SOS, no raw byte 0x80-0x9F, and in a locale that is not UTF-8 no
-// byte above 0x7F at all. Returns an empty text when the bytes are safe, else what is wrong.
-std::string unsafe_bytes(const std::string &out, bool utf8)
-{
-    auto at = [&](std::size_t i) { return static_cast<uint8_t>(out[i]); };
-    for (std::size_t i = 0; i < out.size();) {
-        uint8_t b = at(i);
-        std::string where = " at byte " + std::to_string(i);
-        if (b == 0x1B) {
-            if (i + 1 >= out.size())
-                return "a lone ESC at the end" + where;
-            uint8_t next = at(i + 1);
-            if (next == '[') {
-                std::size_t j = i + 2;
-                while (j < out.size() && at(j) >= 0x20 && at(j) <= 0x3F)
-                    ++j;
-                if (j >= out.size() || at(j) < 0x40 || at(j) > 0x7E)
-                    return "a CSI sequence without its final byte" + where;
-                i = j + 1;
-            } else if ((next == '(' || next == ')') && i + 2 < out.size()) {
-                i += 3;
-            } else if (next == '=' || next == '>' || next == '7' || next == '8') {
-                i += 2;
-            } else {
-                return std::string("ESC followed by '") + static_cast<char>(next) + "'" + where;
-            }
-        } else if (b == '\r' || b == '\n' || b == '\b' || b == 0x0E || b == 0x0F) {
-            ++i;
-        } else if (b < 0x20 || b == 0x7F) {
-            return "control byte " + std::to_string(b) + where;
-        } else if (b < 0x80) {
-            ++i;
-        } else {
-            if (!utf8)
-                return "a byte above 0x7F in a locale without UTF-8" + where;
-            std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-            if (length == 0 || i + length > out.size())
-                return "a raw byte " + std::to_string(b) + " outside UTF-8" + where;
-            uint32_t cp = b & (0x7Fu >> length);
-            for (std::size_t k = 1; k < length; ++k) {
-                if ((at(i + k) & 0xC0) != 0x80)
-                    return "broken UTF-8" + where;
-                cp = cp << 6 | (at(i + k) & 0x3Fu);
-            }
-            if (cp >= 0x80 && cp <= 0x9F)
-                return "a C1 control in UTF-8" + where;
-            i += length;
-        }
-    }
-    return {};
 }
 
 // Runs the backend in a child on a fresh pseudo-terminal, shows the form and ends at a key;
@@ -179,10 +126,10 @@ TEST(TerminalSafety, HostileFormTextsReachTheTerminalOnlyAsGlyphs)
     ASSERT_TRUE(hostile_form(text).write(path));
 
     // The check itself refuses the texts as they stand in the file.
-    EXPECT_NE(unsafe_bytes(text, true), "");
-    EXPECT_NE(unsafe_bytes("\x9b", true), "");
-    EXPECT_NE(unsafe_bytes("\xc2\x9b", true), "");
-    EXPECT_NE(unsafe_bytes("\x1b]52;c;SGVsbG8=\x1b\\", true), "");
+    EXPECT_NE(unsafe_terminal_bytes(text, true), "");
+    EXPECT_NE(unsafe_terminal_bytes("\x9b", true), "");
+    EXPECT_NE(unsafe_terminal_bytes("\xc2\x9b", true), "");
+    EXPECT_NE(unsafe_terminal_bytes("\x1b]52;c;SGVsbG8=\x1b\\", true), "");
 
     const struct {
         const char *locale;
@@ -194,7 +141,7 @@ TEST(TerminalSafety, HostileFormTextsReachTheTerminalOnlyAsGlyphs)
         std::string out = show_on_pty(path, row.locale, &status);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         ASSERT_NE(out.find("READY"), std::string::npos);
-        EXPECT_EQ(unsafe_bytes(out, row.utf8), "") << out.size() << " bytes";
+        EXPECT_EQ(unsafe_terminal_bytes(out, row.utf8), "") << out.size() << " bytes";
         if (row.utf8) {
             // ESC as its arrow glyph, then the text it would have started.
             EXPECT_NE(out.find(std::string(cp437_to_utf8(0x1B)) + "[2J"), std::string::npos);
