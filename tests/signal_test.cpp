@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -174,6 +175,35 @@ class PtyProgram
         return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
                now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
                std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc) == 0;
+    }
+    // CPU seconds the running program has used so far (user and system, from /proc).
+    double cpu_so_far() const
+    {
+        std::FILE *stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+        if (stat == nullptr)
+            return -1;
+        char line[1024] = {};
+        std::size_t n = std::fread(line, 1, sizeof line - 1, stat);
+        std::fclose(stat);
+        line[n] = 0;
+        // Fields after the command name in parentheses: state is field 3, utime 14, stime 15.
+        const char *p = std::strrchr(line, ')');
+        unsigned long utime = 0, stime = 0;
+        if (p == nullptr ||
+            std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                        &stime) != 2)
+            return -1;
+        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    // The program waits for a key without burning CPU: idle for 300 ms, it uses next to none.
+    bool idles()
+    {
+        double start = cpu_so_far();
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until)
+            read_some(20);
+        double after = cpu_so_far();
+        return start >= 0 && after >= 0 && after - start < 0.1;
     }
     // True when no process of the program's group is left.
     bool group_gone() const { return kill(-pid, 0) == -1 && errno == ESRCH; }
@@ -349,6 +379,7 @@ TEST_F(SignalTable, StopAndContinueGiveTheTerminalBackAndRepaint)
         ASSERT_TRUE(p.read_until(enter_alt, mark)) << p.output.substr(mark);
         ASSERT_TRUE(p.read_until(state.shown, mark)) << "no repaint: " << p.output.substr(mark);
         EXPECT_FALSE(p.modes_as_before()) << "raw modes were not set again";
+        EXPECT_TRUE(p.idles()) << "the continued program spins";
         expect_normal_end(p, state);
         expect_given_back(p);
     }
@@ -366,6 +397,7 @@ TEST_F(SignalTable, ResizesDownToOneCellAndBackRepaintAndInputGoesOn)
         for (const auto &size : sizes)
             p.resize(size[0], size[1]);
         ASSERT_TRUE(p.read_until(state.shown, mark)) << "no repaint: " << p.output.substr(mark);
+        EXPECT_TRUE(p.idles()) << "the resized program spins";
         expect_normal_end(p, state);
         expect_given_back(p);
     }
