@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/terminal_bytes.h"
 #include "ui/terminal.h"
 
 namespace
@@ -42,7 +43,13 @@ bool program_exists(const char *path)
 class PtyProgram
 {
   public:
-    PtyProgram(const char *path, bool as_job)
+    // A setting of the program's environment; a null value unsets the variable.
+    struct Setting {
+        const char *name;
+        const char *value;
+    };
+
+    PtyProgram(const char *path, bool as_job, const std::vector<Setting> &settings = {})
     {
         struct winsize ws {
         };
@@ -71,6 +78,12 @@ class PtyProgram
             setenv("TERM", "xterm-256color", 1);
             setenv("LC_ALL", "C.UTF-8", 1);
             setenv("FORMS", FORMS_DIR, 1);
+            for (const Setting &setting : settings) {
+                if (setting.value == nullptr)
+                    unsetenv(setting.name);
+                else
+                    setenv(setting.name, setting.value, 1);
+            }
             execl(path, path, static_cast<char *>(nullptr));
             _exit(127);
         }
@@ -444,6 +457,67 @@ TEST_F(SignalTable, A64KiBPasteIntoTheLineEditorEndsOnItsEnter)
     EXPECT_LE(text.size(), 60u) << text;
     EXPECT_FALSE(text.empty());
     expect_given_back(p);
+}
+
+// ---- A bad environment ---------------------------------------------------------------------
+
+// Settings the program cannot use: a terminal type it cannot drive is refused before the terminal
+// is touched, with a message and exit status 3; anything else runs safely (a locale it does not
+// know as plain ASCII, a bad ESCDELAY as the default, FORMS leading nowhere without the form).
+// Either way every byte written is text or the writer's own sequences.
+TEST_F(SignalTable, ABadEnvironmentIsRefusedOrRunsSafely)
+{
+    struct Row {
+        const char *name;
+        std::vector<PtyProgram::Setting> settings;
+        bool runs;      // false: refused at the start
+        int end_status; // after Esc on the bar, or of the refusal
+        bool utf8;
+    };
+    const Row rows[] = {
+        {"TERM unset", {{"TERM", nullptr}}, false, TERMINAL_EXIT_LOST, true},
+        {"TERM empty", {{"TERM", ""}}, false, TERMINAL_EXIT_LOST, true},
+        {"TERM of no terminal", {{"TERM", "no-such-terminal"}}, false, TERMINAL_EXIT_LOST, true},
+        {"TERM a path", {{"TERM", "../../../../etc/passwd"}}, false, TERMINAL_EXIT_LOST, true},
+        {"TERM holding OSC 52",
+         {{"TERM", "\x1b]52;c;SGVsbG8=\x07"}},
+         false,
+         TERMINAL_EXIT_LOST,
+         true},
+        {"TERM dumb, which cannot place the cursor",
+         {{"TERM", "dumb"}},
+         false,
+         TERMINAL_EXIT_LOST,
+         true},
+        {"an unknown locale", {{"LC_ALL", "xx_XX.NOPE"}}, true, 1, false},
+        {"TERM vt100 without colours, locale C",
+         {{"TERM", "vt100"}, {"LC_ALL", "C"}},
+         true,
+         1,
+         false},
+        {"ESCDELAY not a number", {{"ESCDELAY", "soon"}}, true, 1, true},
+        {"ESCDELAY of a day", {{"ESCDELAY", "86400000"}}, true, 1, true},
+        {"FORMS leading nowhere", {{"FORMS", "/no/such/folder"}}, true, 2, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        PtyProgram p(MEDOFFICE_PROGRAM, false, row.settings);
+        ASSERT_GT(p.pid, 0);
+        if (row.runs) {
+            ASSERT_TRUE(p.read_until("LOGOUT")) << p.output;
+            p.type({ESC});
+        }
+        ASSERT_TRUE(p.wait_end()) << p.output;
+        ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+        EXPECT_EQ(WEXITSTATUS(p.status), row.end_status);
+        EXPECT_TRUE(p.modes_as_before());
+        EXPECT_EQ(unsafe_terminal_bytes(p.output, row.utf8), "");
+        if (!row.runs) {
+            EXPECT_EQ(p.output.find('\x1b'), std::string::npos) << "the terminal was touched";
+        } else if (p.output.find(enter_alt) != std::string::npos) { // vt100 has none to leave
+            EXPECT_TRUE(p.screen_given_back());
+        }
+    }
 }
 
 } // namespace
