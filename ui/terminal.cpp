@@ -142,7 +142,78 @@ constexpr KeyForm builtin_forms[] = {
     {"\x1b[6~", KC_PGDN},
     // Enter on the keypad in application mode.
     {"\x1bOM", KC_ENTER},
+    // F1, F2 and F4 of a terminal in the kitty keyboard protocol (its F3 is 13~).
+    {"\x1b[P", KC_F1},
+    {"\x1b[Q", KC_F2},
+    {"\x1b[S", KC_F4},
 };
+
+// Kitty keyboard protocol: the key numbers of its CSI number u form that stand for keys of their
+// own (the keypad's, sent apart from the main keys under disambiguation).
+struct KittyKey {
+    unsigned number;
+    KeyCode key;
+};
+constexpr KittyKey kitty_keys[] = {
+    {27, KC_ESC},     {13, KC_ENTER},    {9, KC_TAB},     {127, KC_BACKSPACE}, {57414, KC_ENTER},
+    {57417, KC_LEFT}, {57418, KC_RIGHT}, {57419, KC_UP},  {57420, KC_DOWN},    {57421, KC_PGUP},
+    {57422, KC_PGDN}, {57423, KC_HOME},  {57424, KC_END}, {57425, KC_INS},     {57426, KC_DEL},
+};
+// Keypad characters 57399 to 57415: the digits, then . / * - + (57414 is its Enter) =.
+constexpr char kitty_keypad_chars[] = "0123456789./*-+\r=";
+constexpr unsigned kitty_keypad_first = 57399;
+
+// Reads a decimal number at s[*i] (at most 7 digits); false when there is none.
+bool read_number(std::string_view s, size_t *i, unsigned *value)
+{
+    size_t start = *i;
+    *value = 0;
+    while (*i < s.size() && s[*i] >= '0' && s[*i] <= '9' && *i - start < 7)
+        *value = *value * 10 + static_cast<unsigned>(s[(*i)++] - '0');
+    return *i > start && (*i == s.size() || s[*i] < '0' || s[*i] > '9');
+}
+
+// The key of a complete kitty sequence CSI number[:alternates][;modifiers[:event]][;text] u, or 0
+// for one that stands for no key here: a release, an Alt or Super combination, a key without a
+// code page 437 character.
+KeyCode kitty_key(std::string_view seq)
+{
+    size_t i = 2;
+    unsigned number = 0, mods = 1, event = 1;
+    if (!read_number(seq, &i, &number))
+        return 0;
+    while (i < seq.size() && (seq[i] == ':' || (seq[i] >= '0' && seq[i] <= '9')))
+        ++i; // alternate key numbers
+    if (i < seq.size() && seq[i] == ';') {
+        ++i;
+        if (i < seq.size() && seq[i] >= '0' && seq[i] <= '9' && !read_number(seq, &i, &mods))
+            return 0;
+        if (i < seq.size() && seq[i] == ':' && !read_number(seq, &++i, &event))
+            return 0;
+    }
+    if (event == 3 || mods == 0)
+        return 0;
+    // Modifier bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Super and up; 64 Caps Lock and 128 Num Lock count
+    // for nothing.
+    unsigned bits = (mods - 1) & ~(64u | 128u);
+    if ((bits & ~(1u | 4u)) != 0)
+        return 0;
+    if ((bits & 4u) != 0) {
+        if (number >= 'a' && number <= 'z')
+            return key_for_char(static_cast<uint8_t>(number - 'a' + 1));
+        if (number != 27 && number != 13 && number != 9 && number != 127)
+            return 0;
+    }
+    for (const KittyKey &k : kitty_keys)
+        if (k.number == number)
+            return k.key;
+    if (number >= kitty_keypad_first && number - kitty_keypad_first < sizeof kitty_keypad_chars - 1)
+        return key_for_char(static_cast<uint8_t>(kitty_keypad_chars[number - kitty_keypad_first]));
+    if (number < 0x20 || (number >= 0x7F && number < 0xA0))
+        return 0;
+    int ch = number < 0x80 ? static_cast<int>(number) : cp437_from_unicode(number);
+    return ch > 0 ? key_for_char(static_cast<uint8_t>(ch)) : 0;
+}
 
 // Control sequences longer than this without a final byte are dropped as garbage.
 constexpr size_t max_sequence = 32;
@@ -241,6 +312,26 @@ std::string term_restore_sequence(const TermCaps &caps)
     if (caps.linux_console)
         out += "\x1b[?0c";
     return out + caps.rmkx + caps.rmcup;
+}
+
+void term_take_replies(std::string *bytes, TermReplies *replies)
+{
+    size_t at = 0;
+    while ((at = bytes->find("\x1b[?", at)) != std::string::npos) {
+        size_t end = at + 3;
+        while (end < bytes->size() &&
+               (((*bytes)[end] >= '0' && (*bytes)[end] <= '9') || (*bytes)[end] == ';'))
+            ++end;
+        if (end == bytes->size())
+            return; // cut off: the rest comes later
+        char final = (*bytes)[end];
+        if (final != 'u' && final != 'c') {
+            at = end;
+            continue;
+        }
+        (final == 'u' ? replies->kitty : replies->attributes) = true;
+        bytes->erase(at, end + 1 - at);
+    }
 }
 
 // ---- Writer -------------------------------------------------------------------------------
@@ -485,6 +576,14 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
             size_t n = longer ? incomplete : sequence_length(buf_);
             if (n == incomplete && !timed_out)
                 return PENDING;
+            if (n != incomplete && n > 2 && buf_[1] == '[' && buf_[n - 1] == 'u') {
+                KeyCode k = kitty_key(std::string_view(buf_).substr(0, n));
+                if (k != 0) {
+                    *key = k;
+                    *used = n;
+                    return KEY;
+                }
+            }
             if (n != incomplete && n > 0) {
                 buf_.erase(0, n); // a sequence of no key we know: no key at all
                 continue;
@@ -555,6 +654,7 @@ struct SignalState {
     volatile sig_atomic_t active = 0; // the terminal is taken; restore on the way out
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t continued = 0;
+    volatile sig_atomic_t kitty = 0; // kitty disambiguation is on: pop it on the way out
     int in_fd = -1, out_fd = -1;
     struct termios saved {
     }; // the modes as they were at start
@@ -594,6 +694,8 @@ void restore_now()
 {
     if (sig.active == 0)
         return;
+    if (sig.kitty != 0)
+        write_all(sig.out_fd, term_kitty_off.data(), term_kitty_off.size());
     write_all(sig.out_fd, sig.restore, sig.restore_len);
     tcsetattr(sig.in_fd, TCSANOW, &sig.saved);
 }
@@ -755,14 +857,17 @@ class TerminalBackend final : public ConsoleBackend
         writer_.set_visible(vis_cols, vis_rows);
     }
 
+    // Keys typed ahead are answered without presenting: the grid reaches the terminal only when
+    // the next key is not there yet, so a burst of keys costs one presentation.
     KeyCode read_key() override
     {
         for (;;) {
-            poll_input(0);
             KeyCode key = 0;
             KeyDecoder::Status st = decoder_.take(&key, esc_expired());
             if (st == KeyDecoder::KEY)
                 return key;
+            if (take_waiting_input())
+                continue;
             present();
             poll_input(st == KeyDecoder::PENDING ? esc_left_ms() : -1);
         }
@@ -770,7 +875,7 @@ class TerminalBackend final : public ConsoleBackend
 
     int key_waiting() override
     {
-        poll_input(0);
+        take_waiting_input();
         KeyCode key = 0;
         return decoder_.peek(&key, esc_expired()) == KeyDecoder::KEY ? 1 : 0;
     }
@@ -799,6 +904,46 @@ class TerminalBackend final : public ConsoleBackend
     }
 
     void speaker_off() override {}
+
+    // Asks the terminal whether it speaks the kitty keyboard protocol and waits for the answer
+    // at most kitty_wait_ms, or less when the device attributes reply ends it; turns on
+    // disambiguation (a lone Esc then comes as a sequence of its own and needs no wait) when the
+    // terminal answered. Keys typed meanwhile are kept for the decoder.
+    void negotiate_keyboard()
+    {
+        constexpr int kitty_wait_ms = 100;
+        write_out(std::string(term_kitty_query));
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kitty_wait_ms);
+        std::string bytes;
+        TermReplies replies;
+        while (!replies.attributes) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+            if (left <= 0)
+                break;
+            struct pollfd pfd = {sig.in_fd, POLLIN, 0};
+            int n = poll(&pfd, 1, static_cast<int>(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || (pfd.revents & POLLIN) == 0)
+                break;
+            char got[512];
+            ssize_t len = ::read(sig.in_fd, got, sizeof got);
+            if (len <= 0)
+                break;
+            bytes.append(got, static_cast<size_t>(len));
+            term_take_replies(&bytes, &replies);
+        }
+        if (replies.kitty) {
+            sig.kitty = 1;
+            write_out(std::string(term_kitty_on));
+        }
+        if (!bytes.empty()) {
+            decoder_.feed(bytes.data(), bytes.size());
+            last_input_ = std::chrono::steady_clock::now();
+        }
+    }
 
     // Brings the terminal up to date with the grid in one write.
     void present()
@@ -830,8 +975,18 @@ class TerminalBackend final : public ConsoleBackend
         return left > 0 ? static_cast<int>(left) + 1 : 0;
     }
 
-    // Waits up to timeout_ms (-1 for ever) for input or a signal, and takes what came.
-    void poll_input(int timeout_ms)
+    // Takes every byte that is already waiting; true when some came.
+    bool take_waiting_input()
+    {
+        bool any = false;
+        while (poll_input(0))
+            any = true;
+        return any;
+    }
+
+    // Waits up to timeout_ms (-1 for ever) for input or a signal, and takes what came; true when
+    // bytes came.
+    bool poll_input(int timeout_ms)
     {
         struct pollfd fds[2] = {{sig.in_fd, POLLIN, 0}, {sig.pipe_rd, POLLIN, 0}};
         int n = poll(fds, 2, timeout_ms);
@@ -839,24 +994,26 @@ class TerminalBackend final : public ConsoleBackend
             if (errno != EINTR && errno != EAGAIN)
                 terminal_lost();
             handle_signals();
-            return;
+            return false;
         }
         if ((fds[1].revents & POLLIN) != 0)
             handle_signals();
         if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0)
             terminal_lost();
         if ((fds[0].revents & POLLIN) != 0) {
-            char bytes[256];
+            char bytes[4096];
             ssize_t got = ::read(sig.in_fd, bytes, sizeof bytes);
             if (got > 0) {
                 decoder_.feed(bytes, static_cast<size_t>(got));
                 last_input_ = std::chrono::steady_clock::now();
-            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-                terminal_lost();
+                return true;
             }
+            if (got == 0 || (errno != EINTR && errno != EAGAIN))
+                terminal_lost();
         } else if ((fds[0].revents & POLLHUP) != 0) {
             terminal_lost();
         }
+        return false;
     }
 
     void handle_signals()
@@ -868,6 +1025,8 @@ class TerminalBackend final : public ConsoleBackend
             sig.continued = 0;
             tcsetattr(sig.in_fd, TCSANOW, &sig.raw);
             write_out(term_setup_sequence(caps_));
+            if (sig.kitty != 0)
+                write_out(std::string(term_kitty_on));
             sig.resized = 1;
         }
         if (sig.resized != 0) {
@@ -998,6 +1157,8 @@ int terminal_start()
     tcsetattr(sig.in_fd, TCSADRAIN, &sig.raw);
     std::string setup = term_setup_sequence(caps);
     write_all(sig.out_fd, setup.data(), setup.size());
+    sig.kitty = 0;
+    backend->negotiate_keyboard();
     console_install(backend, cols, rows);
     backend->present();
     return TERMINAL_OK;
@@ -1009,6 +1170,7 @@ void terminal_stop()
         return;
     restore_now();
     sig.active = 0;
+    sig.kitty = 0;
     remove_handlers();
     console_install(nullptr, 0, 0);
     delete backend;
