@@ -1,0 +1,66 @@
+// The practice's program: the five office pull-downs under a bar of six titles, the main loop
+// that runs the bar until Esc, and the end that puts the screen back. Owns the menu texts and
+// colours; every record lives on app_run's stack for the whole run.
+#include "app/app.h"
+
+#include <cstdint>
+
+#include "app/help.h"
+#include "ui/console.h"
+#include "ui/menubar.h"
+#include "ui/pulldown.h"
+
+const char *app_bar_titles[] = {"Records",    "Finance", "Load/Store", "Invoices",
+                                "Statistics", "LOGOUT",  nullptr};
+
+namespace
+{
+
+const char *records_items[] = {"Patient",     "Staff",   "Doctors", "Suppliers",
+                               "Appointment", "Invoice", nullptr};
+const char *finance_items[] = {"Credits", "Debits", "Insurances", "Unpaid", nullptr};
+const char *data_load_items[] = {"Remote data load", "Send data to remote", nullptr};
+const char *invoices_items[] = {"New", "Browse all", "Find", "Delete", "Print", nullptr};
+const char *statistics_items[] = {"Patient", "Staff", "Invoices", "Appointments", nullptr};
+
+enum {
+    MENU_OPTIONS = PD_END_ESC | PD_END_PGUP | PD_END_FKEY | PD_END_CTRLC, // 99
+    MENU_FRAME = 2,                                                       // double line
+    INVOICES_DELETE = 4,
+    // Exit status while no status form is shown.
+    EXIT_FORM_NOT_SHOWN = 2,
+};
+
+void init_menu(PullDown *pd, const char *title, const char *const *items)
+{
+    pulldown_init(pd, title, make_attr(14, 3), make_attr(1, 3), make_attr(15, 5), make_attr(15, 1),
+                  make_attr(7, 5), MENU_OPTIONS, MENU_FRAME, items);
+}
+
+} // namespace
+
+int app_run()
+{
+    PullDown records, finance, data_load, invoices, statistics;
+    init_menu(&records, "Records", records_items);
+    init_menu(&finance, "Finance", finance_items);
+    init_menu(&data_load, "Data Load", data_load_items);
+    init_menu(&invoices, "Invoices", invoices_items);
+    init_menu(&statistics, "Statistics", statistics_items);
+    pulldown_set_help(&invoices, invoices_help);
+    pulldown_enable_item(&invoices, INVOICES_DELETE, 0);
+
+    PullDown *menus[] = {&records, &finance, &data_load, &invoices, &statistics, nullptr};
+    MenuBar bar;
+    menubar_init(&bar, make_attr(15, 1), make_attr(14, 1), make_attr(14, 4), app_bar_titles, menus);
+    menubar_set_help(&bar, bar_help);
+
+    // A run that fails (no memory left for the bar's row) ends the program as Esc on the bar does.
+    int16_t title = 0;
+    int16_t item = 0;
+    while (menubar_run(&bar, &title, &item) == 0 && title != 0) {
+    }
+
+    menubar_close(&bar);
+    return EXIT_FORM_NOT_SHOWN;
+}

@@ -1,0 +1,206 @@
+// The line editor driven by key scripts on the virtual console: the result bytes, the field as
+// drawn, the cursor index and the cursor shape, in both modes.
+#include "ui/line_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ui/console.h"
+#include "ui/keys.h"
+#include "ui/virtual_console.h"
+
+namespace {
+
+// A key script: plain characters, and <Name> for other keys (<xHH> for a character byte).
+void push_script(const std::string &script)
+{
+    static const struct {
+        const char *name;
+        uint16_t key;
+    } names[] = {{"Enter", KC_ENTER}, {"Esc", KC_ESC},   {"BS", KC_BACKSPACE}, {"Del", KC_DEL},
+                 {"Ins", KC_INS},     {"Home", KC_HOME}, {"End", KC_END},      {"Left", KC_LEFT},
+                 {"Right", KC_RIGHT}, {"Up", KC_UP},     {"F1", KC_F1},        {"Tab", KC_TAB},
+                 {"^A", 0x1E01},      {"^C", KC_CTRL_C}};
+    for (size_t i = 0; i < script.size(); ++i) {
+        if (script[i] != '<') {
+            vconsole_push_key(key_for_char(static_cast<uint8_t>(script[i])));
+            continue;
+        }
+        size_t end = script.find('>', i);
+        ASSERT_NE(end, std::string::npos) << script;
+        std::string name = script.substr(i + 1, end - i - 1);
+        i = end;
+        if (name.size() == 3 && name[0] == 'x') {
+            vconsole_push_key(static_cast<uint16_t>(std::stoi(name.substr(1), nullptr, 16)));
+            continue;
+        }
+        bool found = false;
+        for (const auto &n : names)
+            if (name == n.name) {
+                vconsole_push_key(n.key);
+                found = true;
+            }
+        ASSERT_TRUE(found) << "unknown key <" << name << ">";
+    }
+}
+
+constexpr int X0 = 4, Y0 = 2;
+constexpr TextAttr FIELD_ATTR = 0x1F;
+
+class LineEdit : public ::testing::Test {
+protected:
+    uint8_t s[260];
+
+    void SetUp() override
+    {
+        vconsole_start(20, 4);
+        put_text_at(1, Y0, "....................");
+        insert_mode = 0;
+    }
+    void TearDown() override
+    {
+        insert_mode = 0;
+        vconsole_stop();
+    }
+    void prepare(int m, const char *text)
+    {
+        std::memset(s, 0xAA, sizeof s);
+        s[0] = static_cast<uint8_t>(m);
+        std::memcpy(s + 2, text, std::strlen(text) + 1);
+        console_goto(X0, Y0);
+        console_set_attr(FIELD_ATTR);
+    }
+    // The row from the column before the field to the one after it.
+    std::string shown(int m) { return vconsole_row(Y0).substr(X0 - 2, static_cast<size_t>(m) + 2); }
+};
+
+struct EditCase {
+    const char *name;
+    int m;
+    const char *text; // on entry
+    bool insert;      // insert mode on entry
+    const char *keys; // ends with <Enter>
+    const char *result;
+    int p; // cursor index on return
+};
+
+const EditCase edit_cases[] = {
+    // Overwrite typing at the start, middle and end.
+    {"empty field, Enter at once", 5, "", false, "<Enter>", "", 0},
+    {"overwrite at the start", 5, "abcde", false, "XY<Enter>", "XYcde", 2},
+    {"overwrite in the middle", 5, "abcde", false, "<Right><Right>X<Enter>", "abXde", 3},
+    {"overwrite after the text", 5, "ab", false, "<End>XYZ<Enter>", "abXYZ", 5},
+    {"overwrite at p = m ignored", 5, "ab", false, "<End>XYZW<Enter>", "abXYZ", 5},
+    {"overwrite full field at end ignored", 5, "abcde", false, "<End>X<Enter>", "abcde", 5},
+    // Insert typing.
+    {"insert at the start", 5, "abc", true, "X<Enter>", "Xabc", 1},
+    {"insert shifts right, then full", 5, "abcd", true, "<Right>XY<Enter>", "aXbcd", 2},
+    {"insert at the end", 5, "ab", true, "<End>X<Enter>", "abX", 3},
+    {"insert in a full field ignored", 5, "abcde", true, "X<Right>Y<End>Z<Enter>", "abcde", 5},
+    {"insert at p = m ignored", 3, "ab ", true, "<Right><Right><Right>Z<Enter>", "ab", 3},
+    // Backspace and Del at both ends and inside.
+    {"Backspace at p = 0", 5, "abc", false, "<BS><Enter>", "abc", 0},
+    {"Backspace at p = m", 5, "abcde", false, "<End><BS><Enter>", "abcd", 4},
+    {"Backspace inside", 5, "abcde", false, "<Right><Right><BS><Enter>", "acde", 1},
+    {"Del at p = 0", 5, "abcde", false, "<Del><Enter>", "bcde", 0},
+    {"Del at p = m", 5, "abcde", false, "<End><Del><Enter>", "abcde", 5},
+    {"Del inside", 5, "abcde", false, "<Right><Right><Right><Del><Enter>", "abce", 3},
+    // Home, End, Left, Right with trailing and inner blanks.
+    {"End after two letters", 5, "ab", false, "<End><Enter>", "ab", 2},
+    {"End after one letter", 5, "a", false, "<End><Enter>", "a", 1},
+    {"End in an all-blank field", 5, "   ", false, "<End><Enter>", "", 0},
+    {"End over inner blanks", 6, "a b", false, "<End><Enter>", "a b", 3},
+    {"Home after End", 5, "abc", false, "<End><Home><Enter>", "abc", 0},
+    {"Left stops at 0", 5, "abc", false, "<Right><Left><Left><Enter>", "abc", 0},
+    {"Right stops at m", 3, "", false, "<Right><Right><Right><Right><Enter>", "", 3},
+    {"leading blank kept, trailing cut", 4, " a  ", false, "<Enter>", " a", 0},
+    // Esc clears and editing goes on.
+    {"Esc clears", 5, "abc", false, "<End><Esc><Enter>", "", 0},
+    {"Esc then typing", 5, "abc", false, "<End><Esc>Z<Enter>", "Z", 1},
+    // Control codes ignored, 127..255 taken.
+    {"control codes ignored", 5, "", false, "<Tab><^A><^C><F1><Up>a<Enter>", "a", 1},
+    {"bytes 127..255 taken", 5, "", false, "<x7F><xB3><xFF><Enter>", "\x7F\xB3\xFF", 3},
+    // Entry text longer than the field.
+    {"entry text cut to m", 3, "abcdef", false, "<Enter>", "abc", 0},
+};
+
+TEST_F(LineEdit, KeyScripts)
+{
+    for (const EditCase &row : edit_cases) {
+        SCOPED_TRACE(row.name);
+        put_text_at(1, Y0, "....................");
+        prepare(row.m, row.text);
+        insert_mode = row.insert ? 1 : 0;
+        push_script(row.keys);
+
+        char *result = line_edit(s);
+
+        EXPECT_EQ(result, reinterpret_cast<char *>(s + 2));
+        EXPECT_STREQ(result, row.result);
+        EXPECT_EQ(s[1], std::strlen(row.result));
+        EXPECT_EQ(s[0], row.m) << "the maximum is not written";
+        EXPECT_EQ(console_cursor_col() - X0, row.p);
+        EXPECT_EQ(console_cursor_row(), Y0);
+        std::string field = row.result;
+        field.resize(static_cast<size_t>(row.m), ' ');
+        EXPECT_EQ(shown(row.m), "." + field + ".") << "nothing outside the field is written";
+        for (int x = X0; x < X0 + row.m; ++x)
+            EXPECT_EQ(vconsole_attr(x, Y0), FIELD_ATTR);
+        EXPECT_EQ(vconsole_cursor_start(), 12) << "normal cursor on return";
+        EXPECT_EQ(vconsole_keys_left(), 0);
+    }
+}
+
+TEST_F(LineEdit, ResultBytesAfterTheText)
+{
+    prepare(6, "abcdef");
+    push_script("<End><BS><BS><Enter>");
+    line_edit(s);
+    EXPECT_EQ(s[1], 4);
+    EXPECT_EQ(std::memcmp(s + 2, "abcd\0", 5), 0);
+    EXPECT_EQ(s[9], 0xAA) << "nothing written past byte m + 2";
+}
+
+TEST_F(LineEdit, FieldDrawnBeforeTheFirstKey)
+{
+    prepare(5, "ab");
+    EXPECT_THROW(line_edit(s), VirtualKeysExhausted);
+    EXPECT_EQ(shown(5), ".ab   .");
+    EXPECT_EQ(console_cursor_col(), X0);
+    EXPECT_EQ(vconsole_cursor_start(), 12) << "overwrite mode shows the normal cursor";
+}
+
+TEST_F(LineEdit, InsertModeAndLargeCursorCarriedToTheNextCall)
+{
+    prepare(5, "");
+    push_script("<Ins><Enter>");
+    line_edit(s);
+    EXPECT_EQ(insert_mode, 1);
+    EXPECT_EQ(vconsole_cursor_start(), 12);
+
+    prepare(5, "bc");
+    EXPECT_THROW(line_edit(s), VirtualKeysExhausted);
+    EXPECT_EQ(vconsole_cursor_start(), 10) << "large cursor while waiting in insert mode";
+    EXPECT_EQ(vconsole_cursor_end(), 13);
+
+    prepare(5, "bc");
+    push_script("a<Ins>");
+    EXPECT_THROW(line_edit(s), VirtualKeysExhausted);
+    EXPECT_EQ(shown(5), ".abc  .") << "the second call inserted";
+    EXPECT_EQ(insert_mode, 0);
+    EXPECT_EQ(vconsole_cursor_start(), 12) << "Ins switched back to the normal cursor";
+}
+
+TEST_F(LineEdit, EntryControlBytesDrawnAsGlyphs)
+{
+    prepare(4, "a\nb\b");
+    push_script("<Enter>");
+    line_edit(s);
+    EXPECT_EQ(shown(4), ".a\nb\b.");
+    EXPECT_EQ(console_cursor_row(), Y0);
+}
+
+} // namespace

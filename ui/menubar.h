@@ -1,0 +1,48 @@
+// The menu bar on screen row 1: a line of titles laid out across the screen, each of which may own
+// a pull-down that opens below it. A run ends with a choice, a title without pull-down, or Esc; the
+// chosen pull-down stays shown and the next run re-enters it. Owns the layout of the titles and the
+// saved row 1.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/console.h"
+#include "ui/pulldown.h"
+
+enum {
+    // Ending keys every pull-down of the bar has while the bar runs it.
+    MENUBAR_RUN_OPTIONS = PD_END_ESC | PD_END_LEFT | PD_END_RIGHT,
+    MENUBAR_MAX_TITLES = 20,
+};
+
+struct MenuBar {
+    TextAttr bar_attr;         // row 1 outside the titles
+    TextAttr title_attr;       // a title that is not highlighted
+    TextAttr select_attr;      // the highlighted title
+    const char *const *titles; // 2..MENUBAR_MAX_TITLES texts then a null; not copied
+    PullDown *const *menus;    // one per title, null for a title without pull-down; not copied
+    HelpProc help;             // F1 on the bar; null beeps
+    uint8_t last;              // title of the latest choice, 0 for none; its pull-down still shown
+    uint8_t active;            // 1 from menubar_init to menubar_close, else 0
+    ConsoleCell *saved_screen; // row 1 as before the first run; null until then and after close
+};
+
+// Stores the colours, titles and pull-downs; active, no choice, no help, no saved row. Draws
+// nothing. Result 0.
+int menubar_init(MenuBar *bar, TextAttr bar_attr, TextAttr title_attr, TextAttr select_attr,
+                 const char *const *titles, PullDown *const *menus);
+
+// Stores the bar's help callback (null removes it). Result 0.
+int menubar_set_help(MenuBar *bar, HelpProc proc);
+
+// Draws the bar (saving row 1 at the first run) and runs it until a choice or Esc, re-entering the
+// pull-down of the last choice at once. Result 0 with *title and *item written: (title, item) for
+// an item chosen, (title, 0) for a title without pull-down or a pull-down that does not fit, (0,
+// -1) for Esc. Result 1, with nothing drawn or written, when the bar is not active, has fewer than
+// 2 or more than MENUBAR_MAX_TITLES titles, or no memory is left for the saved row. Every
+// pull-down's options are MENUBAR_RUN_OPTIONS during the run and back at their own value on return.
+int menubar_run(MenuBar *bar, int16_t *title, int16_t *item);
+
+// Hides the pull-down of the last choice, puts row 1 back and makes the bar inactive. Result 0;
+// 1 when the bar is not active.
+int menubar_close(MenuBar *bar);

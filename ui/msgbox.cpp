@@ -1,0 +1,209 @@
+// The message box: the global box state, its line copies and its save buffer, the frame sets,
+// and the show loop that waits for an Enter typed while the box is on the screen.
+#include "ui/msgbox.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "ui/keys.h"
+#include "ui/mem.h"
+
+MessageBox message_box;
+
+namespace {
+
+// Cells the save buffer holds; a box that grew after it was shown needs a larger one.
+long saved_cells = 0;
+
+// Corners top-left, top-right, bottom-left, bottom-right, then horizontal and vertical.
+const char *const frame_sets[3] = {"\xDA\xBF\xC0\xD9\xC4\xB3", "\xC9\xBB\xC8\xBC\xCD\xBA",
+                                   "      "};
+
+int screen_columns()
+{
+    TextInfo info;
+    console_get_info(&info);
+    return info.screen_width;
+}
+
+void release_lines()
+{
+    for (char *&line : message_box.lines) {
+        mem_free(line);
+        line = nullptr;
+    }
+    message_box.line_count = 0;
+}
+
+void release_save_buffer()
+{
+    mem_free(message_box.saved_screen);
+    message_box.saved_screen = nullptr;
+    saved_cells = 0;
+}
+
+// A save buffer of at least `cells` cells, keeping the one held when it is large enough.
+bool hold_save_buffer(long cells)
+{
+    if (message_box.saved_screen != nullptr && saved_cells >= cells)
+        return true;
+    auto *buffer = static_cast<ConsoleCell *>(
+        mem_alloc(static_cast<size_t>(cells) * sizeof(ConsoleCell)));
+    if (buffer == nullptr)
+        return false;
+    release_save_buffer();
+    message_box.saved_screen = buffer;
+    saved_cells = cells;
+    return true;
+}
+
+void draw_frame()
+{
+    const MessageBox &b = message_box;
+    const char *set = frame_sets[b.frame_style - 1];
+    char row[CONSOLE_MAX_COLUMNS + 1];
+    int w = b.width;
+    std::memset(row + 1, set[4], static_cast<size_t>(w - 2));
+    row[w] = 0;
+    row[0] = set[0];
+    row[w - 1] = set[1];
+    put_text_at(1, 1, row);
+    row[0] = set[2];
+    row[w - 1] = set[3];
+    put_text_at(1, b.height, row);
+    const char side[2] = {set[5], 0};
+    for (int y = 2; y < b.height; ++y) {
+        put_text_at(1, y, side);
+        put_text_at(w, y, side);
+    }
+}
+
+} // namespace
+
+int msgbox_begin(TextAttr frame_attr, TextAttr text_attr, FrameStyle frame_style)
+{
+    MessageBox &b = message_box;
+    if (b.active || frame_style < 1 || frame_style > 3)
+        return 1;
+    b.frame_attr = frame_attr;
+    b.text_attr = text_attr;
+    b.frame_style = frame_style;
+    b.input_attr = frame_attr;
+    b.has_input = 0;
+    b.input_col = b.input_row = 0;
+    b.input = nullptr;
+    b.width = 4;
+    b.height = 2;
+    release_save_buffer();
+    release_lines();
+    b.active = 1;
+    return 0;
+}
+
+int msgbox_print(const char *format, ...)
+{
+    MessageBox &b = message_box;
+    if (!b.active || b.line_count >= MSGBOX_MAX_LINES || format == nullptr)
+        return 1;
+    char text[MSGBOX_LINE_BUFFER];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0 || n >= static_cast<int>(sizeof text))
+        return 1;
+
+    int length = 0;
+    for (int i = 0; i < n; ++i)
+        if (static_cast<uint8_t>(text[i]) >= 32)
+            text[length++] = text[i];
+    text[length] = 0;
+    if (length > screen_columns() - 4)
+        return 1;
+
+    auto *copy = static_cast<char *>(mem_alloc(static_cast<size_t>(length) + 1));
+    if (copy == nullptr)
+        return 1;
+    std::memcpy(copy, text, static_cast<size_t>(length) + 1);
+    if (length + 4 > b.width)
+        b.width = static_cast<int16_t>(length + 4);
+    b.lines[b.line_count] = copy;
+    ++b.line_count;
+    ++b.height;
+    return 0;
+}
+
+int msgbox_add_input(int16_t col, int16_t row, EditString *s, TextAttr attr)
+{
+    MessageBox &b = message_box;
+    if (!b.active || b.has_input || s == nullptr || col < 1 || row < 1 || row > b.line_count)
+        return 1;
+    int m = edit_max(s);
+    if (m == 0 || m > screen_columns() - 4)
+        return 1;
+    // Kept within int16_t: a box wider than any screen is refused by msgbox_show.
+    int wanted = m + col + 3;
+    if (wanted > b.width)
+        b.width = static_cast<int16_t>(wanted > INT16_MAX ? INT16_MAX : wanted);
+    b.has_input = 1;
+    b.input = s;
+    b.input_col = col;
+    b.input_row = row;
+    if (attr != 0)
+        b.input_attr = attr;
+    return 0;
+}
+
+int msgbox_show(int16_t col, int16_t row)
+{
+    MessageBox &b = message_box;
+    TextInfo caller;
+    console_get_info(&caller);
+    if (!b.active || col < 1 || row < 1 || b.height < 3 ||
+        col + b.width - 1 > caller.screen_width || row + b.height - 1 > caller.screen_height)
+        return 1;
+    if (!hold_save_buffer(static_cast<long>(b.width) * b.height))
+        return 1;
+    int right = col + b.width - 1;
+    int bottom = row + b.height - 1;
+    console_save_rect(col, row, right, bottom, b.saved_screen);
+
+    console_set_window(col, row, right, bottom);
+    console_set_attr(b.frame_attr);
+    set_cursor_shape(CS_HIDDEN);
+    draw_frame();
+
+    console_set_window(col + 1, row + 1, right - 1, bottom - 1);
+    console_set_attr(b.text_attr);
+    console_clear();
+    for (int i = 0; i < b.line_count; ++i)
+        put_text_at(2, i + 1, b.lines[i]);
+
+    if (b.has_input) {
+        console_goto(b.input_col + 1, b.input_row);
+        console_set_attr(b.input_attr);
+        line_edit(b.input);
+    } else {
+        // Keys typed before the box was on the screen must not close it.
+        while (key_waiting())
+            key_read();
+        while (key_char(key_read()) != KC_CHAR_ENTER) {
+        }
+    }
+
+    console_restore_rect(col, row, right, bottom, b.saved_screen);
+    console_set_window(caller.win_left, caller.win_top, caller.win_right, caller.win_bottom);
+    console_goto(caller.cursor_x, caller.cursor_y);
+    console_set_attr(caller.attribute);
+    set_cursor_shape(CS_NORMAL);
+    return 0;
+}
+
+int msgbox_end()
+{
+    message_box.active = 0;
+    release_lines();
+    release_save_buffer();
+    return 0;
+}
