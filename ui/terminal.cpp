@@ -9,6 +9,7 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -338,6 +339,11 @@ void term_take_replies(std::string *bytes, TermReplies *replies)
 
 TermWriter::TermWriter(const TermCaps &caps) : caps_(caps)
 {
+    for (int i = 0; i < 16; ++i)
+        setaf_[i] = expand(caps_.setaf, i);
+    for (int i = 0; i < 8; ++i)
+        setab_[i] = expand(caps_.setab, i);
+    ansi_cup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     if (caps_.utf8 || caps_.smacs.empty())
         return;
     for (int ch = 1; ch < 256; ++ch) {
@@ -379,7 +385,13 @@ void TermWriter::move_to(int col, int row)
 {
     if (col == col_ && row == row_)
         return;
-    out_ += expand(caps_.cup, row - 1, col - 1);
+    if (ansi_cup_) {
+        char text[24];
+        int n = std::snprintf(text, sizeof text, "\x1b[%d;%dH", row, col);
+        out_.append(text, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
+    } else {
+        out_ += expand(caps_.cup, row - 1, col - 1);
+    }
     col_ = col;
     row_ = row;
 }
@@ -421,11 +433,11 @@ void TermWriter::set_attr(uint8_t attr)
         bold_ = 1;
     }
     if (want_fg >= 0 && want_fg != fg_) {
-        out_ += expand(caps_.setaf, want_fg);
+        out_ += setaf_[want_fg];
         fg_ = want_fg;
     }
     if (want_bg >= 0 && want_bg != bg_) {
-        out_ += expand(caps_.setab, want_bg);
+        out_ += setab_[want_bg];
         bg_ = want_bg;
     }
     attr_ = attr;
@@ -482,7 +494,11 @@ std::string TermWriter::present(const ConsoleCell *cells, int cursor_col, int cu
     int cols = std::min(columns_, vis_columns_), rows = std::min(rows_, vis_rows_);
     // Where writing the last cell would scroll the screen, it is left out.
     bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
-    for (int row = 1; row <= rows; ++row)
+    for (int row = 1; row <= rows; ++row) {
+        size_t line = static_cast<size_t>((row - 1) * columns_);
+        if (!full_ && std::memcmp(cells + line, shown_.data() + line,
+                                  static_cast<size_t>(cols) * sizeof(ConsoleCell)) == 0)
+            continue;
         for (int col = 1; col <= cols; ++col) {
             size_t at = static_cast<size_t>((row - 1) * columns_ + (col - 1));
             const ConsoleCell &cell = cells[at];
@@ -499,6 +515,7 @@ std::string TermWriter::present(const ConsoleCell *cells, int cursor_col, int cu
             col_ = col < vis_columns_ ? col + 1 : 0;
             row_ = col < vis_columns_ ? row : 0;
         }
+    }
     full_ = false;
     put_cursor(cursor_col, cursor_row, cursor_start, cursor_end);
     return out_;

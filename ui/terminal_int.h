@@ -101,6 +101,8 @@ class TermWriter
     bool acs_ = false;                   // line-drawing set is on
     int cursor_style_ = -1;              // 0 hidden, 1 normal, 2 insert; -1 not known
     uint8_t acs_byte_[256] = {};         // per cell byte: the terminal's line-drawing byte or 0
+    std::string setaf_[16], setab_[8];   // the colour strings, expanded once
+    bool ansi_cup_ = false;              // cup is the ANSI CSI row;col H, written without tiparm
     std::string out_;
 };
 

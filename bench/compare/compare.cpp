@@ -206,6 +206,7 @@ class Session
         return false;
     }
 
+    size_t total() const { return total_; }
     Clock::time_point started() const { return started_; }
     Clock::time_point last_output() const { return last_output_; }
     bool kitty_on() const { return kitty_on_; }
@@ -274,12 +275,12 @@ class Session
     int master_ = -1;
     pid_t pid_ = -1;
     bool reaped_ = false, eof_ = false;
-    size_t total_ = 0;                  // output bytes so far
+    size_t total_ = 0; // output bytes so far
     Clock::time_point started_, last_output_;
-    bool capture_ = false;              // terminal output goes to pending_ instead of the pty
+    bool capture_ = false; // terminal output goes to pending_ instead of the pty
     std::string pending_;
-    bool kitty_on_ = false;             // the program pushed kitty disambiguation
-    std::string tail_;                  // a sequence cut off at the end of the last chunk
+    bool kitty_on_ = false; // the program pushed kitty disambiguation
+    std::string tail_;      // a sequence cut off at the end of the last chunk
 };
 
 bool same_cell(const VTermScreenCell &a, const VTermScreenCell &b)
@@ -319,10 +320,12 @@ Figures run_once(const Subject &subject, int paced_keys)
     double cpu_before = s.cpu_ns();
     for (int i = 0; i < paced_keys; ++i) {
         auto before = s.snapshot();
+        size_t written = s.total();
         s.key(i % 10 < 5 ? VTERM_KEY_DOWN : VTERM_KEY_UP);
         if (!s.first_byte(1000))
             continue;
-        bytes.push_back(static_cast<double>(s.settle(30)));
+        s.settle(30);
+        bytes.push_back(static_cast<double>(s.total() - written));
         auto after = s.snapshot();
         int changed = 0;
         for (size_t c = 0; c < after.size(); ++c)
@@ -336,11 +339,11 @@ Figures run_once(const Subject &subject, int paced_keys)
     f.move_minimum = median(minimum);
 
     // Downs typed ahead: all in one write; everything the program writes until it is quiet.
+    size_t written = s.total();
     s.send(s.keys_for(VTERM_KEY_DOWN, typed_ahead_downs));
     if (s.first_byte(2000))
-        f.burst_bytes = static_cast<double>(s.settle(200));
-    else
-        f.burst_bytes = 0;
+        s.settle(200);
+    f.burst_bytes = static_cast<double>(s.total() - written);
 
     f.peak_rss_kb = s.proc_kb("status", "VmHWM:");
     f.private_dirty_kb = s.proc_kb("smaps_rollup", "Private_Dirty:");
@@ -414,8 +417,9 @@ std::string ratio(double ours, double theirs)
 void usage()
 {
     std::fputs("usage: medoffice_compare --medoffice PATH [--forms DIR] [--runs N] [--keys N] "
-               "[--short]\n"
-               "  --short: one run of 10 paced keys (checks that the harness works)\n",
+               "[--short] [--only NAME]\n"
+               "  --short: one run of 10 paced keys (checks that the harness works)\n"
+               "  --only NAME: measure one program (medoffice, dialog, whiptail)\n",
                stderr);
 }
 
@@ -423,7 +427,7 @@ void usage()
 
 int main(int argc, char **argv)
 {
-    std::string medoffice, forms;
+    std::string medoffice, forms, only;
     int runs = 5, paced_keys = 100;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -435,6 +439,8 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--keys" && i + 1 < argc)
             paced_keys = std::max(10, std::atoi(argv[++i]));
+        else if (a == "--only" && i + 1 < argc)
+            only = argv[++i];
         else if (a == "--short")
             runs = 1, paced_keys = 10;
         else
@@ -443,8 +449,8 @@ int main(int argc, char **argv)
     if (medoffice.empty())
         return usage(), 2;
 
-    const std::vector<std::string> items = {"Patient",     "Staff",   "Doctors", "Suppliers",
-                                            "Appointment", "Invoice"};
+    const std::vector<std::string> items = {"Patient",   "Staff",       "Doctors",
+                                            "Suppliers", "Appointment", "Invoice"};
     auto menu_args = [&](const char *program) {
         std::vector<std::string> args = {program, "--menu", "Records", "14", "40", "6"};
         for (const std::string &item : items) {
@@ -464,6 +470,10 @@ int main(int argc, char **argv)
     };
     std::vector<Figures> results;
     for (const Subject &s : subjects) {
+        if (!only.empty() && s.name != only) {
+            results.push_back(Figures{});
+            continue;
+        }
         if (!on_path(s.argv[0])) {
             std::printf("%s: not installed, skipped\n", s.argv[0].c_str());
             results.push_back(Figures{});
@@ -508,5 +518,5 @@ int main(int argc, char **argv)
             std::printf("note: %s did not end after Esc; it was killed\n",
                         subjects[i].name.c_str());
     // The harness fails only when medoffice itself could not be measured.
-    return results[0].move_bytes >= 0 && results[0].burst_bytes >= 0 ? 0 : 1;
+    return !only.empty() || (results[0].move_bytes >= 0 && results[0].burst_bytes >= 0) ? 0 : 1;
 }
