@@ -1,11 +1,13 @@
-// The practice's program: the five office pull-downs under a bar of six titles, the main loop
-// that runs the bar until Esc, and the end that puts the screen back. Owns the menu texts and
-// colours; every record lives on app_run's stack for the whole run.
+// The practice's program: the five office pull-downs under a bar of six titles, the status form
+// "pulldown" below the bar that reports every choice, the main loop that runs the bar until Esc,
+// and the end that puts the screen back. Owns the menu texts and colours; every record lives on
+// app_run's stack for the whole run.
 #include "app/app.h"
 
 #include <cstdint>
 
 #include "app/help.h"
+#include "forms/form.h"
 #include "ui/console.h"
 #include "ui/menubar.h"
 #include "ui/pulldown.h"
@@ -27,9 +29,26 @@ enum {
     MENU_OPTIONS = PD_END_ESC | PD_END_PGUP | PD_END_FKEY | PD_END_CTRLC, // 99
     MENU_FRAME = 2,                                                       // double line
     INVOICES_DELETE = 4,
-    // Exit status while no status form is shown.
-    EXIT_FORM_NOT_SHOWN = 2,
 };
+
+// The status form's fields, found by name; 0 for a field the form file lacks.
+struct StatusFields {
+    int16_t menu = 0;
+    int16_t option = 0;
+    int16_t message = 0;
+};
+
+// Writes a choice into the status form; a field that refuses its value keeps the old one.
+void show_choice(Form *form, const StatusFields &fields, int16_t title, int16_t item)
+{
+    FieldValue value{};
+    value.number = title;
+    form_set_field(form, fields.menu, &value);
+    value.number = item;
+    form_set_field(form, fields.option, &value);
+    value.text = item != 0 ? "" : "No sub-menu available";
+    form_set_field(form, fields.message, &value);
+}
 
 void init_menu(PullDown *pd, const char *title, const char *const *items)
 {
@@ -55,12 +74,27 @@ int app_run()
     menubar_init(&bar, make_attr(15, 1), make_attr(14, 1), make_attr(14, 4), app_bar_titles, menus);
     menubar_set_help(&bar, bar_help);
 
+    // Without its file the status form stays empty: every call on it gives 2 and shows nothing.
+    Form status_form{};
+    StatusFields fields;
+    form_load(&status_form, "pulldown");
+    form_find_field(&status_form, "menu", &fields.menu);
+    form_find_field(&status_form, "option", &fields.option);
+    form_find_field(&status_form, "message", &fields.message);
+    form_set_field_flag(&status_form, fields.menu, 6);
+    form_set_field_flag(&status_form, fields.option, 6);
+    form_set_field_flag(&status_form, fields.message, 7);
+    form_open(&status_form, 1, 2);
+
     // A run that fails (no memory left for the bar's row) ends the program as Esc on the bar does.
     int16_t title = 0;
     int16_t item = 0;
-    while (menubar_run(&bar, &title, &item) == 0 && title != 0) {
-    }
+    while (menubar_run(&bar, &title, &item) == 0 && title != 0)
+        show_choice(&status_form, fields, title, item);
 
     menubar_close(&bar);
-    return EXIT_FORM_NOT_SHOWN;
+    // 1 after a run with the form shown, 2 when it never was.
+    int status = form_close(&status_form);
+    form_release(&status_form);
+    return status;
 }

@@ -204,3 +204,13 @@ TEST_F(LineEdit, EntryControlBytesDrawnAsGlyphs)
 }
 
 } // namespace
+
+TEST(LineEditCharArray, EditsAStringKeptInChars)
+{
+    vconsole_start(40, 5);
+    char text[8] = {5, 0, 'a', 'b', 0};
+    vconsole_push_text("X\r");
+    EXPECT_STREQ(line_edit(text), "Xb");
+    EXPECT_EQ(text[1], 2);
+    vconsole_stop();
+}

@@ -25,3 +25,5 @@ extern int insert_mode;
 // stays on the screen as last shown and the cursor shape is normal. A text longer than m on
 // entry is cut to m characters. Result: the address of byte 2 of s.
 char *line_edit(EditString *s);
+// The same for a caller that keeps its EditString in a char array.
+inline char *line_edit(char *s) { return line_edit(reinterpret_cast<EditString *>(s)); }

@@ -3,6 +3,7 @@
 // line copies and the save buffer of the screen under it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ui/console.h"
@@ -45,6 +46,15 @@ int msgbox_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // (nothing changed) when no box is active, a field is registered, s is null, m (byte 0 of s) is 0
 // or above screen columns - 4, col < 1, or row is not the number of a line already added.
 int msgbox_add_input(int16_t col, int16_t row, EditString *s, TextAttr attr);
+// The same for an EditString kept in a char array; a null string is refused.
+inline int msgbox_add_input(int16_t col, int16_t row, char *s, TextAttr attr)
+{
+    return msgbox_add_input(col, row, reinterpret_cast<EditString *>(s), attr);
+}
+inline int msgbox_add_input(int16_t col, int16_t row, std::nullptr_t, TextAttr attr)
+{
+    return msgbox_add_input(col, row, static_cast<EditString *>(nullptr), attr);
+}
 
 // Draws the box with its top-left corner at screen (col, row), waits for an Enter typed while it
 // is shown (or runs the line editor on the input field until Enter), puts the screen back and

@@ -1,0 +1,548 @@
+// Tests of form sources: compile and dump round trips, the compile errors with their places, and
+// the reasons that check gives for refused files. Fixture files are built byte by byte here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "forms/form.h"
+#include "forms/form_file.h"
+#include "tools/form_source.h"
+#include "ui/mem.h"
+#include "values/logical.h"
+
+namespace {
+
+// An open FILE holding the bytes; closed by the caller.
+std::FILE *file_of(const std::string &bytes)
+{
+    std::FILE *f = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::rewind(f);
+    return f;
+}
+
+std::string compile_ok(const std::string &source)
+{
+    std::string bytes, errors;
+    EXPECT_EQ(form_source_compile(source, "t.toml", &bytes, &errors), 1) << errors;
+    return bytes;
+}
+
+// dump of the file's form as form_source_read leaves it.
+std::string dump_of(const std::string &bytes)
+{
+    std::FILE *f = file_of(bytes);
+    Form form{};
+    FormFileError error{};
+    int read = form_source_read(f, &form, &error);
+    std::fclose(f);
+    EXPECT_EQ(read, 1) << form_source_refusal(error);
+    std::string text = read == 1 ? form_source_dump(&form) : "";
+    form_free(&form);
+    return text;
+}
+
+bool load(const std::string &bytes, Form *form)
+{
+    std::FILE *f = file_of(bytes);
+    FormFileError error{};
+    int read = form_file_read(f, form, &error);
+    std::fclose(f);
+    return read == 1;
+}
+
+// Every loaded member of two forms, the limits as far as the type uses them.
+void expect_same_form(const Form &a, const Form &b)
+{
+    EXPECT_EQ(a.field_count, b.field_count);
+    EXPECT_EQ(a.attr, b.attr);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.frame_style, b.frame_style);
+    for (uint16_t i = 0; i < a.field_count && i < b.field_count; ++i) {
+        SCOPED_TRACE("field " + std::to_string(i + 1));
+        const FormField &x = *a.fields[i];
+        const FormField &y = *b.fields[i];
+        EXPECT_STREQ(x.name, y.name);
+        EXPECT_EQ(x.type, y.type);
+        EXPECT_EQ(x.width, y.width);
+        EXPECT_EQ(x.decimals, y.decimals);
+        EXPECT_EQ(x.style, y.style);
+        EXPECT_EQ(x.col, y.col);
+        EXPECT_EQ(x.row, y.row);
+        EXPECT_EQ(x.has_min, y.has_min);
+        EXPECT_EQ(x.has_max, y.has_max);
+        EXPECT_EQ(x.has_init_text, y.has_init_text);
+        EXPECT_EQ(x.has_extra_text, y.has_extra_text);
+        EXPECT_EQ(x.attr, y.attr);
+        EXPECT_EQ(x.flags, y.flags);
+        switch (x.type) {
+        case FT_NUMBER:
+            EXPECT_EQ(x.min.number, y.min.number);
+            EXPECT_EQ(x.max.number, y.max.number);
+            EXPECT_EQ(x.value.number, y.value.number);
+            break;
+        case FT_DECIMAL:
+            EXPECT_EQ(std::memcmp(&x.min.decimal, &y.min.decimal, 8), 0);
+            EXPECT_EQ(std::memcmp(&x.max.decimal, &y.max.decimal, 8), 0);
+            EXPECT_EQ(std::memcmp(&x.value.decimal, &y.value.decimal, 8), 0);
+            break;
+        case FT_DATE:
+            EXPECT_EQ(x.min.date, y.min.date);
+            EXPECT_EQ(x.max.date, y.max.date);
+            EXPECT_EQ(x.value.date, y.value.date);
+            break;
+        case FT_TEXT:
+            EXPECT_STREQ(x.value.text, y.value.text);
+            EXPECT_STREQ(x.extra_text != nullptr ? x.extra_text : "(none)",
+                         y.extra_text != nullptr ? y.extra_text : "(none)");
+            break;
+        case FT_LOGICAL: EXPECT_EQ(x.value.logical, y.value.logical); break;
+        case FT_CHOICE:
+            EXPECT_EQ(x.value.choice, y.value.choice);
+            EXPECT_EQ(x.choice_count, y.choice_count);
+            EXPECT_STREQ(x.choice_list, y.choice_list);
+            break;
+        default: break;
+        }
+    }
+}
+
+// A source with every type, the date words, limits out of force, odd flags and glyphs.
+const char rich_source[] = R"(
+[form]
+width = 60
+height = 12
+colour = "yellow on blue"
+frame = "double"
+
+[[field]]
+type = "text"
+col = 1
+row = 1
+value = "Name: ☺ ░▒▓ \"quoted\" \\"
+colour = "light gray on blue"
+flags = ["protected"]
+
+[[field]]
+name = "count"
+type = "number"
+col = 30
+row = 1
+width = 6
+min = -99999
+max = 999999
+value = -42
+colour = 0x9E
+flags = ["mark1", "mark2", "mark3", "hidden"]
+
+[[field]]
+name = "price"
+type = "decimal"
+col = 1
+row = 2
+width = 10
+decimals = 2
+min = -0.0
+has_min = false
+max = 1e300
+value = 0.1
+
+[[field]]
+name = "due"
+type = "date"
+col = 1
+row = 3
+style = "month-first"
+min = "YESTERDAY"
+max = "TOMORROW"
+value = "TODAY"
+
+[[field]]
+name = "born"
+type = "date"
+col = 12
+row = 3
+min = "01.01.01"
+max = 50000
+value = "31.12.99"
+
+[[field]]
+name = "nodate"
+type = "date"
+col = 22
+row = 3
+width = 0
+min = "TODAY"
+has_min = false
+value = 0
+
+[[field]]
+name = "paid"
+type = "logical"
+col = 1
+row = 4
+width = 3
+style = "yes-no"
+value = 2
+has_min = true
+
+[[field]]
+name = "pay"
+type = "choice"
+col = 1
+row = 5
+width = 6
+value = 2
+items = ["Cash", "Card", "", "Bank"]
+
+[[field]]
+name = "none"
+type = "choice"
+col = 10
+row = 5
+width = 4
+items = []
+count = 3
+
+[[field]]
+name = "NOTE"
+type = "text"
+col = 1
+row = 6
+width = 20
+extra = "kept for the program"
+has_text = true
+
+[[field]]
+name = "odd"
+type = 9
+col = 1
+row = 7
+width = 4
+style = 7
+decimals = 3
+flags = 255
+has_text = true
+has_extra = true
+has_max = true
+)";
+
+TEST(FormSourceRoundTrip, DumpThenCompileGivesTheSameBytes)
+{
+    std::ifstream shipped(MEDOFFICE_SOURCE_DIR "/app/forms/pulldown.toml");
+    ASSERT_TRUE(shipped.good());
+    std::stringstream pulldown;
+    pulldown << shipped.rdbuf();
+    struct Row {
+        const char *name;
+        std::string source;
+    } rows[] = {
+        {"every type and member", rich_source},
+        {"the shipped status form", pulldown.str()},
+        {"no fields", "[form]\nwidth = 3\nheight = 3\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string first = compile_ok(row.source);
+        std::string text = dump_of(first);
+        std::string second = compile_ok(text);
+        EXPECT_EQ(first, second) << text;
+        EXPECT_EQ(dump_of(second), text);
+    }
+}
+
+TEST(FormSourceRoundTrip, CompiledBytesFollowTheFileLayout)
+{
+    std::string b = compile_ok(rich_source);
+    ASSERT_GT(b.size(), 71u + 48u);
+    EXPECT_EQ(b[0], 'T');
+    EXPECT_EQ(b[22], '2');
+    EXPECT_EQ(b[24], '3');
+    EXPECT_EQ(b[41], 'K');
+    EXPECT_EQ(b[59], 11); // field count, little-endian
+    EXPECT_EQ(b[60], 0);
+    EXPECT_EQ(static_cast<uint8_t>(b[61]), 0x1E);
+    EXPECT_EQ(b[65], 12); // height
+    EXPECT_EQ(b[66], 60); // width
+    EXPECT_EQ(b[67], 2);  // double frame
+    // The label: type text, width of its text, initial text in code page 437 after the record.
+    const char *rec = b.data() + 71;
+    EXPECT_EQ(rec[9], FT_TEXT);
+    EXPECT_EQ(static_cast<uint8_t>(rec[36]), 0x17);
+    EXPECT_EQ(rec[38], FF_PROTECTED);
+    EXPECT_EQ(rec[17], 1);
+    std::string label(rec + 48, static_cast<std::size_t>(static_cast<uint8_t>(rec[10])));
+    EXPECT_EQ(label, "Name: \x01 \xB0\xB1\xB2 \"quoted\" \\");
+
+    Form form{};
+    ASSERT_TRUE(load(b, &form));
+    EXPECT_EQ(form.fields[1]->value.number, -42);
+    EXPECT_EQ(form.fields[1]->attr, 0x9E);
+    EXPECT_EQ(form.fields[2]->value.decimal, 0.1);
+    EXPECT_EQ(form.fields[4]->value.date, 36524);
+    EXPECT_EQ(form.fields[4]->min.date, 366);
+    EXPECT_EQ(form.fields[7]->choice_count, 4);
+    EXPECT_STREQ(form.fields[7]->choice_list, "Cash^Card^^Bank");
+    EXPECT_STREQ(form.fields[9]->extra_text, "kept for the program");
+    EXPECT_STREQ(form.fields[9]->value.text, "");
+    form_free(&form);
+}
+
+// ---- Hand-made files ----------------------------------------------------------------------
+
+struct FileBuilder {
+    std::string bytes;
+
+    explicit FileBuilder(uint16_t fields, uint8_t width = 30, uint8_t height = 8)
+    {
+        bytes.assign(FORM_FILE_HEADER_SIZE, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(0xA5 ^ i); // header bytes of another origin
+        bytes[0] = 'T';
+        bytes[22] = '2';
+        bytes[24] = '3';
+        bytes[41] = 'K';
+        const uint8_t head[12] = {static_cast<uint8_t>(fields), static_cast<uint8_t>(fields >> 8),
+                                  0x70, 0xEE, 9, 9, height, width, 1, 7, 0xEE, 0xEE};
+        bytes.append(reinterpret_cast<const char *>(head), sizeof head);
+    }
+    // A record with the ignored bytes filled with noise; `set` fills in the members.
+    std::string record(const char *name, uint8_t type, uint8_t width, uint8_t col, uint8_t row)
+    {
+        std::string r(48, '\x5A');
+        std::memset(r.data(), 0, 9);
+        std::memcpy(r.data(), name, std::strlen(name));
+        if (std::strlen(name) < 8)
+            r[std::strlen(name) + 1] = 'x'; // bytes after the NUL are not read
+        r[9] = static_cast<char>(type);
+        r[10] = static_cast<char>(width);
+        r[11] = 0;
+        r[12] = type == FT_DATE || type == FT_LOGICAL ? 1 : 0;
+        r[13] = static_cast<char>(col);
+        r[14] = static_cast<char>(row);
+        for (int i = 15; i <= 18; ++i)
+            r[static_cast<std::size_t>(i)] = 0;
+        r[36] = 0x1F;
+        r[38] = 0;
+        return r;
+    }
+};
+
+void put16(std::string *r, std::size_t at, uint16_t v)
+{
+    (*r)[at] = static_cast<char>(v & 0xFF);
+    (*r)[at + 1] = static_cast<char>(v >> 8);
+}
+
+TEST(FormSourceRoundTrip, HandMadeFileLoadsTheSameAfterDumpAndCompile)
+{
+    FileBuilder fb(6);
+    std::string r = fb.record("label", FT_TEXT, 6, 1, 1);
+    r[17] = 1;
+    r[38] = FF_PROTECTED;
+    fb.bytes += r + std::string("Abc\0zz", 6); // the text ends at its NUL, all 6 bytes are read
+
+    r = fb.record("num", FT_NUMBER, 5, 8, 1);
+    r[15] = 1;
+    r[17] = 1; // no trailing text for a number
+    put16(&r, 20, 10);
+    put16(&r, 22, 0);
+    put16(&r, 40, 1234);
+    put16(&r, 42, 0);
+    fb.bytes += r;
+
+    r = fb.record("day", FT_DATE, 8, 1, 2);
+    r[15] = 0; // min holds the TODAY code, but is not in force
+    put16(&r, 20, DATE_KW_TODAY);
+    r[16] = 1;
+    put16(&r, 22, DATE_KW_TOMORROW);
+    put16(&r, 40, DATE_KW_YESTERDAY);
+    fb.bytes += r;
+
+    r = fb.record("pick", FT_CHOICE, 5, 10, 2);
+    r[40] = 1;
+    r[41] = 2;
+    fb.bytes += r + "\x07Yes^No!";
+
+    r = fb.record("flag", FT_LOGICAL, 1, 20, 2);
+    r[12] = LS_ON_OFF;
+    r[40] = 1;
+    fb.bytes += r;
+
+    r = fb.record("memo", FT_TEXT, 4, 1, 3);
+    r[18] = 1;
+    fb.bytes += r + "\x03xyz";
+    fb.bytes += "trailing bytes are never read";
+
+    Form original{};
+    ASSERT_TRUE(load(fb.bytes, &original));
+    std::string text = dump_of(fb.bytes);
+    std::string compiled = compile_ok(text);
+    Form again{};
+    ASSERT_TRUE(load(compiled, &again));
+    expect_same_form(original, again);
+    EXPECT_NE(text.find("value = \"YESTERDAY\""), std::string::npos) << text;
+    EXPECT_NE(text.find("has_min = false"), std::string::npos) << text;
+    EXPECT_NE(text.find("items = [\"Yes\", \"No!\"]"), std::string::npos) << text;
+    form_free(&original);
+    form_free(&again);
+    EXPECT_EQ(mem_live_blocks(), 0);
+}
+
+// ---- Compile errors -----------------------------------------------------------------------
+
+const char good_form[] = "[form]\nwidth = 20\nheight = 4\n";
+
+TEST(FormSourceCompile, MistakesAreReportedWithTheirPlace)
+{
+    struct Row {
+        const char *name;
+        std::string source;
+        const char *expected; // the first line of the report
+    } rows[] = {
+        {"unknown key", std::string(good_form) + "\n[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 3\ncolur = 7\n",
+         "t.toml:10:1: unknown key 'colur' in field 1"},
+        {"color spelt the other way",
+         "[form]\nwidth = 20\nheight = 4\ncolor = 7\n",
+         "t.toml:4:1: unknown key 'color' in [form] (did you mean 'colour'?)"},
+        {"wrong type", std::string(good_form) + "\n[[field]]\ntype = \"number\"\ncol = \"2\"\nrow = 1\nwidth = 3\n",
+         "t.toml:7:7: 'col' must be an integer, not a text"},
+        {"width too large", "[form]\nwidth = 132\nheight = 4\n[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 200\n",
+         "t.toml:8:9: width 200 is too large: a field shows at most 131 characters"},
+        {"text longer than its width", std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 3\nvalue = \"long\"\n",
+         "t.toml:9:9: the text has 4 characters, more than the field's width 3"},
+        {"field past the right frame", std::string(good_form) + "[[field]]\ntype = \"number\"\ncol = 15\nrow = 1\nwidth = 5\n",
+         "t.toml:6:7: field 1 at column 15 with 5 characters ends at column 19, outside the form, whose inside has 18 columns"},
+        {"field below the bottom frame", std::string(good_form) + "[[field]]\ntype = \"number\"\ncol = 1\nrow = 3\nwidth = 5\n",
+         "t.toml:7:7: field 1 at row 3 is outside the form, whose inside has 2 rows"},
+        {"a date field is 8 wide whatever its width", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 12\nrow = 1\nwidth = 1\n",
+         "t.toml:6:7: field 1 at column 12 with 8 characters ends at column 19, outside the form, whose inside has 18 columns"},
+        {"date that is not a date", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nvalue = \"30.02.99\"\n",
+         "t.toml:8:9: 'value': \"30.02.99\" is not a date; write DD.MM.YY (day first), TODAY, TOMORROW or YESTERDAY"},
+        {"date word in lower case", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = \"today\"\n",
+         "t.toml:8:7: 'min': \"today\" is not a date; write DD.MM.YY (day first), TODAY, TOMORROW or YESTERDAY"},
+        {"day number that is a date code", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nvalue = 65534\n",
+         "t.toml:8:9: 'value' is 65534, outside 0 to 65532"},
+        {"initial date before its minimum", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = \"01.01.99\"\nvalue = \"31.12.98\"\n",
+         "t.toml:9:9: the initial date lies before 'min', so the form would not load"},
+        {"no date under a minimum", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = \"TODAY\"\n",
+         "t.toml:4:1: the initial date lies before 'min', so the form would not load"},
+        {"name too long", std::string(good_form) + "[[field]]\nname = \"ninechars\"\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 1\n",
+         "t.toml:5:8: the name \"ninechars\" is longer than 8 characters"},
+        {"unknown colour", std::string(good_form) + "colour = \"purple on blue\"\n",
+         "t.toml:4:10: 'colour': \"purple on blue\" is not a colour; write \"FOREGROUND on BACKGROUND\" with PC colour names, e.g. \"yellow on blue\""},
+        {"bright background", std::string(good_form) + "colour = \"blue on yellow\"\n",
+         "t.toml:4:10: 'colour': the background must be one of the eight dark colours (black to light grey)"},
+        {"unknown type", std::string(good_form) + "[[field]]\ntype = \"money\"\ncol = 1\nrow = 1\n",
+         "t.toml:5:8: 'type': \"money\" is not one of \"number\", \"decimal\", \"text\", \"date\", \"logical\", \"choice\""},
+        {"character outside code page 437", std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nvalue = \"€\"\n",
+         "t.toml:8:9: 'value' holds U+20AC, which code page 437 has no character for"},
+        {"limit on a text field", std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 2\nmin = 1\n",
+         "t.toml:9:7: a text field has no 'min'"},
+        {"separator inside an item", std::string(good_form) + "[[field]]\ntype = \"choice\"\ncol = 1\nrow = 1\nwidth = 2\nitems = [\"a^b\"]\n",
+         "t.toml:9:10: an item cannot hold '^', which separates the items"},
+        {"no form table", "[[field]]\ntype = \"text\"\n", "t.toml:1:1: the source has no [form] table"},
+        {"form too small", "[form]\nwidth = 2\nheight = 4\n", "t.toml:2:9: 'width' is 2, outside 3 to 132"},
+        {"TOML syntax", "[form]\nwidth = = 3\n", "t.toml:2:9: "},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes = "untouched";
+        std::string errors;
+        EXPECT_EQ(form_source_compile(row.source, "t.toml", &bytes, &errors), 2);
+        EXPECT_EQ(bytes, "untouched");
+        EXPECT_EQ(errors.substr(0, errors.find('\n')).substr(0, std::strlen(row.expected)),
+                  row.expected)
+            << errors;
+    }
+}
+
+TEST(FormSourceCompile, EveryMistakeIsReportedInSourceOrder)
+{
+    std::string source = std::string(good_form) +
+                         "[[field]]\ntype = \"text\"\ncol = 30\nrow = 1\nwidth = 2\nbogus = 1\n"
+                         "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nvalue = \"1.1.99\"\n";
+    std::string bytes, errors;
+    ASSERT_EQ(form_source_compile(source, "t.toml", &bytes, &errors), 2);
+    EXPECT_EQ(errors, "t.toml:6:7: field 1 at column 30 with 2 characters ends at column 31, "
+                      "outside the form, whose inside has 18 columns\n"
+                      "t.toml:9:1: unknown key 'bogus' in field 1\n"
+                      "t.toml:14:9: 'value': \"1.1.99\" is not a date; write DD.MM.YY (day first), "
+                      "TODAY, TOMORROW or YESTERDAY\n");
+}
+
+TEST(FormSourceCompile, AtMost128Fields)
+{
+    std::string source = "[form]\nwidth = 20\nheight = 4\n";
+    for (int i = 0; i < 129; ++i)
+        source += "[[field]]\ntype = \"logical\"\ncol = 1\nrow = 1\nwidth = 1\n";
+    std::string bytes, errors;
+    ASSERT_EQ(form_source_compile(source, "t.toml", &bytes, &errors), 2);
+    EXPECT_EQ(errors, "t.toml:644:1: field 129 is one too many: a form holds at most 128 fields\n");
+}
+
+// ---- check --------------------------------------------------------------------------------
+
+TEST(FormSourceCheck, NamesTheReaderReasonForRefusedFiles)
+{
+    auto with = [](std::string bytes, std::size_t at, char c) {
+        bytes[at] = c;
+        return bytes;
+    };
+    FileBuilder one(1);
+    std::string number = one.record("n", FT_NUMBER, 3, 1, 1);
+    std::string valid = one.bytes + number;
+    FileBuilder text(1);
+    std::string rec = text.record("t", FT_TEXT, 5, 1, 1);
+    rec[17] = 1;
+    FileBuilder date(1);
+    std::string drec = date.record("d", FT_DATE, 8, 1, 1);
+    drec[16] = 1;
+    put16(&drec, 22, 100);
+    put16(&drec, 40, 200);
+    FileBuilder choice(1);
+    std::string crec = choice.record("c", FT_CHOICE, 5, 1, 1);
+
+    struct Row {
+        const char *name;
+        std::string bytes;
+        FormFileStatus status;
+        const char *where;
+    } rows[] = {
+        {"short header", valid.substr(0, 58), FORM_FILE_SHORT_HEADER, ""},
+        {"signature T", with(valid, 0, 't'), FORM_FILE_BAD_SIGNATURE, ""},
+        {"signature 2", with(valid, 22, '0'), FORM_FILE_BAD_SIGNATURE, ""},
+        {"signature 3", with(valid, 24, '0'), FORM_FILE_BAD_SIGNATURE, ""},
+        {"signature K", with(valid, 41, 'k'), FORM_FILE_BAD_SIGNATURE, ""},
+        {"short form header", valid.substr(0, 65), FORM_FILE_SHORT_FORM_HEADER, "byte 59"},
+        {"too many fields", FileBuilder(129).bytes, FORM_FILE_TOO_MANY_FIELDS, "byte 59"},
+        {"short record", valid.substr(0, 71 + 47), FORM_FILE_SHORT_RECORD, "byte 71, field 1"},
+        {"short text", text.bytes + rec + "abc", FORM_FILE_SHORT_TEXT, "byte 119, field 1"},
+        {"no length byte", choice.bytes + crec, FORM_FILE_SHORT_LENGTH, "byte 119, field 1"},
+        {"date outside its limits", date.bytes + drec, FORM_FILE_BAD_DATE, "field 1"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::FILE *f = file_of(row.bytes);
+        std::string line;
+        EXPECT_EQ(form_source_check(f, &line), 2);
+        std::fclose(f);
+        EXPECT_NE(line.find(form_file_status_text(row.status)), std::string::npos) << line;
+        EXPECT_NE(line.find(row.where), std::string::npos) << line;
+    }
+    std::FILE *f = file_of(valid);
+    std::string line;
+    EXPECT_EQ(form_source_check(f, &line), 1);
+    std::fclose(f);
+    EXPECT_EQ(line, "a form of 30 x 8 with 1 field (n)");
+    EXPECT_EQ(mem_live_blocks(), 0);
+}
+
+} // namespace
