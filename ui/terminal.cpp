@@ -886,7 +886,12 @@ class TerminalBackend final : public ConsoleBackend
             if (take_waiting_input())
                 continue;
             present();
-            poll_input(st == KeyDecoder::PENDING ? esc_left_ms() : -1);
+            int wait = st == KeyDecoder::PENDING ? esc_left_ms() : -1;
+            if (!held_.empty())
+                wait = std::min(wait < 0 ? kitty_wait_ms : wait, query_left_ms());
+            poll_input(wait);
+            if (negotiating_ && query_left_ms() == 0)
+                end_keyboard_query();
         }
     }
 
@@ -922,44 +927,15 @@ class TerminalBackend final : public ConsoleBackend
 
     void speaker_off() override {}
 
-    // Asks the terminal whether it speaks the kitty keyboard protocol and waits for the answer
-    // at most kitty_wait_ms, or less when the device attributes reply ends it; turns on
-    // disambiguation (a lone Esc then comes as a sequence of its own and needs no wait) when the
-    // terminal answered. Keys typed meanwhile are kept for the decoder.
-    void negotiate_keyboard()
+    // Asks the terminal whether it speaks the kitty keyboard protocol. The answer is taken from
+    // the input as it comes, for at most kitty_wait_ms or until the device attributes reply ends
+    // it, so that start-up and the first frame never wait for it; when the terminal answers,
+    // disambiguation goes on (a lone Esc then comes as a sequence of its own and needs no wait).
+    void start_keyboard_query()
     {
-        constexpr int kitty_wait_ms = 100;
         write_out(std::string(term_kitty_query));
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kitty_wait_ms);
-        std::string bytes;
-        TermReplies replies;
-        while (!replies.attributes) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
-            if (left <= 0)
-                break;
-            struct pollfd pfd = {sig.in_fd, POLLIN, 0};
-            int n = poll(&pfd, 1, static_cast<int>(left));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0 || (pfd.revents & POLLIN) == 0)
-                break;
-            char got[512];
-            ssize_t len = ::read(sig.in_fd, got, sizeof got);
-            if (len <= 0)
-                break;
-            bytes.append(got, static_cast<size_t>(len));
-            term_take_replies(&bytes, &replies);
-        }
-        if (replies.kitty) {
-            sig.kitty = 1;
-            write_out(std::string(term_kitty_on));
-        }
-        if (!bytes.empty()) {
-            decoder_.feed(bytes.data(), bytes.size());
-            last_input_ = std::chrono::steady_clock::now();
-        }
+        negotiating_ = true;
+        query_end_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kitty_wait_ms);
     }
 
     // Brings the terminal up to date with the grid in one write.
@@ -1021,8 +997,11 @@ class TerminalBackend final : public ConsoleBackend
             char bytes[4096];
             ssize_t got = ::read(sig.in_fd, bytes, sizeof bytes);
             if (got > 0) {
-                decoder_.feed(bytes, static_cast<size_t>(got));
                 last_input_ = std::chrono::steady_clock::now();
+                if (negotiating_)
+                    take_replies(bytes, static_cast<size_t>(got));
+                else
+                    decoder_.feed(bytes, static_cast<size_t>(got));
                 return true;
             }
             if (got == 0 || (errno != EINTR && errno != EAGAIN))
@@ -1031,6 +1010,49 @@ class TerminalBackend final : public ConsoleBackend
             terminal_lost();
         }
         return false;
+    }
+
+    // During the keyboard query: takes the replies out of the input and passes the rest on, a
+    // reply cut off at the end (or a last Esc that may begin one) held back until it is complete
+    // or the query ends.
+    void take_replies(const char *bytes, size_t n)
+    {
+        held_.append(bytes, n);
+        if (query_left_ms() == 0) {
+            end_keyboard_query(); // too late: what came is input (a late reply is dropped there)
+            return;
+        }
+        term_take_replies(&held_, &replies_);
+        if (replies_.kitty && sig.kitty == 0) {
+            sig.kitty = 1;
+            write_out(std::string(term_kitty_on));
+        }
+        if (replies_.attributes) {
+            end_keyboard_query();
+            return;
+        }
+        size_t cut = std::min(held_.find("\x1b[?"), held_.size());
+        for (size_t tail = 1; tail <= 2 && cut == held_.size(); ++tail)
+            if (held_.size() >= tail &&
+                held_.compare(held_.size() - tail, tail, "\x1b[", tail) == 0)
+                cut = held_.size() - tail; // may begin a reply
+        decoder_.feed(held_.data(), cut);
+        held_.erase(0, cut);
+    }
+
+    void end_keyboard_query()
+    {
+        negotiating_ = false;
+        decoder_.feed(held_.data(), held_.size());
+        held_.clear();
+    }
+
+    int query_left_ms() const
+    {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        query_end_ - std::chrono::steady_clock::now())
+                        .count();
+        return left > 0 ? static_cast<int>(left) + 1 : 0;
     }
 
     void handle_signals()
@@ -1057,7 +1079,12 @@ class TerminalBackend final : public ConsoleBackend
     TermCaps caps_;
     TermWriter writer_;
     KeyDecoder decoder_;
-    int esc_delay_;                                      // ms a lone Esc waits for more bytes
+    static constexpr int kitty_wait_ms = 100; // longest wait for the keyboard query's answer
+    int esc_delay_;                           // ms a lone Esc waits for more bytes
+    bool negotiating_ = false;                // the keyboard query's answer may come
+    std::chrono::steady_clock::time_point query_end_{}; // when it no longer counts
+    TermReplies replies_;                               // what has been answered
+    std::string held_; // input from the start of a cut-off reply, while negotiating
     std::chrono::steady_clock::time_point last_input_{}; // when the last bytes came
 };
 
@@ -1175,7 +1202,7 @@ int terminal_start()
     std::string setup = term_setup_sequence(caps);
     write_all(sig.out_fd, setup.data(), setup.size());
     sig.kitty = 0;
-    backend->negotiate_keyboard();
+    backend->start_keyboard_query();
     console_install(backend, cols, rows);
     backend->present();
     return TERMINAL_OK;
