@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -794,6 +795,8 @@ int esc_delay_ms()
     return static_cast<int>(ms);
 }
 
+int terminfo_cols = 0, terminfo_lines = 0; // the terminfo entry's size, read at start
+
 // The terminal's size in columns and rows; from terminfo when the terminal does not tell.
 void terminal_size(int fd, int *cols, int *rows)
 {
@@ -804,9 +807,8 @@ void terminal_size(int fd, int *cols, int *rows)
         *rows = ws.ws_row;
         return;
     }
-    int c = tigetnum("cols"), r = tigetnum("lines");
-    *cols = c > 0 ? c : 80;
-    *rows = r > 0 ? r : 24;
+    *cols = terminfo_cols > 0 ? terminfo_cols : 80;
+    *rows = terminfo_lines > 0 ? terminfo_lines : 24;
 }
 
 std::string cap_string(const char *name)
@@ -994,7 +996,7 @@ class TerminalBackend final : public ConsoleBackend
         if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0)
             terminal_lost();
         if ((fds[0].revents & POLLIN) != 0) {
-            char bytes[4096];
+            char bytes[1024];
             ssize_t got = ::read(sig.in_fd, bytes, sizeof bytes);
             if (got > 0) {
                 last_input_ = std::chrono::steady_clock::now();
@@ -1164,9 +1166,12 @@ int terminal_start()
         return TERMINAL_NO_TERMINFO;
     }
     TermCaps caps = caps_from_terminfo();
+    terminfo_cols = tigetnum("cols");
+    terminfo_lines = tigetnum("lines");
+    // Everything needed is copied out: the entry is not kept for the run.
+    del_curterm(cur_term);
     int pipe_fds[2];
     if (caps.cup.empty() || pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-        del_curterm(cur_term);
         close_own_fds();
         return caps.cup.empty() ? TERMINAL_NO_TERMINFO : TERMINAL_NO_TTY;
     }
@@ -1205,6 +1210,7 @@ int terminal_start()
     backend->start_keyboard_query();
     console_install(backend, cols, rows);
     backend->present();
+    malloc_trim(0); // start-up's freed memory goes back: a running copy holds only what it uses
     return TERMINAL_OK;
 }
 
@@ -1223,5 +1229,4 @@ void terminal_stop()
     close(sig.pipe_wr);
     sig.pipe_rd = sig.pipe_wr = -1;
     close_own_fds();
-    del_curterm(cur_term);
 }
