@@ -13,15 +13,25 @@ if(MEDOFFICE_SANITIZE)
   target_link_options(medoffice_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# One static library per subsystem, built from every source of its folder.
+# One static library per subsystem, built from every source of its folder. The shared options
+# reach the project's own targets only: an installed library carries its include folder
+# (include/medoffice, so that "ui/console.h" is found as in this tree) and its libraries, never
+# the build tree's paths or warning flags. The file is libmedoffice_<name>.a.
 function(medoffice_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
-    target_link_libraries(${name} PUBLIC medoffice_options ${ARGN})
+    set(scope PUBLIC)
   else()
     add_library(${name} INTERFACE)
-    target_link_libraries(${name} INTERFACE medoffice_options ${ARGN})
+    set(scope INTERFACE)
+  endif()
+  target_link_libraries(${name} ${scope} $<BUILD_INTERFACE:medoffice_options> ${ARGN})
+  target_include_directories(${name} ${scope} $<INSTALL_INTERFACE:include/medoffice>)
+  set_target_properties(${name} PROPERTIES OUTPUT_NAME medoffice_${name} EXPORT_NAME ${name})
+  # A library built with the sanitizers needs their run-time libraries in every program using it.
+  if(MEDOFFICE_SANITIZE)
+    target_link_options(${name} INTERFACE $<INSTALL_INTERFACE:-fsanitize=address,undefined>)
   endif()
 endfunction()

@@ -2,6 +2,7 @@
 // size, colour and frame and every member of each field record; the bytes follow the form file
 // layout (59-byte file header, 12-byte form header, 48-byte field records and trailing texts).
 #include "tools/form_source.h"
+#include "tools/form_lint.h"
 
 #include <algorithm>
 #include <array>
@@ -1082,7 +1083,7 @@ std::string form_source_refusal(const FormFileError &error)
     return line + ": " + form_file_status_text(error.status);
 }
 
-int form_source_check(std::FILE *file, std::string *line)
+int form_source_check(std::FILE *file, std::string *line, std::vector<std::string> *warnings)
 {
     Form form{};
     FormFileError error{};
@@ -1097,6 +1098,10 @@ int form_source_check(std::FILE *file, std::string *line)
     *line = "a form of " + std::to_string(form.width) + " x " + std::to_string(form.height) +
             " with " + std::to_string(form.field_count) +
             (form.field_count == 1 ? " field" : " fields") + (names.empty() ? "" : names + ")");
+    if (warnings != nullptr) {
+        std::vector<std::string> found = form_lint(&form);
+        warnings->insert(warnings->end(), found.begin(), found.end());
+    }
     form_free(&form);
     return 1;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forms/form_file.h"
 
@@ -37,4 +38,6 @@ std::string form_source_refusal(const FormFileError &error);
 // Loads a form file as the program does (form_file_read with today's clock) and describes the
 // outcome in one line: for a form, its size, field count and field names; for a refused file,
 // the reader's reason with the byte offset and field number where it stopped. 1 read, 2 refused.
-int form_source_check(std::FILE *file, std::string *line);
+// When warnings is given, the form_lint lines of a form that was read are appended to it.
+int form_source_check(std::FILE *file, std::string *line,
+                      std::vector<std::string> *warnings = nullptr);

@@ -19,7 +19,9 @@
 #include "forms/form_file.h"
 #include "tools/form_source.h"
 #include "ui/console.h"
+#include "ui/snapshot.h"
 #include "ui/terminal.h"
+#include "ui/virtual_console.h"
 
 namespace {
 
@@ -34,10 +36,14 @@ const char usage_text[] =
     "Commands:\n"
     "  compile SOURCE -o FILE.CFO   compile a TOML form source into a form file\n"
     "  dump FILE.CFO [-o SOURCE]    write the source of a form file (to standard output)\n"
-    "  check FILE.CFO               load the file as the program does; say why it is refused\n"
+    "  check FILE.CFO               load the file as the program does; say why it is refused,\n"
+    "                               and warn of overlapping fields, fields past the frame\n"
+    "                               and limits the width cannot show\n"
     "  preview FILE.CFO [--col N --row N]\n"
     "                               show the form in the terminal (centred unless placed)\n"
     "                               until a key is pressed\n"
+    "  preview --svg FILE.CFO [-o FILE.svg]\n"
+    "                               write the form as the engine draws it, as an SVG picture\n"
     "\n"
     "Options:\n"
     "  -h, --help                   show this help and exit\n"
@@ -199,13 +205,18 @@ int cmd_check(const std::vector<std::string> &args)
     if (file == nullptr)
         return EXIT_INPUT;
     std::string line;
-    int read = form_source_check(file, &line);
+    std::vector<std::string> warnings;
+    int read = form_source_check(file, &line, &warnings);
     std::fclose(file);
     if (read != 1) {
         std::fprintf(stderr, "formtool: %s: %s\n", args[0].c_str(), line.c_str());
         return EXIT_INPUT;
     }
     std::printf("%s: %s\n", args[0].c_str(), line.c_str());
+    std::fflush(stdout);
+    // Warnings tell of a form that shows other than meant; it still loads, so the status stays 0.
+    for (const std::string &w : warnings)
+        std::fprintf(stderr, "formtool: %s: warning: %s\n", args[0].c_str(), w.c_str());
     return EXIT_OK;
 }
 
@@ -221,13 +232,48 @@ bool parse_position(const std::string &text, int *out)
     return true;
 }
 
+// The form alone, drawn by form_open on an in-memory screen of its own size, as SVG.
+int preview_svg(const std::string &path, Form *form, const std::string &output)
+{
+    vconsole_start(form->width, form->height);
+    int opened = form_open(form, 1, 1);
+    std::string svg;
+    if (opened == 1) {
+        svg = snapshot_svg(console_cells(), form->width, form->height);
+        form_close(form);
+    }
+    vconsole_stop();
+    unsigned width = form->width;
+    unsigned height = form->height;
+    form_free(form);
+    if (opened != 1) {
+        std::fprintf(stderr, "formtool: %s: the form of %u x %u cannot be drawn\n", path.c_str(),
+                     width, height);
+        return EXIT_INPUT;
+    }
+    if (!output.empty())
+        return write_file(output, svg) ? EXIT_OK : EXIT_INPUT;
+    if (std::fwrite(svg.data(), 1, svg.size(), stdout) != svg.size() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "formtool: cannot write the picture: %s\n", std::strerror(errno));
+        return EXIT_INPUT;
+    }
+    return EXIT_OK;
+}
+
 int cmd_preview(const std::vector<std::string> &args)
 {
-    std::string path;
+    std::string path, output;
     int col = 0;
     int row = 0;
+    bool svg = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--col" || args[i] == "--row") {
+        if (args[i] == "--svg") {
+            svg = true;
+        } else if (args[i] == "-o") {
+            if (i + 1 >= args.size())
+                return usage_error("-o needs a file name");
+            output = args[++i];
+        } else if (args[i] == "--col" || args[i] == "--row") {
             if (i + 1 >= args.size() || !parse_position(args[i + 1], args[i] == "--col" ? &col : &row))
                 return usage_error(args[i] + " needs a number from 1 to 255");
             ++i;
@@ -241,6 +287,10 @@ int cmd_preview(const std::vector<std::string> &args)
     }
     if (path.empty())
         return usage_error("preview needs a FILE.CFO");
+    if (svg && (col != 0 || row != 0))
+        return usage_error("preview --svg draws the form alone: no --col or --row");
+    if (!svg && !output.empty())
+        return usage_error("preview writes to -o only with --svg");
     std::FILE *file = open_form_file(path);
     if (file == nullptr)
         return EXIT_INPUT;
@@ -252,6 +302,8 @@ int cmd_preview(const std::vector<std::string> &args)
         std::fprintf(stderr, "formtool: %s: %s\n", path.c_str(), form_source_refusal(error).c_str());
         return EXIT_INPUT;
     }
+    if (svg)
+        return preview_svg(path, &form, output);
     if (terminal_start() != TERMINAL_OK) {
         form_free(&form);
         std::fprintf(stderr, "formtool: preview needs a terminal (and a known TERM)\n");

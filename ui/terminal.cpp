@@ -1218,6 +1218,9 @@ void terminal_stop()
 {
     if (sig.active == 0)
         return;
+    // The screen as the program put it back reaches the terminal: without an alternate screen
+    // (TERM=linux) that is what stays after the program.
+    backend->present();
     restore_now();
     sig.active = 0;
     sig.kitty = 0;

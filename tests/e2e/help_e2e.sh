@@ -1,6 +1,6 @@
-# medoffice in tmux: F1 on the bar and in the Invoices menu shows the help box in its place and
-# frame, Enter puts the screen back exactly, F1 in the Records menu only rings the bell, and on a
-# screen of 22 rows F1 shows nothing, each time.
+# medoffice in tmux at 80 x 25 and 80 x 24: F1 on every bar title and on "Print" in the Invoices
+# menu shows the help box in its place and frame, Enter puts the screen back exactly, F1 in the
+# other four menus only rings the bell; and on a screen of 22 rows F1 shows nothing, each time.
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_MEDOFFICE:-} ]] || e2e_fail "E2E_MEDOFFICE is not set"
 export LC_ALL=C.UTF-8 # substrings of rows count characters
@@ -35,41 +35,60 @@ expect_box() {
     [[ $(cols_of 24 1 80) != *"$h"* ]] || e2e_fail "the box reaches row 24"
 }
 
-start_program 25
+titles=(Records Finance Load/Store Invoices Statistics LOGOUT)
+for rows in 25 24; do
+    echo "---- 80 x $rows"
+    : >"$BELLS"
+    start_program "$rows"
 
-# F1 on "Statistics": double frame at columns 23-58.
-e2e_send Right Right Right Right
-e2e_wait_until highlighted "Statistics"
-before=$(e2e_screen_sgr)
-e2e_send F1
-e2e_wait_for "for option Statistics."
-expect_box 23 "for option Statistics." ╔ ╗ ╚ ╝ ═ ║
-e2e_send Enter
-e2e_wait_until same_screen "$before"
+    # F1 on every bar title: the double frame at columns 23-58 names the title; Enter puts the
+    # screen back.
+    for ((i = 0; i < ${#titles[@]}; i++)); do
+        ((i == 0)) || e2e_send Right
+        e2e_wait_until highlighted "${titles[i]}"
+        before=$(e2e_screen_sgr)
+        e2e_send F1
+        e2e_wait_for "for option ${titles[i]}."
+        expect_box 23 "for option ${titles[i]}." ╔ ╗ ╚ ╝ ═ ║
+        e2e_send Enter
+        e2e_wait_until same_screen "$before"
+    done
 
-# F1 on "Print" in the Invoices menu: single frame at columns 25-60.
-e2e_send Left Enter
-e2e_wait_for "Browse all"
-e2e_send Down Down Down
-e2e_wait_until item_highlighted "Print"
-before=$(e2e_screen_sgr)
-e2e_send F1
-e2e_wait_for "for option 5."
-expect_box 25 "for option 5." ┌ ┐ └ ┘ ─ │
-e2e_send Enter
-e2e_wait_until same_screen "$before"
+    # F1 on "Print" in the Invoices menu: single frame at columns 25-60.
+    e2e_send Left Left Enter
+    e2e_wait_for "Browse all"
+    e2e_send Down Down Down
+    e2e_wait_until item_highlighted "Print"
+    before=$(e2e_screen_sgr)
+    e2e_send F1
+    e2e_wait_for "for option 5."
+    expect_box 25 "for option 5." ┌ ┐ └ ┘ ─ │
+    e2e_send Enter
+    e2e_wait_until same_screen "$before"
 
-# F1 in the Records menu: the bell and nothing else.
-e2e_send Escape Left Left Left Enter
-e2e_wait_for "Appointment"
-before=$(e2e_screen_sgr)
-e2e_send F1
-e2e_wait_until eval '(($(count_bells) == 1))'
-e2e_send Down
-e2e_wait_until item_highlighted "Staff"
-[[ $E2E_SCREEN != *"Sorry"* ]] || e2e_fail "F1 in Records showed a box"
-e2e_send Escape Escape
-e2e_expect_status 2
+    # F1 in the other four menus: the bell and nothing else, each time.
+    e2e_send Escape
+    e2e_wait_gone "Browse all"
+    e2e_send Left Left Left Enter
+    bells=0
+    for menu in Records Finance "Data Load" Invoices Statistics; do
+        e2e_wait_for "╡ $menu ╞"
+        if [[ $menu != Invoices ]]; then
+            before=$(e2e_screen_sgr)
+            e2e_send F1
+            bells=$((bells + 1))
+            e2e_wait_until eval '(($(count_bells) == bells))'
+            e2e_send Down
+            e2e_wait_until eval '[[ $E2E_SCREEN_SGR != "$before" ]]'
+            [[ $E2E_SCREEN != *"Sorry"* ]] || e2e_fail "F1 in $menu showed a box"
+        fi
+        [[ $menu == Statistics ]] || e2e_send Right
+    done
+    e2e_send Escape
+    e2e_wait_gone "╡ Statistics ╞"
+    e2e_send Escape
+    e2e_expect_status 2
+done
 
 # 22 rows: the box does not fit. Had one been shown, it would still wait for Enter and the
 # following Right would not move the highlight.

@@ -33,6 +33,17 @@
 #   e2e_sgr_at TEXT      print "fg=F bg=B bold=0|1" for the first place where TEXT stands on the
 #                        screen in one colour (no colour change inside it): F and B as SGR numbers (30-37, 90-97, 40-47) or
 #                        "default"
+#   e2e_shell COLS ROWS TERM  start an interactive bash (prompt "$ ") in the window instead of a
+#                        program; the shell stays after the programs it runs, so their exit and
+#                        the screen they give back can be looked at
+#   e2e_shell_run CMD    type CMD (shell syntax) into that shell, after a line "shell line
+#                        before" and followed by "echo status=$?"
+#   e2e_shell_status N   wait until the shell shows "status=..." and fail unless it is N
+#   e2e_cells            print one line per cell of the screen: "ROW COL FG BG BOLD", FG, BG and
+#                        BOLD as e2e_sgr_at gives them (rows of the capture, blanks at row ends
+#                        left out as capture-pane leaves them out)
+#   e2e_attr_sgr ATTR [COLOURS]  print "FG BG BOLD" as a terminal of COLOURS (16 or 8, default
+#                        16) shows the PC attribute ATTR: bright foregrounds as 90-97, or bold
 #   e2e_wait_exit        wait until the program ends; sets E2E_STATUS to its exit status
 #   e2e_expect_status N  e2e_wait_exit, then fail unless the status is N
 #   e2e_fail MESSAGE     fail with MESSAGE and the screen
@@ -44,7 +55,9 @@ unset TMUX
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX")
-E2E_SOCKET="e2e_$(basename "$0" .sh)_$$"
+E2E_SOCKET_BASE="e2e_$(basename "$0" .sh)_$$"
+E2E_SOCKET=${E2E_SOCKET_BASE}_0
+E2E_STARTS=0
 E2E_STATUS=
 E2E_SCREEN=
 E2E_SCREEN_SGR=
@@ -89,7 +102,10 @@ e2e_start() {
         echo "echo \$? >'$E2E_DIR/status'"
     } >"$E2E_DIR/run.sh"
     rm -f "$E2E_DIR/status"
+    # Each start has a server of its own: a new one on the old socket could meet the old one dying.
     e2e_tmux kill-server >/dev/null 2>&1
+    E2E_STARTS=$((E2E_STARTS + 1))
+    E2E_SOCKET=${E2E_SOCKET_BASE}_$E2E_STARTS
     LC_ALL=C.UTF-8 e2e_tmux -u -f "$E2E_DIR/tmux.conf" new-session -d -s e2e -x "$cols" \
         -y "$rows" "bash '$E2E_DIR/run.sh'" || e2e_fail "tmux did not start"
 }
@@ -178,4 +194,65 @@ e2e_wait_exit() {
 e2e_expect_status() {
     e2e_wait_exit
     [[ $E2E_STATUS == "$1" ]] || e2e_fail "exit status $E2E_STATUS, expected $1"
+}
+
+e2e_shell() {
+    e2e_start "$1" "$2" "$3" env PS1='$ ' bash --norc --noprofile -i
+    e2e_wait_for '$'
+}
+
+e2e_shell_run() {
+    # The quotes keep the command line itself from reading "status=".
+    e2e_type "echo shell line before; $1; echo st''atus=\$?"
+    e2e_send Enter
+}
+
+e2e_shell_status() {
+    local got
+    e2e_wait_until e2e_has_status_line
+    got=$(grep -o '^status=[0-9]*$' <<<"$E2E_SCREEN" | tail -1)
+    [[ $got == "status=$1" ]] || e2e_fail "the shell shows $got, expected status=$1"
+}
+e2e_has_status_line() { grep -q '^status=[0-9]*$' <<<"$E2E_SCREEN"; }
+
+e2e_cells() {
+    local line fg=default bg=default bold=0 row=0 col i c params p ps
+    local re=$'^\e''\[([0-9;]*)m'
+    while IFS= read -r line; do
+        row=$((row + 1))
+        col=1
+        while [[ -n $line ]]; do
+            if [[ $line =~ $re ]]; then
+                params=${BASH_REMATCH[1]}
+                line=${line:${#BASH_REMATCH[0]}}
+                IFS=';' read -ra ps <<<"${params:-0}"
+                for p in "${ps[@]}"; do
+                    case $p in
+                    0 | '') fg=default bg=default bold=0 ;;
+                    1) bold=1 ;;
+                    22) bold=0 ;;
+                    3[0-7] | 9[0-7]) fg=$p ;;
+                    39) fg=default ;;
+                    4[0-7]) bg=$p ;;
+                    49) bg=default ;;
+                    esac
+                done
+                continue
+            fi
+            echo "$row $col $fg $bg $bold"
+            line=${line:1}
+            col=$((col + 1))
+        done
+    done <<<"$(e2e_screen_sgr)"
+}
+
+e2e_attr_sgr() {
+    local attr=$(($1)) colours=${2:-16}
+    local ansi=(0 4 2 6 1 5 3 7)
+    local fg=$((attr & 15)) bg=$(((attr >> 4) & 7))
+    if ((fg >= 8)); then
+        if ((colours >= 16)); then echo "$((90 + ansi[fg - 8])) $((40 + ansi[bg])) 0"; else echo "$((30 + ansi[fg - 8])) $((40 + ansi[bg])) 1"; fi
+    else
+        echo "$((30 + ansi[fg])) $((40 + ansi[bg])) 0"
+    fi
 }

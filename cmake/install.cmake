@@ -1,0 +1,59 @@
+# What `cmake --install` puts under the prefix: the toolkit (headers under include/medoffice,
+# the static libraries ui, forms and values, a CMake package and a pkg-config file), the programs
+# medoffice, formtool and termcheck, the compiled forms under share/medoffice/forms and the man
+# pages. The practice's own library (app) stays in the build.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(MEDOFFICE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/medoffice)
+
+foreach(folder ui forms values)
+  file(GLOB headers ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  # *_int.h headers are a module's inside, shared only with its tests.
+  list(FILTER headers EXCLUDE REGEX "_int\\.h$")
+  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/medoffice/${folder})
+endforeach()
+
+install(TARGETS ui values forms EXPORT medofficeTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(EXPORT medofficeTargets NAMESPACE medoffice:: DESTINATION ${MEDOFFICE_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/medofficeConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/medofficeConfig.cmake
+                              INSTALL_DESTINATION ${MEDOFFICE_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/medofficeConfigVersion.cmake
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/medofficeConfig.cmake
+              ${PROJECT_BINARY_DIR}/medofficeConfigVersion.cmake
+        DESTINATION ${MEDOFFICE_CMAKE_DIR})
+
+# The pkg-config file finds the prefix from its own place, so that `cmake --install --prefix`
+# to any folder gives a working file.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(MEDOFFICE_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(MEDOFFICE_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+  file(RELATIVE_PATH up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" up "${up}")
+  set(MEDOFFICE_PC_PREFIX "\${pcfiledir}/${up}")
+  set(MEDOFFICE_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(MEDOFFICE_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+else()
+  set(MEDOFFICE_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+set(MEDOFFICE_PC_EXTRA_LIBS "")
+if(MEDOFFICE_SANITIZE)
+  set(MEDOFFICE_PC_EXTRA_LIBS " -fsanitize=address,undefined")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/medoffice.pc.in ${PROJECT_BINARY_DIR}/medoffice.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/medoffice.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(TARGETS medoffice formtool termcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${MEDOFFICE_COMPILED_FORMS} DESTINATION ${CMAKE_INSTALL_DATADIR}/medoffice/forms)
+install(FILES ${PROJECT_SOURCE_DIR}/man/medoffice.1 ${PROJECT_SOURCE_DIR}/man/formtool.1
+              ${PROJECT_SOURCE_DIR}/man/termcheck.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/form-source.md
+              ${PROJECT_SOURCE_DIR}/docs/architecture.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})

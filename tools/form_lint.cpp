@@ -1,0 +1,183 @@
+// Lints of a loaded form. A field takes the cells from its column to the end of the longest
+// text it can show: its width for numbers, texts, words and choices (longer when the value in
+// the file is wider), 8 for dates, and for decimals the longest value its width lets through.
+#include "tools/form_lint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "values/display.h"
+#include "values/logical.h"
+
+namespace
+{
+
+constexpr int date_text_width = 8;
+
+std::string characters(std::size_t n)
+{
+    return std::to_string(n) + (n == 1 ? " character" : " characters");
+}
+
+std::string field_label(const Form *form, int index)
+{
+    std::string label = "field " + std::to_string(index + 1);
+    const char *name = form->fields[index]->name;
+    if (name[0] != 0)
+        label += std::string(" \"") + std::string(name, strnlen(name, FIELD_NAME_SIZE)) + "\"";
+    return label;
+}
+
+// Characters of a decimal shown with d decimals, as the display text formats it.
+int decimal_length(double v, int decimals)
+{
+    return std::snprintf(nullptr, 0, "%.*f", decimals, v);
+}
+
+// The exclusive limits that a decimal field's width and decimals put on its values.
+double decimal_upper(const FormField *f)
+{
+    return std::pow(10.0, f->width - f->decimals - 1) + 1;
+}
+double decimal_lower(const FormField *f)
+{
+    return -std::pow(10.0, f->width - f->decimals - 2) - 1;
+}
+
+// Columns that the field's display text can take.
+int field_extent(const FormField *f)
+{
+    int shown = f->type == FT_DATE ? date_text_width : f->width;
+    if (f->type == FT_DECIMAL) {
+        // The largest and smallest values that pass, a step of the last decimal inside the limits.
+        double step = std::pow(10.0, -f->decimals);
+        double hi = decimal_upper(f) - step;
+        double lo = decimal_lower(f) + step;
+        if (f->has_max != 0)
+            hi = std::min(hi, f->max.decimal);
+        if (f->has_min != 0)
+            lo = std::max(lo, f->min.decimal);
+        if (lo <= hi)
+            shown =
+                std::max({shown, decimal_length(hi, f->decimals), decimal_length(lo, f->decimals)});
+    }
+    return std::max(shown, static_cast<int>(std::strlen(field_display_text(f))));
+}
+
+// The whole numbers that a width lets through: -(10^(w-1) - 1) to 10^w - 1, within 32 bits.
+void number_range(int width, int64_t *lo, int64_t *hi)
+{
+    auto power = [](int n) {
+        int64_t p = 1;
+        for (int i = 0; i < std::min(n, 11); ++i)
+            p *= 10;
+        return p;
+    };
+    *hi = std::min<int64_t>(power(width) - 1, INT32_MAX);
+    *lo = width == 0 ? 1 : std::max<int64_t>(-(power(width - 1) - 1), INT32_MIN);
+}
+
+void lint_number(const std::string &label, const FormField *f, std::vector<std::string> *out)
+{
+    int64_t lo = 0, hi = 0;
+    number_range(f->width, &lo, &hi);
+    std::string w = std::to_string(f->width);
+    if (f->width == 0) {
+        out->push_back(label + ": a number field of width 0 accepts no value");
+        return;
+    }
+    if (f->has_max != 0 && f->max.number > hi)
+        out->push_back(label + ": the maximum " + std::to_string(f->max.number) +
+                       " can never be shown in width " + w + ", which shows at most " +
+                       std::to_string(hi));
+    if (f->has_min != 0 && f->min.number < lo)
+        out->push_back(label + ": the minimum " + std::to_string(f->min.number) +
+                       " can never be shown in width " + w + ", which shows at least " +
+                       std::to_string(lo));
+    int64_t from = f->has_min != 0 ? std::max<int64_t>(lo, f->min.number) : lo;
+    int64_t to = f->has_max != 0 ? std::min<int64_t>(hi, f->max.number) : hi;
+    if (from > to)
+        out->push_back(label + ": no value passes both the limits and the width " + w);
+}
+
+std::string decimal_text(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+void lint_decimal(const std::string &label, const FormField *f, std::vector<std::string> *out)
+{
+    double upper = decimal_upper(f);
+    double lower = decimal_lower(f);
+    std::string w =
+        "width " + std::to_string(f->width) + " with " + std::to_string(f->decimals) + " decimals";
+    if (f->has_max != 0 && f->max.decimal >= upper)
+        out->push_back(label + ": the maximum " + decimal_text(f->max.decimal) +
+                       " can never be reached in " + w + ", which takes only values below " +
+                       decimal_text(upper));
+    if (f->has_min != 0 && f->min.decimal <= lower)
+        out->push_back(label + ": the minimum " + decimal_text(f->min.decimal) +
+                       " can never be reached in " + w + ", which takes only values above " +
+                       decimal_text(lower));
+}
+
+void lint_choice(const std::string &label, const FormField *f, std::vector<std::string> *out)
+{
+    for (uint16_t i = 0; i < f->choice_count; ++i) {
+        std::string item = choice_item(i, CHOICE_SEPARATOR, f->choice_list);
+        if (item.size() > f->width)
+            out->push_back(label + ": the item \"" + item + "\" has " + characters(item.size()) +
+                           " and is cut to the width " + std::to_string(f->width));
+    }
+}
+
+} // namespace
+
+std::vector<std::string> form_lint(const Form *form)
+{
+    std::vector<std::string> out;
+    const int inside_w = form->width - 2;
+    const int inside_h = form->height - 2;
+    std::vector<int> extent(form->field_count);
+    for (int i = 0; i < form->field_count; ++i) {
+        const FormField *f = form->fields[i];
+        const std::string label = field_label(form, i);
+        extent[static_cast<std::size_t>(i)] = field_extent(f);
+        const int n = extent[static_cast<std::size_t>(i)];
+        const int last = f->col + n - 1;
+        if (n > 0 && (f->col < 1 || f->row < 1 || f->row > inside_h || last > inside_w))
+            out.push_back(label + ": columns " + std::to_string(f->col) + "-" +
+                          std::to_string(last) + " of row " + std::to_string(f->row) +
+                          " run past the inside of the frame, " +
+                          std::to_string(std::max(inside_w, 0)) + " x " +
+                          std::to_string(std::max(inside_h, 0)));
+        if (f->type == FT_NUMBER && n > f->width)
+            out.push_back(label + ": the value in the file takes " +
+                          characters(static_cast<std::size_t>(n)) + ", more than the width " +
+                          std::to_string(f->width));
+        if (f->type == FT_NUMBER)
+            lint_number(label, f, &out);
+        else if (f->type == FT_DECIMAL)
+            lint_decimal(label, f, &out);
+        else if (f->type == FT_CHOICE)
+            lint_choice(label, f, &out);
+        for (int j = 0; j < i; ++j) {
+            const FormField *g = form->fields[j];
+            const int m = extent[static_cast<std::size_t>(j)];
+            if (g->row != f->row || n == 0 || m == 0)
+                continue;
+            const int from = std::max<int>(f->col, g->col);
+            const int to = std::min(f->col + n, g->col + m) - 1;
+            if (from <= to)
+                out.push_back(label + " overlaps " + field_label(form, j) + " on row " +
+                              std::to_string(f->row) + ", columns " + std::to_string(from) + "-" +
+                              std::to_string(to));
+        }
+    }
+    return out;
+}
