@@ -468,6 +468,10 @@ int main(int argc, char **argv)
         {"dialog", menu_args("dialog"), {}, false, false},
         {"whiptail", menu_args("whiptail"), {}, false, false},
     };
+    // A program file just written by the linker sits in dirty page-cache pages, which its process
+    // would count as private dirty memory: written out first, the figures are those of a
+    // program as installed.
+    sync();
     std::vector<Figures> results;
     for (const Subject &s : subjects) {
         if (!only.empty() && s.name != only) {
