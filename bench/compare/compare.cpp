@@ -30,7 +30,7 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int screen_cols = 80, screen_rows = 25;
+int screen_cols = 80, screen_rows = 25; // the pseudo-terminal's size, the same for every program
 constexpr int typed_ahead_downs = 200;
 
 double ms_between(Clock::time_point a, Clock::time_point b)
@@ -90,8 +90,8 @@ class Session
     {
         struct winsize ws {
         };
-        ws.ws_col = screen_cols;
-        ws.ws_row = screen_rows;
+        ws.ws_col = static_cast<unsigned short>(screen_cols);
+        ws.ws_row = static_cast<unsigned short>(screen_rows);
         started_ = Clock::now();
         pid_ = forkpty(&master_, nullptr, nullptr, &ws);
         if (pid_ < 0)
@@ -165,7 +165,7 @@ class Session
     // The screen's text and colours, for telling which cells a move changed.
     std::vector<VTermScreenCell> snapshot() const
     {
-        std::vector<VTermScreenCell> cells(screen_cols * screen_rows);
+        std::vector<VTermScreenCell> cells(static_cast<size_t>(screen_cols * screen_rows));
         for (int r = 0; r < screen_rows; ++r)
             for (int c = 0; c < screen_cols; ++c)
                 vterm_screen_get_cell(screen_, VTermPos{r, c},
@@ -417,9 +417,10 @@ std::string ratio(double ours, double theirs)
 void usage()
 {
     std::fputs("usage: medoffice_compare --medoffice PATH [--forms DIR] [--runs N] [--keys N] "
-               "[--short] [--only NAME]\n"
+               "[--short] [--only NAME] [--size COLSxROWS]\n"
                "  --short: one run of 10 paced keys (checks that the harness works)\n"
-               "  --only NAME: measure one program (medoffice, dialog, whiptail)\n",
+               "  --only NAME: measure one program (medoffice, dialog, whiptail)\n"
+               "  --size COLSxROWS: the pseudo-terminal's size (80x25 when not given)\n",
                stderr);
 }
 
@@ -439,6 +440,10 @@ int main(int argc, char **argv)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--keys" && i + 1 < argc)
             paced_keys = std::max(10, std::atoi(argv[++i]));
+        else if (a == "--size" && i + 1 < argc &&
+                 std::sscanf(argv[i + 1], "%dx%d", &screen_cols, &screen_rows) == 2 &&
+                 screen_cols >= 60 && screen_cols <= 255 && screen_rows >= 20 && screen_rows <= 255)
+            ++i;
         else if (a == "--only" && i + 1 < argc)
             only = argv[++i];
         else if (a == "--short")
