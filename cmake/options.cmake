@@ -12,6 +12,13 @@ if(MEDOFFICE_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(medoffice_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(MEDOFFICE_FUZZ)
+  # Libraries carry the fuzzer's coverage hooks; only the fuzz targets link libFuzzer's main.
+  target_compile_options(medoffice_options INTERFACE
+    -fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer)
+  target_link_options(medoffice_options INTERFACE -fsanitize=address,undefined)
+endif()
 
 # One static library per subsystem, built from every source of its folder. The shared options
 # reach the project's own targets only: an installed library carries its include folder

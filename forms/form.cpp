@@ -3,6 +3,7 @@
 // its fields by number. Owns the frame characters and the meaning of the flag operations.
 #include "forms/form.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "forms/form_file.h"
@@ -223,7 +224,16 @@ void form_draw_field(Form *form, uint16_t index)
     uint8_t background = static_cast<uint8_t>(field->attr >> 4 & 7);
     console_set_attr(field->flags & FF_HIDDEN ? static_cast<TextAttr>(background * 17)
                                               : field->attr);
-    put_text_at(field->col, field->row, field_display_text(field));
+    // A form file may place a field, or give it a text, that passes the frame: only the part
+    // inside the frame is drawn, so the form never writes where form_close does not restore.
+    const int inside_width = form->width - 2;
+    if (field->col >= 1 && field->col <= inside_width && field->row >= 1 &&
+        field->row <= form->height - 2) {
+        char text[PUT_TEXT_MAX + 1];
+        std::snprintf(text, sizeof text, "%.*s", inside_width - field->col + 1,
+                      field_display_text(field));
+        put_text_at(field->col, field->row, text);
+    }
     restore_caller(info);
 }
 

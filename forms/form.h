@@ -108,7 +108,9 @@ void form_free(Form *form);
 int form_open(Form *form, int16_t col, int16_t row);
 // Puts the saved screen back. 1 closed; 2 the form was not open.
 int form_close(Form *form);
-// Redraws the field at the 0-based index of an open form; otherwise nothing happens.
+// Redraws the field at the 0-based index of an open form; otherwise nothing happens. Only what
+// lies inside the frame is drawn: a field placed outside it, or the part of its text past the
+// right frame column, is not shown.
 void form_draw_field(Form *form, uint16_t index);
 
 // ---- Field access -------------------------------------------------------------------------

@@ -3,6 +3,9 @@
 // their trailing data) and says which check failed, at which offset, in which field.
 #include "forms/form_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -62,6 +65,20 @@ bool build_path(const char *name, std::string *path, bool *defaulted)
         *path = local + extension;
     }
     return path->size() <= FORM_PATH_MAX;
+}
+
+// Opens a path for binary reading without waiting: a named pipe or device where a form file
+// should be must not stop the program (reading it then fails instead). Null when it cannot be
+// opened.
+std::FILE *open_for_reading(const std::string &path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    std::FILE *file = fdopen(fd, "rb");
+    if (file == nullptr)
+        close(fd);
+    return file;
 }
 
 void set_error(FormFileError *error, FormFileStatus status, long offset, int field)
@@ -293,10 +310,10 @@ std::FILE *form_file_open(const char *name, char *path, std::size_t size, FormFi
         set_error(error, FORM_FILE_BAD_PATH, -1, 0);
         return nullptr;
     }
-    std::FILE *file = std::fopen(built.c_str(), "rb");
+    std::FILE *file = open_for_reading(built);
     if (file == nullptr && defaulted) {
         std::string lower = built.substr(0, built.size() - 4) + default_extension_lower;
-        file = std::fopen(lower.c_str(), "rb");
+        file = open_for_reading(lower);
         if (file != nullptr)
             built = lower;
     }

@@ -54,7 +54,8 @@ int form_file_path(const char *name, char *path, std::size_t size);
 // cannot be opened and ".CFO" was added by default, the same path ending in ".cfo". Returns the
 // open file (the caller closes it), with the path opened in `path` when path is not null; null
 // with FORM_FILE_BAD_PATH or FORM_FILE_CANNOT_OPEN in *error (and the first path tried in
-// `path`, when there is one) when error is not null.
+// `path`, when there is one) when error is not null. It never waits: a named pipe or a device
+// opens without blocking, and reading it then refuses the form.
 std::FILE *form_file_open(const char *name, char *path, std::size_t size, FormFileError *error);
 
 // Reads a form from the start of an open file (a file that cannot seek, such as a pipe, is read

@@ -232,7 +232,7 @@ TEST_F(FormWindow, NarrowAndLowFormsDrawWhatFits)
     }
 }
 
-TEST_F(FormWindow, TextPastTheScreenEdgeIsCutThere)
+TEST_F(FormWindow, TextPastTheFrameIsCutThere)
 {
     start(20, 4);
     FormBytes f(2, 0x07, 20, 4, 1);
@@ -240,7 +240,7 @@ TEST_F(FormWindow, TextPastTheScreenEdgeIsCutThere)
     f.record(FieldRecord("low", FT_TEXT, 3).at(1, 9).byte(17, 1)).init_text("low", 3);
     load(f);
     ASSERT_EQ(form_open(&form, 1, 1), 1);
-    EXPECT_EQ(vconsole_row(2), "\xB3              abcde");
+    EXPECT_EQ(vconsole_row(2), "\xB3              abcd\xB3");
     EXPECT_EQ(vconsole_row(4), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
                                "\xC4\xC4\xC4\xD9");
 }

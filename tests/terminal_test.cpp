@@ -158,6 +158,7 @@ const StreamRow stream_rows[] = {
     {"unknown SS3", "\x1bOz", true, {}},
     {"CSI cut by a control byte", "\x1b[1\x03", true, {KC_CTRL_C}},
     {"endless CSI", "\x1b[" + std::string(40, '1'), true, {}},
+    {"endless CSI with its final byte", "\x1b[" + std::string(40, '1') + "~a", true, {0x1E61}},
     {"incomplete CSI after the delay", "\x1b[1;5", true, {KC_ESC, 0x1A5B, 0x0231, 0x273B, 0x0635}},
     // Kitty forms that stand for no key here: dropped whole
     {"kitty key release", "\x1b[27;1:3u", true, {}},
@@ -171,7 +172,16 @@ const StreamRow stream_rows[] = {
     {"e acute in UTF-8", "\xc3\xa9", true, {0x0082}},
     {"one half in UTF-8", "\xc2\xbd", true, {0x00AB}},
     {"box corner in UTF-8", "\xe2\x95\x94", true, {0x00C9}},
-    {"smiling face in UTF-8", "\xe2\x98\xba", true, {0x0001}},
+    // The glyphs of control bytes would act as the control keys of the same low byte
+    {"smiling face in UTF-8", "\xe2\x98\xba", true, {}},
+    {"note, the glyph of CR, is no Enter", "\xe2\x99\xaa", true, {}},
+    {"left arrow, the glyph of Esc, is no Esc",
+     "\xe2\x86\x90"
+     "a",
+     true,
+     {0x1E61}},
+    {"pilcrow in Latin-1, the glyph of 0x14", "\xb6", false, {}},
+    {"house, the glyph of 0x7F, is a character", "\xe2\x8c\x82", true, {0x007F}},
     {"euro sign has no byte",
      "\xe2\x82\xac"
      "a",

@@ -385,8 +385,9 @@ template <std::size_t N>
 void check_keys(Compiler *c, const toml::table &table, const std::array<const char *, N> &known,
                 const std::string &where)
 {
-    for (auto &&[key, node] : table) {
-        (void)node;
+    for (auto &&entry : table) {
+        // A plain reference, not a structured binding: clang 14 cannot capture those.
+        const toml::key &key = entry.first;
         bool ok = std::any_of(known.begin(), known.end(),
                               [&](const char *k) { return key.str() == k; });
         if (ok)

@@ -220,10 +220,13 @@ KeyCode kitty_key(std::string_view seq)
 // Control sequences longer than this without a final byte are dropped as garbage.
 constexpr size_t max_sequence = 32;
 constexpr size_t incomplete = static_cast<size_t>(-1);
+// A sequence still going on past max_sequence bytes: dropped, and so is the rest of it as it comes.
+constexpr size_t overlong = static_cast<size_t>(-2);
 
 // Length of the CSI or SS3 sequence at the start of buf (which starts with Esc): the whole
 // sequence when complete, the bytes before a byte that cannot continue it, `incomplete` while
-// more bytes may complete it, 0 when Esc does not start such a sequence.
+// more bytes may complete it, `overlong` when it may go on but has passed max_sequence bytes,
+// 0 when Esc does not start such a sequence.
 size_t sequence_length(const std::string &buf)
 {
     if (buf.size() < 2)
@@ -238,7 +241,7 @@ size_t sequence_length(const std::string &buf)
     while (buf[1] == '[' && i < buf.size() && buf[i] >= 0x20 && buf[i] <= 0x2F)
         ++i;
     if (i == buf.size())
-        return buf.size() > max_sequence ? buf.size() : incomplete;
+        return i > max_sequence ? overlong : incomplete;
     if (buf[i] >= 0x40 && buf[i] <= 0x7E)
         return i + 1;
     return i;
@@ -564,9 +567,32 @@ KeyDecoder::Status KeyDecoder::peek(KeyCode *key, bool timed_out)
     return decode(key, &used, timed_out);
 }
 
+// Drops what still belongs to an overlong sequence: parameter bytes (CSI and SS3), intermediate
+// bytes (CSI; after them no more parameters), then a final byte. False while more may belong.
+bool KeyDecoder::skip_overlong()
+{
+    while (!buf_.empty()) {
+        auto c = static_cast<uint8_t>(buf_[0]);
+        if (skip_ != SKIP_INTERMEDIATES && c >= 0x30 && c <= 0x3F) {
+            buf_.erase(0, 1);
+        } else if (skip_ != SKIP_SS3 && c >= 0x20 && c <= 0x2F) {
+            skip_ = SKIP_INTERMEDIATES;
+            buf_.erase(0, 1);
+        } else {
+            if (c >= 0x40 && c <= 0x7E)
+                buf_.erase(0, 1);
+            skip_ = SKIP_NONE;
+            return true;
+        }
+    }
+    return false;
+}
+
 KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out)
 {
     for (;;) {
+        if (skip_ != SKIP_NONE && !skip_overlong())
+            return EMPTY;
         if (buf_.empty())
             return EMPTY;
         auto b = static_cast<uint8_t>(buf_[0]);
@@ -592,6 +618,14 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
                 return KEY;
             }
             size_t n = longer ? incomplete : sequence_length(buf_);
+            if (n == overlong) {
+                auto last = static_cast<uint8_t>(buf_.back());
+                skip_ = buf_[1] == 'O'                 ? SKIP_SS3
+                        : last >= 0x20 && last <= 0x2F ? SKIP_INTERMEDIATES
+                                                       : SKIP_PARAMETERS;
+                buf_.clear();
+                continue;
+            }
             if (n == incomplete && !timed_out)
                 return PENDING;
             if (n != incomplete && n > 2 && buf_[1] == '[' && buf_[n - 1] == 'u') {
@@ -652,8 +686,10 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
                 cp = cp << 6 | (static_cast<uint8_t>(buf_[i]) & 0x3Fu);
         }
         int ch = cp437_from_unicode(cp);
-        if (ch < 0) {
-            buf_.erase(0, len); // no code page 437 byte for it
+        // The glyphs of bytes 0x01-0x1F (an arrow for Esc, a note for CR) would arrive as the
+        // control keys that share their low byte: a pasted glyph must never end a menu or a box.
+        if (ch < 0x20) {
+            buf_.erase(0, len); // no code page 437 byte for it, or only a control byte
             continue;
         }
         *key = static_cast<KeyCode>(ch);

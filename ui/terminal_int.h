@@ -134,7 +134,7 @@ class KeyDecoder
     // bytes so far begin a sequence; with timed_out true they are resolved instead (a lone Esc
     // becomes the Esc key, the bytes after it keys of their own). EMPTY: nothing left. Bytes that
     // form no key (an unknown escape sequence, invalid UTF-8, a character that code page 437
-    // lacks) are dropped on the way.
+    // lacks or has only as the glyph of a control byte 0x01-0x1F) are dropped on the way.
     Status take(KeyCode *key, bool timed_out);
     // As take(), without consuming the key (dropped bytes may still be discarded).
     Status peek(KeyCode *key, bool timed_out);
@@ -142,8 +142,11 @@ class KeyDecoder
 
   private:
     Status decode(KeyCode *key, size_t *used, bool timed_out);
+    bool skip_overlong();
 
     std::vector<std::pair<std::string, KeyCode>> table_;
     std::string buf_;
     bool utf8_ = true;
+    // Dropping the rest of an overlong sequence, and which of its bytes may still come.
+    enum Skip { SKIP_NONE, SKIP_PARAMETERS, SKIP_INTERMEDIATES, SKIP_SS3 } skip_ = SKIP_NONE;
 };

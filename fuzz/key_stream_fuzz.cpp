@@ -1,0 +1,100 @@
+// Fuzz target: the whole program on a virtual console with arbitrary keys. The first byte picks
+// the screen size (80 x 25 first, down to 1 x 1) and may make the n-th allocation fail; each
+// further byte is one key of a table of the keys the program knows (or, after 0xF0, a raw key word
+// from the next two bytes). A fitting end (Enter for a help box, Esc for a pull-down, Esc for the
+// bar) always ends the run; afterwards the bar's row and the form's area, indeed the whole screen,
+// are blank again and no block is held.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/app.h"
+#include "ui/keys.h"
+#include "ui/mem.h"
+#include "ui/virtual_console.h"
+
+namespace
+{
+
+struct Size {
+    int cols, rows;
+};
+constexpr Size sizes[8] = {{80, 25}, {132, 60}, {79, 25}, {80, 24},
+                           {40, 12}, {20, 5},   {2, 2},   {1, 1}};
+int cols = 80, rows = 25;
+
+constexpr uint16_t keys[] = {
+    KC_ENTER,       KC_ESC,         KC_LEFT,        KC_RIGHT,       KC_UP,          KC_DOWN,
+    KC_HOME,        KC_END,         KC_PGUP,        KC_PGDN,        KC_F1,          KC_F2,
+    KC_F10,         KC_CTRL_C,      KC_TAB,         KC_BACKSPACE,   KC_INS,         KC_DEL,
+    KC_SPACE,       0x1372 /* r */, 0x1352 /* R */, 0x2166 /* f */, 0x1769 /* i */, 0x266C /* l */,
+    0x1F73 /* s */, 0x3062 /* b */, 0x1E61 /* a */, 0x0000,
+};
+constexpr std::size_t key_count = sizeof keys / sizeof *keys;
+
+[[noreturn]] void fail(const char *what)
+{
+    std::fprintf(stderr, "%s\n%s", what, vconsole_screen().c_str());
+    std::abort();
+}
+
+bool blank_screen()
+{
+    for (int row = 1; row <= rows; ++row)
+        for (int col = 1; col <= cols; ++col)
+            if (vconsole_char(col, row) != ' ' || vconsole_attr(col, row) != 0x07)
+                return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
+    static const bool configured = [] { return setenv("FORMS", FORMS_DIR, 1) == 0; }();
+    if (!configured || size == 0)
+        return 0;
+    // First byte: bits 0-4 the allocation to fail (0 none), bits 5-7 the screen size.
+    const long fail_nth = data[0] & 0x1F;
+    const Size size_of_screen = sizes[data[0] >> 5];
+    cols = size_of_screen.cols;
+    rows = size_of_screen.rows;
+    vconsole_start(cols, rows);
+    vconsole_set_date(15, 6, 1996);
+    const long live = mem_live_blocks();
+
+    for (std::size_t i = 1; i < size; ++i) {
+        if (data[i] >= 0xF0 && i + 2 < size) {
+            vconsole_push_key(static_cast<uint16_t>(data[i + 1] << 8 | data[i + 2]));
+            i += 2;
+        } else {
+            vconsole_push_key(keys[data[i] % key_count]);
+        }
+    }
+    // Closes a help box, then the pull-down, then ends on the bar; keys left over stay unread.
+    for (uint16_t key : {KC_ENTER, KC_ESC, KC_ESC, KC_ESC})
+        vconsole_push_key(key);
+
+    mem_fail_nth(fail_nth);
+    int status = 0;
+    try {
+        status = app_run();
+    } catch (const VirtualKeysExhausted &) {
+        fail("the program did not end on Enter, Esc, Esc, Esc");
+    }
+    mem_fail_nth(0);
+    if (status != 1 && status != 2)
+        fail("exit status neither 1 nor 2");
+    // The status form is 40 x 5 at row 2: on a screen that holds it, only a lack of memory may
+    // keep it from being shown.
+    if (status == 2 && fail_nth == 0 && cols >= 40 && rows >= 6)
+        fail("the status form was not shown although memory never ran short");
+    if (!blank_screen())
+        fail("the screen under the bar, the menus or the form was not put back");
+    if (mem_live_blocks() != live)
+        fail("blocks still held after the program ended");
+    vconsole_stop();
+    return 0;
+}

@@ -1,0 +1,124 @@
+// Fuzz target: the terminal writer on arbitrary grids. The first bytes give the grid's size, the
+// terminal's own size and the locale; the rest are successive grids of (character, attribute)
+// cells with a cursor. What the writer sends holds no control but its own sequences, and a
+// terminal emulator (libvterm) fed with it rings no bell, takes no title and, in UTF-8, shows
+// every cell that fits as the cell's glyph.
+#include <vterm.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/terminal_bytes.h"
+#include "ui/cp437.h"
+#include "ui/terminal_int.h"
+
+namespace
+{
+
+TermCaps xterm_caps(bool utf8)
+{
+    TermCaps c;
+    c.cup = "\x1b[%i%p1%d;%p2%dH";
+    c.clear = "\x1b[H\x1b[2J";
+    c.sgr0 = "\x1b(B\x1b[m";
+    c.bold = "\x1b[1m";
+    c.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+    c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+    c.colors = 256;
+    c.civis = "\x1b[?25l";
+    c.cnorm = "\x1b[?12l\x1b[?25h";
+    c.ss = "\x1b[%p1%d q";
+    c.smcup = "\x1b[?1049h";
+    c.rmcup = "\x1b[?1049l";
+    c.smacs = "\x1b(0";
+    c.rmacs = "\x1b(B";
+    c.acsc = "``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+    c.bel = "\a";
+    c.auto_margins = true;
+    c.newline_glitch = true;
+    c.utf8 = utf8;
+    return c;
+}
+
+struct Seen {
+    bool bell = false;
+    bool title = false;
+};
+
+[[noreturn]] void fail(const std::string &what)
+{
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
+    if (size < 3)
+        return 0;
+    const int cols = 1 + data[0] % 16, rows = 1 + data[0] / 16 % 6;
+    const int vis_cols = 1 + data[1] % 20, vis_rows = 1 + data[1] / 16 % 8;
+    const bool utf8 = (data[2] & 1) == 0;
+    data += 3;
+    size -= 3;
+
+    VTerm *vt = vterm_new(vis_rows, vis_cols);
+    vterm_set_utf8(vt, utf8 ? 1 : 0);
+    VTermScreen *screen = vterm_obtain_screen(vt);
+    VTermScreenCallbacks callbacks{};
+    Seen seen;
+    callbacks.bell = [](void *user) {
+        static_cast<Seen *>(user)->bell = true;
+        return 1;
+    };
+    callbacks.settermprop = [](VTermProp prop, VTermValue *, void *user) {
+        if (prop == VTERM_PROP_TITLE || prop == VTERM_PROP_ICONNAME)
+            static_cast<Seen *>(user)->title = true;
+        return 1;
+    };
+    vterm_screen_set_callbacks(screen, &callbacks, &seen);
+    vterm_screen_reset(screen, 1);
+
+    TermWriter writer(xterm_caps(utf8));
+    writer.set_size(cols, rows);
+    writer.set_visible(vis_cols, vis_rows);
+    const std::size_t frame = static_cast<std::size_t>(cols * rows) * 2 + 3;
+    std::vector<ConsoleCell> cells(static_cast<std::size_t>(cols * rows));
+    for (std::size_t at = 0; at + frame <= size; at += frame) {
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            cells[i] = {data[at + 2 * i], data[at + 2 * i + 1]};
+        const uint8_t *cursor = data + at + 2 * cells.size();
+        const int cursor_start = cursor[2] % 3 == 0 ? 0x20 : cursor[2] % 3 == 1 ? 12 : 10;
+        std::string out = writer.present(cells.data(), 1 + cursor[0] % (cols + 1),
+                                         1 + cursor[1] % (rows + 1), cursor_start, 13);
+        std::string unsafe = unsafe_terminal_bytes(out, utf8);
+        if (!unsafe.empty())
+            fail("unsafe bytes: " + unsafe);
+        vterm_input_write(vt, out.data(), out.size());
+        if (seen.bell || seen.title)
+            fail("the emulator rang its bell or took a title");
+        if (!utf8)
+            continue;
+        for (int row = 1; row <= rows && row <= vis_rows; ++row)
+            for (int col = 1; col <= cols && col <= vis_cols; ++col) {
+                VTermScreenCell shown{};
+                vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &shown);
+                const uint8_t ch = cells[static_cast<std::size_t>((row - 1) * cols + col - 1)].ch;
+                const uint32_t want = ch == 0 ? ' ' : cp437_to_unicode(ch);
+                const uint32_t got = shown.chars[0] == 0 ? ' ' : shown.chars[0];
+                if (got != want) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "cell %d,%d: byte 0x%02X shown as U+%04X", col,
+                                  row, ch, got);
+                    fail(text);
+                }
+            }
+    }
+    vterm_free(vt);
+    return 0;
+}

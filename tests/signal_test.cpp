@@ -1,0 +1,523 @@
+// The real programs on a pseudo-terminal, in each state that waits for keys (the menu bar, an open
+// pull-down, a help box, the line editor), under every way a run can be cut short from outside:
+// terminating signals, a crash signal, the terminal closed, a stop and continue, a burst of
+// resizes down to 1 x 1 and back. Afterwards the terminal's modes are as before, the alternate
+// screen is left, and no process of the program is left behind; a stopped or resized program
+// repaints and goes on taking keys to its normal end.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/terminal_bytes.h"
+#include "ui/terminal.h"
+
+namespace
+{
+
+const std::string enter_alt = "\x1b[?1049h", leave_alt = "\x1b[?1049l", cursor_on = "\x1b[?25h";
+
+bool program_exists(const char *path)
+{
+    return path[0] != 0 && access(path, X_OK) == 0;
+}
+
+// A program on the slave side of a fresh 80 x 24 pseudo-terminal. As a session leader with the
+// pty as its controlling terminal, hang-ups and resizes reach it; as a job (a process group of
+// its own in the test's session, as a shell starts it) stop signals reach it.
+class PtyProgram
+{
+  public:
+    // A setting of the program's environment; a null value unsets the variable.
+    struct Setting {
+        const char *name;
+        const char *value;
+    };
+
+    PtyProgram(const char *path, bool as_job, const std::vector<Setting> &settings = {})
+    {
+        struct winsize ws {
+        };
+        ws.ws_col = 80;
+        ws.ws_row = 24;
+        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0)
+            return;
+        tcgetattr(slave, &before);
+        pid = fork();
+        if (pid == 0) {
+            close(master);
+            if (as_job) {
+                setpgid(0, 0);
+            } else {
+                setsid();
+                ioctl(slave, TIOCSCTTY, 0);
+            }
+            dup2(slave, 0);
+            dup2(slave, 1);
+            dup2(slave, 2);
+            if (slave > 2)
+                close(slave);
+            struct rlimit no_core {
+            };
+            setrlimit(RLIMIT_CORE, &no_core);
+            setenv("TERM", "xterm-256color", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            setenv("FORMS", FORMS_DIR, 1);
+            for (const Setting &setting : settings) {
+                if (setting.value == nullptr)
+                    unsetenv(setting.name);
+                else
+                    setenv(setting.name, setting.value, 1);
+            }
+            execl(path, path, static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        if (as_job)
+            setpgid(pid, pid);
+        // Never block on a write: the program may be waiting for its own output to be read.
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~PtyProgram()
+    {
+        if (pid > 0 && !reaped) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close_master();
+        if (slave >= 0)
+            close(slave);
+    }
+    PtyProgram(const PtyProgram &) = delete;
+    PtyProgram &operator=(const PtyProgram &) = delete;
+
+    // Reads output until it holds text at or after `from`; false at the deadline.
+    bool read_until(const std::string &text, std::size_t from = 0)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (output.find(text, from) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            read_some(50);
+        }
+        return true;
+    }
+    void send(const std::string &bytes)
+    {
+        for (std::size_t at = 0; at < bytes.size();) {
+            ssize_t n = write(master, bytes.data() + at, bytes.size() - at);
+            if (n <= 0) {
+                read_some(10); // the pty's buffer is full until the program reads
+                continue;
+            }
+            at += static_cast<std::size_t>(n);
+            read_some(0);
+        }
+    }
+    // Keys one by one, apart by more than the lone-Esc delay, as a person types them.
+    void type(const std::vector<std::string> &keys)
+    {
+        for (const std::string &key : keys) {
+            send(key);
+            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            while (std::chrono::steady_clock::now() < until)
+                read_some(10);
+        }
+    }
+    void resize(int cols, int rows)
+    {
+        struct winsize ws {
+        };
+        ws.ws_col = static_cast<unsigned short>(cols);
+        ws.ws_row = static_cast<unsigned short>(rows);
+        ioctl(master, TIOCSWINSZ, &ws);
+    }
+    // Waits for the end, reading meanwhile; false when the program does not end.
+    bool wait_end()
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (master >= 0)
+                read_some(20);
+            else
+                usleep(20000);
+            if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+                reaped = true;
+                while (master >= 0 && read_some(0)) {
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+    bool wait_stopped()
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            read_some(20);
+            if (waitpid(pid, &status, WNOHANG | WUNTRACED) == pid && WIFSTOPPED(status))
+                return true;
+        }
+        return false;
+    }
+    double cpu_seconds() const
+    {
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    // The modes as `stty -g` prints them: every flag word and control character.
+    bool modes_as_before() const
+    {
+        struct termios now {
+        };
+        tcgetattr(slave, &now);
+        return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
+               now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
+               std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc) == 0;
+    }
+    // CPU seconds the running program has used so far (user and system, from /proc).
+    double cpu_so_far() const
+    {
+        std::FILE *stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+        if (stat == nullptr)
+            return -1;
+        char line[1024] = {};
+        std::size_t n = std::fread(line, 1, sizeof line - 1, stat);
+        std::fclose(stat);
+        line[n] = 0;
+        // Fields after the command name in parentheses: state is field 3, utime 14, stime 15.
+        const char *p = std::strrchr(line, ')');
+        unsigned long utime = 0, stime = 0;
+        if (p == nullptr ||
+            std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                        &stime) != 2)
+            return -1;
+        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    // The program waits for a key without burning CPU: idle for 300 ms, it uses next to none.
+    bool idles()
+    {
+        double start = cpu_so_far();
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until)
+            read_some(20);
+        double after = cpu_so_far();
+        return start >= 0 && after >= 0 && after - start < 0.1;
+    }
+    // True when no process of the program's group is left.
+    bool group_gone() const { return kill(-pid, 0) == -1 && errno == ESRCH; }
+    // The alternate screen was left and the cursor shown after the last time it was entered.
+    bool screen_given_back() const
+    {
+        std::size_t at = output.rfind(enter_alt);
+        if (at == std::string::npos)
+            return false;
+        std::string tail = output.substr(at);
+        return tail.find(leave_alt) != std::string::npos &&
+               tail.find(cursor_on) != std::string::npos;
+    }
+    void close_master()
+    {
+        if (master >= 0)
+            close(master);
+        master = -1;
+    }
+
+    int master = -1, slave = -1;
+    pid_t pid = -1;
+    int status = 0;
+    bool reaped = false;
+    struct rusage usage {
+    };
+    std::string output;
+    struct termios before {
+    };
+
+  private:
+    bool read_some(int timeout_ms)
+    {
+        struct pollfd pfd = {master, POLLIN, 0};
+        if (master < 0 || poll(&pfd, 1, timeout_ms) <= 0 || (pfd.revents & POLLIN) == 0)
+            return false;
+        char buf[8192];
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        output.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+};
+
+const char *const F1 = "\x1bOP", *const ESC = "\x1b", *const ENTER = "\r";
+
+// A state that waits for keys: the program, the keys that lead there from the start, a text
+// that shows once it is reached (and again after a repaint), and the keys that end the run
+// normally from there with the exit status they give.
+struct State {
+    const char *name;
+    const char *program;
+    const char *started; // shown once the program waits for its first key
+    std::vector<std::string> to_state;
+    const char *shown;
+    std::vector<std::string> to_end;
+    int end_status;
+};
+
+const State states[] = {
+    {"menu bar", MEDOFFICE_PROGRAM, "LOGOUT", {}, "LOGOUT", {ESC}, 1},
+    {"open pull-down", MEDOFFICE_PROGRAM, "LOGOUT", {ENTER}, "Appointment", {ESC, ESC}, 1},
+    {"help box", MEDOFFICE_PROGRAM, "LOGOUT", {F1}, "Sorry, no help", {ENTER, ESC}, 1},
+    {"line editor", LINE_EDIT_PROGRAM, "Name:", {}, "Name:", {"o", "k", ENTER}, 0},
+};
+
+// Starts the program and brings it to the state; false (with a failure recorded) when it cannot.
+bool reach(PtyProgram &p, const State &state)
+{
+    EXPECT_GT(p.pid, 0);
+    if (p.pid <= 0 || !p.read_until(state.started)) {
+        ADD_FAILURE() << "the program did not start: " << p.output;
+        return false;
+    }
+    std::size_t mark = p.output.size();
+    p.type(state.to_state);
+    if (!p.read_until(state.shown, state.to_state.empty() ? 0 : mark)) {
+        ADD_FAILURE() << "the state was not reached: " << p.output.substr(mark);
+        return false;
+    }
+    return true;
+}
+
+// The normal end from the state: it still takes keys, ends with its status, gives all back.
+void expect_normal_end(PtyProgram &p, const State &state)
+{
+    p.type(state.to_end);
+    ASSERT_TRUE(p.wait_end()) << "the program did not end on its keys";
+    ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+    EXPECT_EQ(WEXITSTATUS(p.status), state.end_status);
+    if (state.program == std::string(LINE_EDIT_PROGRAM)) {
+        EXPECT_NE(p.output.find("edited:ok"), std::string::npos) << p.output;
+    }
+}
+
+void expect_given_back(const PtyProgram &p)
+{
+    EXPECT_TRUE(p.modes_as_before());
+    EXPECT_TRUE(p.screen_given_back());
+    EXPECT_TRUE(p.group_gone());
+}
+
+class SignalTable : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        if (!program_exists(MEDOFFICE_PROGRAM) || !program_exists(LINE_EDIT_PROGRAM))
+            GTEST_SKIP() << "medoffice or line_edit_program is not built";
+    }
+};
+
+TEST_F(SignalTable, SignalsFromOutsideRestoreTheTerminalAndEndByThatSignal)
+{
+    const struct {
+        const char *name;
+        int signo;
+    } signals[] = {{"SIGTERM", SIGTERM},
+                   {"SIGHUP", SIGHUP},
+                   {"SIGINT", SIGINT},
+                   {"SIGQUIT", SIGQUIT},
+                   {"SIGSEGV", SIGSEGV}};
+    for (const State &state : states) {
+        for (const auto &sig : signals) {
+            SCOPED_TRACE(std::string(state.name) + ", " + sig.name);
+            PtyProgram p(state.program, false);
+            if (!reach(p, state))
+                continue;
+            EXPECT_FALSE(p.modes_as_before()) << "raw modes were not set";
+            kill(p.pid, sig.signo);
+            ASSERT_TRUE(p.wait_end()) << "the program did not end";
+            ASSERT_TRUE(WIFSIGNALED(p.status)) << "status " << p.status;
+            EXPECT_EQ(WTERMSIG(p.status), sig.signo);
+            expect_given_back(p);
+        }
+    }
+}
+
+// Closing the terminal (the SSH connection dropped): the program ends at once, by SIGHUP,
+// without burning CPU on a terminal that is gone.
+TEST_F(SignalTable, ClosedTerminalEndsTheProgramWithoutSpinning)
+{
+    for (const State &state : states) {
+        SCOPED_TRACE(state.name);
+        PtyProgram p(state.program, false);
+        if (!reach(p, state))
+            continue;
+        p.close_master();
+        ASSERT_TRUE(p.wait_end()) << "the program did not end after its terminal closed";
+        EXPECT_TRUE(WIFSIGNALED(p.status) ? WTERMSIG(p.status) == SIGHUP
+                                          : WEXITSTATUS(p.status) == TERMINAL_EXIT_LOST)
+            << "status " << p.status;
+        EXPECT_LT(p.cpu_seconds(), 2.0);
+        // A terminal whose other side is closed takes no modes any more (EIO): nothing to check.
+        EXPECT_TRUE(p.group_gone());
+    }
+}
+
+TEST_F(SignalTable, StopAndContinueGiveTheTerminalBackAndRepaint)
+{
+    for (const State &state : states) {
+        SCOPED_TRACE(state.name);
+        PtyProgram p(state.program, true);
+        if (!reach(p, state))
+            continue;
+        kill(p.pid, SIGTSTP);
+        ASSERT_TRUE(p.wait_stopped()) << "the program did not stop";
+        ASSERT_TRUE(p.read_until(leave_alt));
+        EXPECT_TRUE(p.modes_as_before()) << "the stopped program left its modes";
+        std::size_t mark = p.output.size();
+        kill(p.pid, SIGCONT);
+        ASSERT_TRUE(p.read_until(enter_alt, mark)) << p.output.substr(mark);
+        ASSERT_TRUE(p.read_until(state.shown, mark)) << "no repaint: " << p.output.substr(mark);
+        EXPECT_FALSE(p.modes_as_before()) << "raw modes were not set again";
+        EXPECT_TRUE(p.idles()) << "the continued program spins";
+        expect_normal_end(p, state);
+        expect_given_back(p);
+    }
+}
+
+TEST_F(SignalTable, ResizesDownToOneCellAndBackRepaintAndInputGoesOn)
+{
+    const int sizes[][2] = {{1, 1}, {2, 1}, {1, 2}, {20, 5}, {1, 1}, {132, 60}, {3, 3}, {80, 24}};
+    for (const State &state : states) {
+        SCOPED_TRACE(state.name);
+        PtyProgram p(state.program, false);
+        if (!reach(p, state))
+            continue;
+        std::size_t mark = p.output.size();
+        for (const auto &size : sizes)
+            p.resize(size[0], size[1]);
+        ASSERT_TRUE(p.read_until(state.shown, mark)) << "no repaint: " << p.output.substr(mark);
+        EXPECT_TRUE(p.idles()) << "the resized program spins";
+        expect_normal_end(p, state);
+        expect_given_back(p);
+    }
+}
+
+// ---- Keys that stretch the input -------------------------------------------------------------
+
+// A lone Esc as the last byte the terminal sends is the Esc key once the delay has passed: on
+// the bar it ends the program without waiting for another byte.
+TEST_F(SignalTable, LoneEscAtTheEndOfTheInputIsTheEscKey)
+{
+    PtyProgram p(MEDOFFICE_PROGRAM, false);
+    ASSERT_TRUE(reach(p, states[0]));
+    p.send(ESC);
+    ASSERT_TRUE(p.wait_end()) << "a lone Esc stayed pending";
+    ASSERT_TRUE(WIFEXITED(p.status));
+    EXPECT_EQ(WEXITSTATUS(p.status), 1);
+    expect_given_back(p);
+}
+
+// 64 KiB pasted into the line editor, with escape sequences of every kind among the text: the
+// editor keeps taking keys, holds at most its 60 characters, and ends on the Enter after it.
+TEST_F(SignalTable, A64KiBPasteIntoTheLineEditorEndsOnItsEnter)
+{
+    PtyProgram p(LINE_EDIT_PROGRAM, false);
+    ASSERT_TRUE(reach(p, states[3]));
+    std::string paste;
+    const char *const pieces[] = {
+        "abcdefghij", "\x1b[A",      "\x1b[1;5C", "\x1b]52;c;SGVsbG8=\x07",
+        "\x1b[200~",  "\xc3\xa9",    "\x1bOP",    "\x1b[99999999999999~",
+        "\x9b",       "\xe2\x99\xaa"};
+    for (std::size_t i = 0; paste.size() < 64 * 1024; ++i)
+        paste += pieces[i * 7 % (sizeof pieces / sizeof *pieces)];
+    p.send(paste);
+    p.send(ENTER);
+    ASSERT_TRUE(p.wait_end()) << "the editor did not end after the paste";
+    ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+    EXPECT_EQ(WEXITSTATUS(p.status), 0);
+    std::size_t at = p.output.find("edited:");
+    ASSERT_NE(at, std::string::npos);
+    std::string text = p.output.substr(at + 7, p.output.find('\n', at) - at - 7);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+        text.pop_back();
+    EXPECT_LE(text.size(), 60u) << text;
+    EXPECT_FALSE(text.empty());
+    expect_given_back(p);
+}
+
+// ---- A bad environment ---------------------------------------------------------------------
+
+// Settings the program cannot use: a terminal type it cannot drive is refused before the terminal
+// is touched, with a message and exit status 3; anything else runs safely (a locale it does not
+// know as plain ASCII, a bad ESCDELAY as the default, FORMS leading nowhere without the form).
+// Either way every byte written is text or the writer's own sequences.
+TEST_F(SignalTable, ABadEnvironmentIsRefusedOrRunsSafely)
+{
+    struct Row {
+        const char *name;
+        std::vector<PtyProgram::Setting> settings;
+        bool runs;      // false: refused at the start
+        int end_status; // after Esc on the bar, or of the refusal
+        bool utf8;
+    };
+    const Row rows[] = {
+        {"TERM unset", {{"TERM", nullptr}}, false, TERMINAL_EXIT_LOST, true},
+        {"TERM empty", {{"TERM", ""}}, false, TERMINAL_EXIT_LOST, true},
+        {"TERM of no terminal", {{"TERM", "no-such-terminal"}}, false, TERMINAL_EXIT_LOST, true},
+        {"TERM a path", {{"TERM", "../../../../etc/passwd"}}, false, TERMINAL_EXIT_LOST, true},
+        {"TERM holding OSC 52",
+         {{"TERM", "\x1b]52;c;SGVsbG8=\x07"}},
+         false,
+         TERMINAL_EXIT_LOST,
+         true},
+        {"TERM dumb, which cannot place the cursor",
+         {{"TERM", "dumb"}},
+         false,
+         TERMINAL_EXIT_LOST,
+         true},
+        {"an unknown locale", {{"LC_ALL", "xx_XX.NOPE"}}, true, 1, false},
+        {"TERM vt100 without colours, locale C",
+         {{"TERM", "vt100"}, {"LC_ALL", "C"}},
+         true,
+         1,
+         false},
+        {"ESCDELAY not a number", {{"ESCDELAY", "soon"}}, true, 1, true},
+        {"ESCDELAY of a day", {{"ESCDELAY", "86400000"}}, true, 1, true},
+        {"FORMS leading nowhere", {{"FORMS", "/no/such/folder"}}, true, 2, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        PtyProgram p(MEDOFFICE_PROGRAM, false, row.settings);
+        ASSERT_GT(p.pid, 0);
+        if (row.runs) {
+            ASSERT_TRUE(p.read_until("LOGOUT")) << p.output;
+            p.type({ESC});
+        }
+        ASSERT_TRUE(p.wait_end()) << p.output;
+        ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+        EXPECT_EQ(WEXITSTATUS(p.status), row.end_status);
+        EXPECT_TRUE(p.modes_as_before());
+        EXPECT_EQ(unsafe_terminal_bytes(p.output, row.utf8), "");
+        if (!row.runs) {
+            EXPECT_EQ(p.output.find('\x1b'), std::string::npos) << "the terminal was touched";
+        } else if (p.output.find(enter_alt) != std::string::npos) { // vt100 has none to leave
+            EXPECT_TRUE(p.screen_given_back());
+        }
+    }
+}
+
+} // namespace
