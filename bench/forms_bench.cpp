@@ -1,5 +1,6 @@
-// Loading a form of the largest size the engine takes: 128 fields of every type, written once to
-// a temporary file and loaded through the FORMS lookup, then released.
+// Loading forms of 1, 32 and 128 fields (the largest the engine takes) of every type, written once
+// to a temporary file and loaded through the FORMS lookup, then released; and a field set with its
+// redraw on an open form, at 80 x 25 and 132 x 60.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,14 +10,16 @@
 
 #include "forms/form.h"
 #include "tests/form_bytes.h"
+#include "ui/virtual_console.h"
 
 namespace
 {
 
-FormBytes largest_form()
+// A form of `fields` fields, the six types in turn, four to a row.
+FormBytes form_of(int fields)
 {
-    FormBytes f(FORM_MAX_FIELDS, 0x1F, 80, 24, 2);
-    for (int i = 0; i < FORM_MAX_FIELDS; ++i) {
+    FormBytes f(static_cast<uint16_t>(fields), 0x1F, 80, 24, 2);
+    for (int i = 0; i < fields; ++i) {
         std::string name = "f" + std::to_string(i);
         auto col = static_cast<uint8_t>(1 + (i % 4) * 19);
         auto row = static_cast<uint8_t>(1 + (i / 4) % 22);
@@ -52,15 +55,16 @@ FormBytes largest_form()
     return f;
 }
 
-void BM_FormLoad128Fields(benchmark::State &state)
+void BM_FormLoad(benchmark::State &state)
 {
+    auto fields = static_cast<int>(state.range(0));
     char dir[] = "/tmp/forms_bench_XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         state.SkipWithError("no temporary directory");
         return;
     }
     std::string path = std::string(dir) + "/large.CFO";
-    FormBytes file = largest_form();
+    FormBytes file = form_of(fields);
     if (!file.write(path)) {
         state.SkipWithError("cannot write the form file");
         return;
@@ -72,7 +76,7 @@ void BM_FormLoad128Fields(benchmark::State &state)
             state.SkipWithError("the form did not load");
             break;
         }
-        benchmark::DoNotOptimize(form.fields[FORM_MAX_FIELDS - 1]);
+        benchmark::DoNotOptimize(form.fields[fields - 1]);
         form_release(&form);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -81,12 +85,12 @@ void BM_FormLoad128Fields(benchmark::State &state)
     std::remove(path.c_str());
     rmdir(dir);
 }
-BENCHMARK(BM_FormLoad128Fields);
+BENCHMARK(BM_FormLoad)->Arg(1)->Arg(32)->Arg(FORM_MAX_FIELDS);
 
 // The same form read from an open file, without the lookup and the open.
-void BM_FormFileRead128Fields(benchmark::State &state)
+void BM_FormFileRead(benchmark::State &state)
 {
-    FormBytes file = largest_form();
+    FormBytes file = form_of(static_cast<int>(state.range(0)));
     std::FILE *stream = file.stream();
     for (auto _ : state) {
         Form form{};
@@ -98,6 +102,35 @@ void BM_FormFileRead128Fields(benchmark::State &state)
     }
     std::fclose(stream);
 }
-BENCHMARK(BM_FormFileRead128Fields);
+BENCHMARK(BM_FormFileRead)->Arg(1)->Arg(32)->Arg(FORM_MAX_FIELDS);
+
+// A number field and a text field of an open 128-field form set in turn, each redrawn.
+void BM_FormFieldSetAndRedraw(benchmark::State &state)
+{
+    vconsole_start(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    FormBytes file = form_of(FORM_MAX_FIELDS);
+    std::FILE *stream = file.stream();
+    Form form{};
+    if (form_file_read(stream, &form, nullptr) != 1 || form_open(&form, 1, 1) != 1) {
+        state.SkipWithError("the form did not open");
+        std::fclose(stream);
+        vconsole_stop();
+        return;
+    }
+    int32_t n = 0;
+    for (auto _ : state) {
+        FieldValue number{};
+        number.number = n++ % 1000;
+        FieldValue text{};
+        text.text = (n & 1) != 0 ? "Smith" : "Jones";
+        benchmark::DoNotOptimize(form_set_field(&form, 1, &number));
+        benchmark::DoNotOptimize(form_set_field(&form, 3, &text));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2);
+    form_release(&form);
+    std::fclose(stream);
+    vconsole_stop();
+}
+BENCHMARK(BM_FormFieldSetAndRedraw)->Args({80, 25})->Args({132, 60});
 
 } // namespace

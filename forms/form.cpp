@@ -224,13 +224,12 @@ void form_draw_field(Form *form, uint16_t index)
     uint8_t background = static_cast<uint8_t>(field->attr >> 4 & 7);
     console_set_attr(field->flags & FF_HIDDEN ? static_cast<TextAttr>(background * 17)
                                               : field->attr);
-    // A form file may place a field, or give it a text, that passes the frame: only the part
-    // inside the frame is drawn, so the form never writes where form_close does not restore.
-    const int inside_width = form->width - 2;
-    if (field->col >= 1 && field->col <= inside_width && field->row >= 1 &&
-        field->row <= form->height - 2) {
+    // The text is drawn in full, over the frame if the form file puts it there, but never past
+    // the form's rectangle: form_close puts back only what it saved. In the inside's window the
+    // rectangle spans columns 0 to width - 1 and rows 0 to height - 1.
+    if (field->col <= form->width - 1 && field->row <= form->height - 1) {
         char text[PUT_TEXT_MAX + 1];
-        std::snprintf(text, sizeof text, "%.*s", inside_width - field->col + 1,
+        std::snprintf(text, sizeof text, "%.*s", form->width - field->col,
                       field_display_text(field));
         put_text_at(field->col, field->row, text);
     }

@@ -232,17 +232,18 @@ TEST_F(FormWindow, NarrowAndLowFormsDrawWhatFits)
     }
 }
 
-TEST_F(FormWindow, TextPastTheFrameIsCutThere)
+TEST_F(FormWindow, TextPastTheFormIsCutAtItsEdge)
 {
-    start(20, 4);
+    start(30, 4);
     FormBytes f(2, 0x07, 20, 4, 1);
     f.record(FieldRecord("wide", FT_TEXT, 10).at(15, 1).byte(17, 1)).init_text("abcdefghij", 10);
     f.record(FieldRecord("low", FT_TEXT, 3).at(1, 9).byte(17, 1)).init_text("low", 3);
     load(f);
     ASSERT_EQ(form_open(&form, 1, 1), 1);
-    EXPECT_EQ(vconsole_row(2), "\xB3              abcd\xB3");
+    // Over the right frame line, but not past it: closing puts back only the form's rectangle.
+    EXPECT_EQ(vconsole_row(2), "\xB3              abcde" + std::string(10, ' '));
     EXPECT_EQ(vconsole_row(4), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                               "\xC4\xC4\xC4\xD9");
+                               "\xC4\xC4\xC4\xD9" + std::string(10, ' '));
 }
 
 TEST_F(FormWindow, CloseAndReleasePutTheScreenBackAndKeepTheCallersState)

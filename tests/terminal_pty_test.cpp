@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,7 +21,9 @@
 #include <unistd.h>
 
 #include "ui/console.h"
+#include "ui/keys.h"
 #include "ui/terminal.h"
+#include "ui/terminal_int.h"
 
 namespace
 {
@@ -33,6 +37,7 @@ enum ChildSetup {
     // stops it (in a session of its own it would be an orphaned group, which stop signals skip).
     JOB_OF_SESSION,
     UNKNOWN_TERM, // TERM names no terminfo entry: the child reports what terminal_start() did
+    KEY_NAMES,    // as OWN_SESSION; shows "key=<name>|" for every key and ends normally on Enter
 };
 
 // A child on the slave side of a fresh pseudo-terminal of 80 x 24 that runs the backend.
@@ -170,8 +175,18 @@ class PtyChild
         if (rc != TERMINAL_OK)
             _exit(100);
         put_text_at(1, 1, "READY");
-        for (;;)
-            key_read();
+        for (;;) {
+            KeyCode key = key_read();
+            if (setup != KEY_NAMES)
+                continue;
+            if (key == KC_ENTER) {
+                terminal_stop();
+                _exit(0);
+            }
+            char text[32];
+            std::snprintf(text, sizeof text, "key=%s|         ", key_name(key));
+            put_text_at(1, 2, text);
+        }
     }
 
     struct termios before {
@@ -272,6 +287,70 @@ TEST(TerminalPty, ClosedTerminalEndsTheProgramWithoutSpinning)
             EXPECT_EQ(WTERMSIG(child.status), SIGHUP);
         }
         EXPECT_LT(child.cpu_seconds(), 0.2);
+    }
+}
+
+// A fake terminal answers the start-up question: as a kitty terminal, as one that only gives its
+// device attributes, or not at all. The program shows its first frame without waiting for it.
+// Disambiguation is turned on only for the kitty terminal, and then turned off before the
+// alternate screen is left, on a normal end and on a signal.
+TEST(TerminalPty, KittyKeyboardIsNegotiatedAndTurnedOffOnEveryWayOut)
+{
+    const struct {
+        const char *name;
+        // Written once the first frame came, a pause longer than the Esc delay between the
+        // parts; none for a silent terminal.
+        std::vector<std::string> reply;
+        bool kitty;
+        bool end_by_signal;
+    } rows[] = {
+        {"kitty, normal end", {"\x1b[?0u\x1b[?62;22c"}, true, false},
+        {"kitty, SIGTERM", {"\x1b[?0u\x1b[?62;22c"}, true, true},
+        {"kitty, reply cut after its Esc", {"\x1b", "[?0u\x1b[?62;22c"}, true, false},
+        {"device attributes only", {"\x1b[?1;2c"}, false, false},
+        {"device attributes cut", {"\x1b[?1;", "2c"}, false, false},
+        {"silent terminal", {}, false, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        PtyChild child(KEY_NAMES);
+        ASSERT_GT(child.pid, 0);
+        ASSERT_TRUE(child.read_until(std::string(term_kitty_query))) << child.output;
+        ASSERT_TRUE(child.read_until("READY")) << child.output;
+        size_t mark = child.output.size();
+        for (const std::string &part : row.reply) {
+            ASSERT_EQ(write(child.master, part.data(), part.size()),
+                      static_cast<ssize_t>(part.size()));
+            usleep(35000);
+        }
+
+        // Esc as the kitty terminal sends it, then the Ctrl-C it sends.
+        const struct {
+            std::string bytes, shown;
+        } keys[] = {{"\x1b[27u", "Esc|"}, {"\x1b[99;5u", "Ctrl-C|"}};
+        for (const auto &key : keys) {
+            ASSERT_EQ(write(child.master, key.bytes.data(), key.bytes.size()),
+                      static_cast<ssize_t>(key.bytes.size()));
+            ASSERT_TRUE(child.read_until(key.shown, mark)) << child.output.substr(mark);
+        }
+        EXPECT_EQ(child.output.find(std::string(term_kitty_on)) != std::string::npos, row.kitty);
+        EXPECT_EQ(child.output.find("key", mark), child.output.find("key=Esc|", mark))
+            << "a reply was taken for a key: " << child.output.substr(mark);
+
+        if (row.end_by_signal)
+            kill(child.pid, SIGTERM);
+        else
+            ASSERT_EQ(write(child.master, "\r", 1), 1);
+        ASSERT_TRUE(child.wait_end());
+        EXPECT_TRUE(child.modes_as_before());
+        std::string tail = after_last_entry(child.output);
+        size_t off = tail.find(std::string(term_kitty_off));
+        size_t leave = tail.find(leave_alt);
+        ASSERT_NE(leave, std::string::npos);
+        if (row.kitty)
+            EXPECT_LT(off, leave) << "disambiguation was not turned off before leaving";
+        else
+            EXPECT_EQ(off, std::string::npos);
     }
 }
 

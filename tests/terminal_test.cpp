@@ -77,6 +77,26 @@ const KeyRow sequence_rows[] = {
     {"F4 rxvt", "\x1b[14~", KC_F4},
     {"Home rxvt", "\x1b[7~", KC_HOME},
     {"End rxvt", "\x1b[8~", KC_END},
+    // A terminal in the kitty keyboard protocol with disambiguation: CSI number u for the keys
+    // that would be ambiguous, CSI P, Q and S for F1, F2 and F4; the rest as xterm sends them.
+    {"Esc kitty", "\x1b[27u", KC_ESC},
+    {"Ctrl-C kitty", "\x1b[99;5u", KC_CTRL_C},
+    {"Ctrl-C kitty with Caps Lock", "\x1b[99;69u", KC_CTRL_C},
+    {"Enter kitty", "\x1b[13u", KC_ENTER},
+    {"Tab kitty", "\x1b[9u", KC_TAB},
+    {"Backspace kitty", "\x1b[127u", KC_BACKSPACE},
+    {"Ctrl-Enter kitty", "\x1b[13;5u", KC_ENTER},
+    {"F1 kitty", "\x1b[P", KC_F1},
+    {"F2 kitty", "\x1b[Q", KC_F2},
+    {"F4 kitty", "\x1b[S", KC_F4},
+    {"keypad Enter kitty", "\x1b[57414u", KC_ENTER},
+    {"keypad Down kitty", "\x1b[57420u", KC_DOWN},
+    {"keypad PgUp kitty", "\x1b[57421u", KC_PGUP},
+    {"keypad Del kitty", "\x1b[57426u", KC_DEL},
+    {"keypad 7 kitty", "\x1b[57406u", 0x0837},
+    {"keypad minus kitty", "\x1b[57412u", 0x0C2D},
+    {"key press event kitty", "\x1b[27;1:1u", KC_ESC},
+    {"e acute with shift kitty", "\x1b[233;2u", 0x0082},
 };
 
 TEST(KeyDecoder, EverySequenceDecodesWholeAndSplitAtEveryByte)
@@ -140,6 +160,14 @@ const StreamRow stream_rows[] = {
     {"endless CSI", "\x1b[" + std::string(40, '1'), true, {}},
     {"endless CSI with its final byte", "\x1b[" + std::string(40, '1') + "~a", true, {0x1E61}},
     {"incomplete CSI after the delay", "\x1b[1;5", true, {KC_ESC, 0x1A5B, 0x0231, 0x273B, 0x0635}},
+    // Kitty forms that stand for no key here: dropped whole
+    {"kitty key release", "\x1b[27;1:3u", true, {}},
+    {"kitty Alt-x", "\x1b[120;3u", true, {}},
+    {"kitty Ctrl-digit", "\x1b[49;5u", true, {}},
+    {"kitty control number", "\x1b[3u", true, {}},
+    {"kitty number too long", "\x1b[12345678u", true, {}},
+    {"kitty flags reply", "a\x1b[?1ub", true, {0x1E61, 0x3062}},
+    {"kitty euro sign", "\x1b[8364u", true, {}},
     // Typed Unicode characters
     {"e acute in UTF-8", "\xc3\xa9", true, {0x0082}},
     {"one half in UTF-8", "\xc2\xbd", true, {0x00AB}},
@@ -193,6 +221,39 @@ TEST(KeyDecoder, StreamsDecodeToKeysAndNothingElse)
         EXPECT_EQ(st, KeyDecoder::EMPTY);
         EXPECT_EQ(keys, row.keys);
         EXPECT_EQ(d.buffered(), 0u);
+    }
+}
+
+TEST(TermReplies, RepliesToTheKittyQueryAreTakenOutOfTheInput)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> reads; // the bytes of successive reads
+        bool kitty, attributes;
+        std::string left; // what stays for the decoder
+    } rows[] = {
+        {"kitty terminal", {"\x1b[?0u\x1b[?62;22c"}, true, true, ""},
+        {"device attributes only", {"\x1b[?1;2c"}, false, true, ""},
+        {"nothing yet", {""}, false, false, ""},
+        {"replies split across reads", {"\x1b[?", "1u\x1b[?6", "c"}, true, true, ""},
+        {"keys typed around the replies",
+         {"a\x1b[?0u\r", "\x1b[Ab\x1b[?1;2c"},
+         true,
+         true,
+         "a\r\x1b[Ab"},
+        {"a private sequence that is no reply", {"\x1b[?5n\x1b[?6c"}, false, true, "\x1b[?5n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes;
+        TermReplies replies;
+        for (const std::string &read : row.reads) {
+            bytes += read;
+            term_take_replies(&bytes, &replies);
+        }
+        EXPECT_EQ(replies.kitty, row.kitty);
+        EXPECT_EQ(replies.attributes, row.attributes);
+        EXPECT_EQ(bytes, row.left);
     }
 }
 

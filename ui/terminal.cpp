@@ -9,10 +9,12 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <langinfo.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -142,7 +144,78 @@ constexpr KeyForm builtin_forms[] = {
     {"\x1b[6~", KC_PGDN},
     // Enter on the keypad in application mode.
     {"\x1bOM", KC_ENTER},
+    // F1, F2 and F4 of a terminal in the kitty keyboard protocol (its F3 is 13~).
+    {"\x1b[P", KC_F1},
+    {"\x1b[Q", KC_F2},
+    {"\x1b[S", KC_F4},
 };
+
+// Kitty keyboard protocol: the key numbers of its CSI number u form that stand for keys of their
+// own (the keypad's, sent apart from the main keys under disambiguation).
+struct KittyKey {
+    unsigned number;
+    KeyCode key;
+};
+constexpr KittyKey kitty_keys[] = {
+    {27, KC_ESC},     {13, KC_ENTER},    {9, KC_TAB},     {127, KC_BACKSPACE}, {57414, KC_ENTER},
+    {57417, KC_LEFT}, {57418, KC_RIGHT}, {57419, KC_UP},  {57420, KC_DOWN},    {57421, KC_PGUP},
+    {57422, KC_PGDN}, {57423, KC_HOME},  {57424, KC_END}, {57425, KC_INS},     {57426, KC_DEL},
+};
+// Keypad characters 57399 to 57415: the digits, then . / * - + (57414 is its Enter) =.
+constexpr char kitty_keypad_chars[] = "0123456789./*-+\r=";
+constexpr unsigned kitty_keypad_first = 57399;
+
+// Reads a decimal number at s[*i] (at most 7 digits); false when there is none.
+bool read_number(std::string_view s, size_t *i, unsigned *value)
+{
+    size_t start = *i;
+    *value = 0;
+    while (*i < s.size() && s[*i] >= '0' && s[*i] <= '9' && *i - start < 7)
+        *value = *value * 10 + static_cast<unsigned>(s[(*i)++] - '0');
+    return *i > start && (*i == s.size() || s[*i] < '0' || s[*i] > '9');
+}
+
+// The key of a complete kitty sequence CSI number[:alternates][;modifiers[:event]][;text] u, or 0
+// for one that stands for no key here: a release, an Alt or Super combination, a key without a
+// code page 437 character.
+KeyCode kitty_key(std::string_view seq)
+{
+    size_t i = 2;
+    unsigned number = 0, mods = 1, event = 1;
+    if (!read_number(seq, &i, &number))
+        return 0;
+    while (i < seq.size() && (seq[i] == ':' || (seq[i] >= '0' && seq[i] <= '9')))
+        ++i; // alternate key numbers
+    if (i < seq.size() && seq[i] == ';') {
+        ++i;
+        if (i < seq.size() && seq[i] >= '0' && seq[i] <= '9' && !read_number(seq, &i, &mods))
+            return 0;
+        if (i < seq.size() && seq[i] == ':' && !read_number(seq, &++i, &event))
+            return 0;
+    }
+    if (event == 3 || mods == 0)
+        return 0;
+    // Modifier bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Super and up; 64 Caps Lock and 128 Num Lock count
+    // for nothing.
+    unsigned bits = (mods - 1) & ~(64u | 128u);
+    if ((bits & ~(1u | 4u)) != 0)
+        return 0;
+    if ((bits & 4u) != 0) {
+        if (number >= 'a' && number <= 'z')
+            return key_for_char(static_cast<uint8_t>(number - 'a' + 1));
+        if (number != 27 && number != 13 && number != 9 && number != 127)
+            return 0;
+    }
+    for (const KittyKey &k : kitty_keys)
+        if (k.number == number)
+            return k.key;
+    if (number >= kitty_keypad_first && number - kitty_keypad_first < sizeof kitty_keypad_chars - 1)
+        return key_for_char(static_cast<uint8_t>(kitty_keypad_chars[number - kitty_keypad_first]));
+    if (number < 0x20 || (number >= 0x7F && number < 0xA0))
+        return 0;
+    int ch = number < 0x80 ? static_cast<int>(number) : cp437_from_unicode(number);
+    return ch > 0 ? key_for_char(static_cast<uint8_t>(ch)) : 0;
+}
 
 // Control sequences longer than this without a final byte are dropped as garbage.
 constexpr size_t max_sequence = 32;
@@ -246,10 +319,35 @@ std::string term_restore_sequence(const TermCaps &caps)
     return out + caps.rmkx + caps.rmcup;
 }
 
+void term_take_replies(std::string *bytes, TermReplies *replies)
+{
+    size_t at = 0;
+    while ((at = bytes->find("\x1b[?", at)) != std::string::npos) {
+        size_t end = at + 3;
+        while (end < bytes->size() &&
+               (((*bytes)[end] >= '0' && (*bytes)[end] <= '9') || (*bytes)[end] == ';'))
+            ++end;
+        if (end == bytes->size())
+            return; // cut off: the rest comes later
+        char final = (*bytes)[end];
+        if (final != 'u' && final != 'c') {
+            at = end;
+            continue;
+        }
+        (final == 'u' ? replies->kitty : replies->attributes) = true;
+        bytes->erase(at, end + 1 - at);
+    }
+}
+
 // ---- Writer -------------------------------------------------------------------------------
 
 TermWriter::TermWriter(const TermCaps &caps) : caps_(caps)
 {
+    for (int i = 0; i < 16; ++i)
+        setaf_[i] = expand(caps_.setaf, i);
+    for (int i = 0; i < 8; ++i)
+        setab_[i] = expand(caps_.setab, i);
+    ansi_cup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     if (caps_.utf8 || caps_.smacs.empty())
         return;
     for (int ch = 1; ch < 256; ++ch) {
@@ -291,7 +389,13 @@ void TermWriter::move_to(int col, int row)
 {
     if (col == col_ && row == row_)
         return;
-    out_ += expand(caps_.cup, row - 1, col - 1);
+    if (ansi_cup_) {
+        char text[24];
+        int n = std::snprintf(text, sizeof text, "\x1b[%d;%dH", row, col);
+        out_.append(text, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
+    } else {
+        out_ += expand(caps_.cup, row - 1, col - 1);
+    }
     col_ = col;
     row_ = row;
 }
@@ -333,11 +437,11 @@ void TermWriter::set_attr(uint8_t attr)
         bold_ = 1;
     }
     if (want_fg >= 0 && want_fg != fg_) {
-        out_ += expand(caps_.setaf, want_fg);
+        out_ += setaf_[want_fg];
         fg_ = want_fg;
     }
     if (want_bg >= 0 && want_bg != bg_) {
-        out_ += expand(caps_.setab, want_bg);
+        out_ += setab_[want_bg];
         bg_ = want_bg;
     }
     attr_ = attr;
@@ -394,7 +498,11 @@ std::string TermWriter::present(const ConsoleCell *cells, int cursor_col, int cu
     int cols = std::min(columns_, vis_columns_), rows = std::min(rows_, vis_rows_);
     // Where writing the last cell would scroll the screen, it is left out.
     bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
-    for (int row = 1; row <= rows; ++row)
+    for (int row = 1; row <= rows; ++row) {
+        size_t line = static_cast<size_t>((row - 1) * columns_);
+        if (!full_ && std::memcmp(cells + line, shown_.data() + line,
+                                  static_cast<size_t>(cols) * sizeof(ConsoleCell)) == 0)
+            continue;
         for (int col = 1; col <= cols; ++col) {
             size_t at = static_cast<size_t>((row - 1) * columns_ + (col - 1));
             const ConsoleCell &cell = cells[at];
@@ -411,6 +519,7 @@ std::string TermWriter::present(const ConsoleCell *cells, int cursor_col, int cu
             col_ = col < vis_columns_ ? col + 1 : 0;
             row_ = col < vis_columns_ ? row : 0;
         }
+    }
     full_ = false;
     put_cursor(cursor_col, cursor_row, cursor_start, cursor_end);
     return out_;
@@ -519,6 +628,14 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
             }
             if (n == incomplete && !timed_out)
                 return PENDING;
+            if (n != incomplete && n > 2 && buf_[1] == '[' && buf_[n - 1] == 'u') {
+                KeyCode k = kitty_key(std::string_view(buf_).substr(0, n));
+                if (k != 0) {
+                    *key = k;
+                    *used = n;
+                    return KEY;
+                }
+            }
             if (n != incomplete && n > 0) {
                 buf_.erase(0, n); // a sequence of no key we know: no key at all
                 continue;
@@ -591,6 +708,7 @@ struct SignalState {
     volatile sig_atomic_t active = 0; // the terminal is taken; restore on the way out
     volatile sig_atomic_t resized = 0;
     volatile sig_atomic_t continued = 0;
+    volatile sig_atomic_t kitty = 0; // kitty disambiguation is on: pop it on the way out
     int in_fd = -1, out_fd = -1;
     struct termios saved {
     }; // the modes as they were at start
@@ -630,6 +748,8 @@ void restore_now()
 {
     if (sig.active == 0)
         return;
+    if (sig.kitty != 0)
+        write_all(sig.out_fd, term_kitty_off.data(), term_kitty_off.size());
     write_all(sig.out_fd, sig.restore, sig.restore_len);
     tcsetattr(sig.in_fd, TCSANOW, &sig.saved);
 }
@@ -711,6 +831,8 @@ int esc_delay_ms()
     return static_cast<int>(ms);
 }
 
+int terminfo_cols = 0, terminfo_lines = 0; // the terminfo entry's size, read at start
+
 // The terminal's size in columns and rows; from terminfo when the terminal does not tell.
 void terminal_size(int fd, int *cols, int *rows)
 {
@@ -721,9 +843,8 @@ void terminal_size(int fd, int *cols, int *rows)
         *rows = ws.ws_row;
         return;
     }
-    int c = tigetnum("cols"), r = tigetnum("lines");
-    *cols = c > 0 ? c : 80;
-    *rows = r > 0 ? r : 24;
+    *cols = terminfo_cols > 0 ? terminfo_cols : 80;
+    *rows = terminfo_lines > 0 ? terminfo_lines : 24;
 }
 
 std::string cap_string(const char *name)
@@ -791,22 +912,30 @@ class TerminalBackend final : public ConsoleBackend
         writer_.set_visible(vis_cols, vis_rows);
     }
 
+    // Keys typed ahead are answered without presenting: the grid reaches the terminal only when
+    // the next key is not there yet, so a burst of keys costs one presentation.
     KeyCode read_key() override
     {
         for (;;) {
-            poll_input(0);
             KeyCode key = 0;
             KeyDecoder::Status st = decoder_.take(&key, esc_expired());
             if (st == KeyDecoder::KEY)
                 return key;
+            if (take_waiting_input())
+                continue;
             present();
-            poll_input(st == KeyDecoder::PENDING ? esc_left_ms() : -1);
+            int wait = st == KeyDecoder::PENDING ? esc_left_ms() : -1;
+            if (!held_.empty())
+                wait = std::min(wait < 0 ? kitty_wait_ms : wait, query_left_ms());
+            poll_input(wait);
+            if (negotiating_ && query_left_ms() == 0)
+                end_keyboard_query();
         }
     }
 
     int key_waiting() override
     {
-        poll_input(0);
+        take_waiting_input();
         KeyCode key = 0;
         return decoder_.peek(&key, esc_expired()) == KeyDecoder::KEY ? 1 : 0;
     }
@@ -835,6 +964,17 @@ class TerminalBackend final : public ConsoleBackend
     }
 
     void speaker_off() override {}
+
+    // Asks the terminal whether it speaks the kitty keyboard protocol. The answer is taken from
+    // the input as it comes, for at most kitty_wait_ms or until the device attributes reply ends
+    // it, so that start-up and the first frame never wait for it; when the terminal answers,
+    // disambiguation goes on (a lone Esc then comes as a sequence of its own and needs no wait).
+    void start_keyboard_query()
+    {
+        write_out(std::string(term_kitty_query));
+        negotiating_ = true;
+        query_end_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kitty_wait_ms);
+    }
 
     // Brings the terminal up to date with the grid in one write.
     void present()
@@ -866,8 +1006,18 @@ class TerminalBackend final : public ConsoleBackend
         return left > 0 ? static_cast<int>(left) + 1 : 0;
     }
 
-    // Waits up to timeout_ms (-1 for ever) for input or a signal, and takes what came.
-    void poll_input(int timeout_ms)
+    // Takes every byte that is already waiting; true when some came.
+    bool take_waiting_input()
+    {
+        bool any = false;
+        while (poll_input(0))
+            any = true;
+        return any;
+    }
+
+    // Waits up to timeout_ms (-1 for ever) for input or a signal, and takes what came; true when
+    // bytes came.
+    bool poll_input(int timeout_ms)
     {
         struct pollfd fds[2] = {{sig.in_fd, POLLIN, 0}, {sig.pipe_rd, POLLIN, 0}};
         int n = poll(fds, 2, timeout_ms);
@@ -875,24 +1025,72 @@ class TerminalBackend final : public ConsoleBackend
             if (errno != EINTR && errno != EAGAIN)
                 terminal_lost();
             handle_signals();
-            return;
+            return false;
         }
         if ((fds[1].revents & POLLIN) != 0)
             handle_signals();
         if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0)
             terminal_lost();
         if ((fds[0].revents & POLLIN) != 0) {
-            char bytes[256];
+            char bytes[1024];
             ssize_t got = ::read(sig.in_fd, bytes, sizeof bytes);
             if (got > 0) {
-                decoder_.feed(bytes, static_cast<size_t>(got));
                 last_input_ = std::chrono::steady_clock::now();
-            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-                terminal_lost();
+                if (negotiating_)
+                    take_replies(bytes, static_cast<size_t>(got));
+                else
+                    decoder_.feed(bytes, static_cast<size_t>(got));
+                return true;
             }
+            if (got == 0 || (errno != EINTR && errno != EAGAIN))
+                terminal_lost();
         } else if ((fds[0].revents & POLLHUP) != 0) {
             terminal_lost();
         }
+        return false;
+    }
+
+    // During the keyboard query: takes the replies out of the input and passes the rest on, a
+    // reply cut off at the end (or a last Esc that may begin one) held back until it is complete
+    // or the query ends.
+    void take_replies(const char *bytes, size_t n)
+    {
+        held_.append(bytes, n);
+        if (query_left_ms() == 0) {
+            end_keyboard_query(); // too late: what came is input (a late reply is dropped there)
+            return;
+        }
+        term_take_replies(&held_, &replies_);
+        if (replies_.kitty && sig.kitty == 0) {
+            sig.kitty = 1;
+            write_out(std::string(term_kitty_on));
+        }
+        if (replies_.attributes) {
+            end_keyboard_query();
+            return;
+        }
+        size_t cut = std::min(held_.find("\x1b[?"), held_.size());
+        for (size_t tail = 1; tail <= 2 && cut == held_.size(); ++tail)
+            if (held_.size() >= tail &&
+                held_.compare(held_.size() - tail, tail, "\x1b[", tail) == 0)
+                cut = held_.size() - tail; // may begin a reply
+        decoder_.feed(held_.data(), cut);
+        held_.erase(0, cut);
+    }
+
+    void end_keyboard_query()
+    {
+        negotiating_ = false;
+        decoder_.feed(held_.data(), held_.size());
+        held_.clear();
+    }
+
+    int query_left_ms() const
+    {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        query_end_ - std::chrono::steady_clock::now())
+                        .count();
+        return left > 0 ? static_cast<int>(left) + 1 : 0;
     }
 
     void handle_signals()
@@ -904,6 +1102,8 @@ class TerminalBackend final : public ConsoleBackend
             sig.continued = 0;
             tcsetattr(sig.in_fd, TCSANOW, &sig.raw);
             write_out(term_setup_sequence(caps_));
+            if (sig.kitty != 0)
+                write_out(std::string(term_kitty_on));
             sig.resized = 1;
         }
         if (sig.resized != 0) {
@@ -917,7 +1117,12 @@ class TerminalBackend final : public ConsoleBackend
     TermCaps caps_;
     TermWriter writer_;
     KeyDecoder decoder_;
-    int esc_delay_;                                      // ms a lone Esc waits for more bytes
+    static constexpr int kitty_wait_ms = 100; // longest wait for the keyboard query's answer
+    int esc_delay_;                           // ms a lone Esc waits for more bytes
+    bool negotiating_ = false;                // the keyboard query's answer may come
+    std::chrono::steady_clock::time_point query_end_{}; // when it no longer counts
+    TermReplies replies_;                               // what has been answered
+    std::string held_; // input from the start of a cut-off reply, while negotiating
     std::chrono::steady_clock::time_point last_input_{}; // when the last bytes came
 };
 
@@ -997,9 +1202,12 @@ int terminal_start()
         return TERMINAL_NO_TERMINFO;
     }
     TermCaps caps = caps_from_terminfo();
+    terminfo_cols = tigetnum("cols");
+    terminfo_lines = tigetnum("lines");
+    // Everything needed is copied out: the entry is not kept for the run.
+    del_curterm(cur_term);
     int pipe_fds[2];
     if (caps.cup.empty() || pipe2(pipe_fds, O_NONBLOCK | O_CLOEXEC) != 0) {
-        del_curterm(cur_term);
         close_own_fds();
         return caps.cup.empty() ? TERMINAL_NO_TERMINFO : TERMINAL_NO_TTY;
     }
@@ -1034,8 +1242,11 @@ int terminal_start()
     tcsetattr(sig.in_fd, TCSADRAIN, &sig.raw);
     std::string setup = term_setup_sequence(caps);
     write_all(sig.out_fd, setup.data(), setup.size());
+    sig.kitty = 0;
+    backend->start_keyboard_query();
     console_install(backend, cols, rows);
     backend->present();
+    malloc_trim(0); // start-up's freed memory goes back: a running copy holds only what it uses
     return TERMINAL_OK;
 }
 
@@ -1048,6 +1259,7 @@ void terminal_stop()
     backend->present();
     restore_now();
     sig.active = 0;
+    sig.kitty = 0;
     remove_handlers();
     console_install(nullptr, 0, 0);
     delete backend;
@@ -1056,5 +1268,4 @@ void terminal_stop()
     close(sig.pipe_wr);
     sig.pipe_rd = sig.pipe_wr = -1;
     close_own_fds();
-    del_curterm(cur_term);
 }

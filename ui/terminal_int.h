@@ -37,6 +37,24 @@ struct TermCaps {
     std::vector<std::pair<std::string, KeyCode>> keys;
 };
 
+// The start-up question for the kitty keyboard protocol (its flags query), bounded by a primary
+// device attributes request that every terminal answers; disambiguation on and off (a push and a
+// pop of the terminal's keyboard modes).
+constexpr std::string_view term_kitty_query = "\x1b[?u\x1b[c";
+constexpr std::string_view term_kitty_on = "\x1b[>1u";
+constexpr std::string_view term_kitty_off = "\x1b[<u";
+
+// What the terminal has answered to term_kitty_query so far.
+struct TermReplies {
+    bool kitty = false;      // a kitty flags reply (CSI ? flags u) came
+    bool attributes = false; // the device attributes reply (CSI ? ... c) came: no more will come
+};
+
+// Takes the replies to term_kitty_query out of the bytes read from the terminal, noting them in
+// *replies, and leaves everything else (keys typed meanwhile) in *bytes in order. A reply cut off
+// at the end stays in *bytes for the next call, with more bytes appended.
+void term_take_replies(std::string *bytes, TermReplies *replies);
+
 // Sequences for starting and leaving the full-screen mode: alternate screen, keypad mode,
 // line-drawing set enabled, screen cleared; and the reverse, with the cursor visible in the
 // terminal's default style and attributes reset.
@@ -83,6 +101,8 @@ class TermWriter
     bool acs_ = false;                   // line-drawing set is on
     int cursor_style_ = -1;              // 0 hidden, 1 normal, 2 insert; -1 not known
     uint8_t acs_byte_[256] = {};         // per cell byte: the terminal's line-drawing byte or 0
+    std::string setaf_[16], setab_[8];   // the colour strings, expanded once
+    bool ansi_cup_ = false;              // cup is the ANSI CSI row;col H, written without tiparm
     std::string out_;
 };
 
