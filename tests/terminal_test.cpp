@@ -159,6 +159,7 @@ const StreamRow stream_rows[] = {
     {"CSI cut by a control byte", "\x1b[1\x03", true, {KC_CTRL_C}},
     {"endless CSI", "\x1b[" + std::string(40, '1'), true, {}},
     {"endless CSI with its final byte", "\x1b[" + std::string(40, '1') + "~a", true, {0x1E61}},
+    {"kitty key with overlong parameters", "\x1b[9:" + std::string(45, '8') + "u~", true, {0x297E}},
     {"incomplete CSI after the delay", "\x1b[1;5", true, {KC_ESC, 0x1A5B, 0x0231, 0x273B, 0x0635}},
     // Kitty forms that stand for no key here: dropped whole
     {"kitty key release", "\x1b[27;1:3u", true, {}},

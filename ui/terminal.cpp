@@ -225,8 +225,8 @@ constexpr size_t overlong = static_cast<size_t>(-2);
 
 // Length of the CSI or SS3 sequence at the start of buf (which starts with Esc): the whole
 // sequence when complete, the bytes before a byte that cannot continue it, `incomplete` while
-// more bytes may complete it, `overlong` when it may go on but has passed max_sequence bytes,
-// 0 when Esc does not start such a sequence.
+// more bytes may complete it, `overlong` when its parameters pass max_sequence bytes (complete
+// or not), 0 when Esc does not start such a sequence.
 size_t sequence_length(const std::string &buf)
 {
     if (buf.size() < 2)
@@ -240,8 +240,11 @@ size_t sequence_length(const std::string &buf)
         ++i;
     while (buf[1] == '[' && i < buf.size() && buf[i] >= 0x20 && buf[i] <= 0x2F)
         ++i;
+    // Judged by its length so far alone, so that it ends the same however its bytes were split.
+    if (i > max_sequence)
+        return overlong;
     if (i == buf.size())
-        return i > max_sequence ? overlong : incomplete;
+        return incomplete;
     if (buf[i] >= 0x40 && buf[i] <= 0x7E)
         return i + 1;
     return i;
@@ -619,11 +622,9 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
             }
             size_t n = longer ? incomplete : sequence_length(buf_);
             if (n == overlong) {
-                auto last = static_cast<uint8_t>(buf_.back());
-                skip_ = buf_[1] == 'O'                 ? SKIP_SS3
-                        : last >= 0x20 && last <= 0x2F ? SKIP_INTERMEDIATES
-                                                       : SKIP_PARAMETERS;
-                buf_.clear();
+                // The introducer goes now; the rest is dropped as it is, or as it comes.
+                skip_ = buf_[1] == 'O' ? SKIP_SS3 : SKIP_PARAMETERS;
+                buf_.erase(0, 2);
                 continue;
             }
             if (n == incomplete && !timed_out)
