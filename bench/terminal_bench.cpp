@@ -5,30 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/xterm_caps.h"
 #include "ui/keys.h"
 #include "ui/terminal_int.h"
 
 namespace
 {
-
-// What xterm-256color's terminfo entry gives.
-TermCaps xterm_caps()
-{
-    TermCaps c;
-    c.cup = "\x1b[%i%p1%d;%p2%dH";
-    c.clear = "\x1b[H\x1b[2J";
-    c.sgr0 = "\x1b(B\x1b[m";
-    c.bold = "\x1b[1m";
-    c.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
-    c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
-    c.colors = 256;
-    c.civis = "\x1b[?25l";
-    c.cnorm = "\x1b[?12l\x1b[?25h";
-    c.ss = "\x1b[%p1%d q";
-    c.auto_margins = true;
-    c.newline_glitch = true;
-    return c;
-}
 
 // A screen of text in the program's colours, with a 13-cell highlight on one of six lines.
 struct Screen {

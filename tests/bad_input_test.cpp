@@ -19,6 +19,7 @@
 #include "forms/form.h"
 #include "forms/form_file.h"
 #include "tests/form_bytes.h"
+#include "tests/forms_setting.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
 #include "ui/terminal_int.h"
@@ -33,9 +34,6 @@ class BadFormsSetting : public ::testing::Test
   protected:
     void SetUp() override
     {
-        const char *old = std::getenv("FORMS");
-        had_forms_ = old != nullptr;
-        old_forms_ = old != nullptr ? old : "";
         char pattern[] = "/tmp/bad_input_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -51,17 +49,6 @@ class BadFormsSetting : public ::testing::Test
         EXPECT_EQ(chdir(cwd_), 0);
         std::string command = "rm -rf '" + dir_ + "'";
         EXPECT_EQ(std::system(command.c_str()), 0);
-        if (had_forms_)
-            setenv("FORMS", old_forms_.c_str(), 1);
-        else
-            unsetenv("FORMS");
-    }
-    static void set_forms(const char *value)
-    {
-        if (value == nullptr)
-            unsetenv("FORMS");
-        else
-            setenv("FORMS", value, 1);
     }
     // form_load of "pulldown": its result, with the form empty again and nothing held after.
     static int load_and_release()
@@ -79,8 +66,7 @@ class BadFormsSetting : public ::testing::Test
 
     std::string dir_;
     char cwd_[PATH_MAX] = {};
-    bool had_forms_ = false;
-    std::string old_forms_;
+    SavedForms saved_forms_;
 };
 
 TEST_F(BadFormsSetting, SettingsThatLeadNowhereAreRefused)

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tests/form_bytes.h"
+#include "tests/forms_setting.h"
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
 
@@ -352,29 +353,7 @@ TEST(FormFileStatusText, EveryStatusHasItsOwnText)
 class FormsVariable : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        const char *old = std::getenv("FORMS");
-        had_ = old != nullptr;
-        if (had_)
-            old_ = old;
-    }
-    void TearDown() override
-    {
-        if (had_)
-            setenv("FORMS", old_.c_str(), 1);
-        else
-            unsetenv("FORMS");
-    }
-    static void set_forms(const char *value)
-    {
-        if (value == nullptr)
-            unsetenv("FORMS");
-        else
-            setenv("FORMS", value, 1);
-    }
-    bool had_ = false;
-    std::string old_;
+    SavedForms saved_forms_;
 };
 
 TEST_F(FormsVariable, PathForName)

@@ -10,6 +10,7 @@
 
 #include "app/app.h"
 #include "forms/form.h"
+#include "tests/forms_setting.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
 #include "ui/msgbox.h"
@@ -32,10 +33,7 @@ class OutOfMemory : public ::testing::Test
   protected:
     void SetUp() override
     {
-        const char *old = std::getenv("FORMS");
-        had_forms_ = old != nullptr;
-        old_forms_ = old != nullptr ? old : "";
-        setenv("FORMS", FORMS_DIR, 1);
+        set_forms(FORMS_DIR);
         vconsole_start(80, 25);
         live_ = mem_live_blocks();
     }
@@ -43,14 +41,9 @@ class OutOfMemory : public ::testing::Test
     {
         mem_fail_nth(0);
         vconsole_stop();
-        if (had_forms_)
-            setenv("FORMS", old_forms_.c_str(), 1);
-        else
-            unsetenv("FORMS");
     }
     long live_ = 0;
-    bool had_forms_ = false;
-    std::string old_forms_;
+    SavedForms saved_forms_;
 };
 
 // The allocations that showing the status form takes: loading it and opening it.

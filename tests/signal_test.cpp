@@ -6,16 +6,9 @@
 // repaints and goes on taking keys to its normal end.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,23 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "tests/pty_child.h"
 #include "tests/terminal_bytes.h"
 #include "ui/terminal.h"
 
 namespace
 {
 
-const std::string enter_alt = "\x1b[?1049h", leave_alt = "\x1b[?1049l", cursor_on = "\x1b[?25h";
-
 bool program_exists(const char *path)
 {
     return path[0] != 0 && access(path, X_OK) == 0;
 }
 
-// A program on the slave side of a fresh 80 x 24 pseudo-terminal. As a session leader with the
-// pty as its controlling terminal, hang-ups and resizes reach it; as a job (a process group of
-// its own in the test's session, as a shell starts it) stop signals reach it.
-class PtyProgram
+// A program on a pseudo-terminal of 80 x 24 (see PtyChild), with the shipped forms and the
+// settings given.
+class PtyProgram : public PtyChild
 {
   public:
     // A setting of the program's environment; a null value unsets the variable.
@@ -50,84 +41,19 @@ class PtyProgram
     };
 
     PtyProgram(const char *path, bool as_job, const std::vector<Setting> &settings = {})
+        : PtyChild(as_job, [&] {
+              setenv("FORMS", FORMS_DIR, 1);
+              for (const Setting &setting : settings) {
+                  if (setting.value == nullptr)
+                      unsetenv(setting.name);
+                  else
+                      setenv(setting.name, setting.value, 1);
+              }
+              execl(path, path, static_cast<char *>(nullptr));
+          })
     {
-        struct winsize ws {
-        };
-        ws.ws_col = 80;
-        ws.ws_row = 24;
-        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0)
-            return;
-        tcgetattr(slave, &before);
-        pid = fork();
-        if (pid == 0) {
-            close(master);
-            if (as_job) {
-                setpgid(0, 0);
-            } else {
-                setsid();
-                ioctl(slave, TIOCSCTTY, 0);
-            }
-            dup2(slave, 0);
-            dup2(slave, 1);
-            dup2(slave, 2);
-            if (slave > 2)
-                close(slave);
-            struct rlimit no_core {
-            };
-            setrlimit(RLIMIT_CORE, &no_core);
-            setenv("TERM", "xterm-256color", 1);
-            setenv("LC_ALL", "C.UTF-8", 1);
-            setenv("FORMS", FORMS_DIR, 1);
-            for (const Setting &setting : settings) {
-                if (setting.value == nullptr)
-                    unsetenv(setting.name);
-                else
-                    setenv(setting.name, setting.value, 1);
-            }
-            execl(path, path, static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        if (as_job)
-            setpgid(pid, pid);
-        // Never block on a write: the program may be waiting for its own output to be read.
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     }
-    ~PtyProgram()
-    {
-        if (pid > 0 && !reaped) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close_master();
-        if (slave >= 0)
-            close(slave);
-    }
-    PtyProgram(const PtyProgram &) = delete;
-    PtyProgram &operator=(const PtyProgram &) = delete;
 
-    // Reads output until it holds text at or after `from`; false at the deadline.
-    bool read_until(const std::string &text, std::size_t from = 0)
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (output.find(text, from) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            read_some(50);
-        }
-        return true;
-    }
-    void send(const std::string &bytes)
-    {
-        for (std::size_t at = 0; at < bytes.size();) {
-            ssize_t n = write(master, bytes.data() + at, bytes.size() - at);
-            if (n <= 0) {
-                read_some(10); // the pty's buffer is full until the program reads
-                continue;
-            }
-            at += static_cast<std::size_t>(n);
-            read_some(0);
-        }
-    }
     // Keys one by one, apart by more than the lone-Esc delay, as a person types them.
     void type(const std::vector<std::string> &keys)
     {
@@ -137,57 +63,6 @@ class PtyProgram
             while (std::chrono::steady_clock::now() < until)
                 read_some(10);
         }
-    }
-    void resize(int cols, int rows)
-    {
-        struct winsize ws {
-        };
-        ws.ws_col = static_cast<unsigned short>(cols);
-        ws.ws_row = static_cast<unsigned short>(rows);
-        ioctl(master, TIOCSWINSZ, &ws);
-    }
-    // Waits for the end, reading meanwhile; false when the program does not end.
-    bool wait_end()
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (master >= 0)
-                read_some(20);
-            else
-                usleep(20000);
-            if (wait4(pid, &status, WNOHANG, &usage) == pid) {
-                reaped = true;
-                while (master >= 0 && read_some(0)) {
-                }
-                return true;
-            }
-        }
-        return false;
-    }
-    bool wait_stopped()
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            read_some(20);
-            if (waitpid(pid, &status, WNOHANG | WUNTRACED) == pid && WIFSTOPPED(status))
-                return true;
-        }
-        return false;
-    }
-    double cpu_seconds() const
-    {
-        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    // The modes as `stty -g` prints them: every flag word and control character.
-    bool modes_as_before() const
-    {
-        struct termios now {
-        };
-        tcgetattr(slave, &now);
-        return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
-               now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
-               std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc) == 0;
     }
     // CPU seconds the running program has used so far (user and system, from /proc).
     double cpu_so_far() const
@@ -218,47 +93,12 @@ class PtyProgram
         double after = cpu_so_far();
         return start >= 0 && after >= 0 && after - start < 0.1;
     }
-    // True when no process of the program's group is left.
-    bool group_gone() const { return kill(-pid, 0) == -1 && errno == ESRCH; }
     // The alternate screen was left and the cursor shown after the last time it was entered.
     bool screen_given_back() const
     {
-        std::size_t at = output.rfind(enter_alt);
-        if (at == std::string::npos)
-            return false;
-        std::string tail = output.substr(at);
-        return tail.find(leave_alt) != std::string::npos &&
+        std::string tail = after_last_entry(output);
+        return !tail.empty() && tail.find(leave_alt) != std::string::npos &&
                tail.find(cursor_on) != std::string::npos;
-    }
-    void close_master()
-    {
-        if (master >= 0)
-            close(master);
-        master = -1;
-    }
-
-    int master = -1, slave = -1;
-    pid_t pid = -1;
-    int status = 0;
-    bool reaped = false;
-    struct rusage usage {
-    };
-    std::string output;
-    struct termios before {
-    };
-
-  private:
-    bool read_some(int timeout_ms)
-    {
-        struct pollfd pfd = {master, POLLIN, 0};
-        if (master < 0 || poll(&pfd, 1, timeout_ms) <= 0 || (pfd.revents & POLLIN) == 0)
-            return false;
-        char buf[8192];
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0)
-            return false;
-        output.append(buf, static_cast<std::size_t>(n));
-        return true;
     }
 };
 

@@ -12,14 +12,11 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include "tests/pty_child.h"
 #include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/terminal.h"
@@ -27,8 +24,6 @@
 
 namespace
 {
-
-const std::string enter_alt = "\x1b[?1049h", leave_alt = "\x1b[?1049l", cursor_on = "\x1b[?25h";
 
 enum ChildSetup {
     OWN_SESSION,   // the pty is the child's controlling terminal: hang-ups and resizes reach it
@@ -40,166 +35,45 @@ enum ChildSetup {
     KEY_NAMES,    // as OWN_SESSION; shows "key=<name>|" for every key and ends normally on Enter
 };
 
+// The child's side: runs the backend, shows READY and waits for keys.
+[[noreturn]] void run_backend(ChildSetup setup)
+{
+    if (setup == UNKNOWN_TERM)
+        setenv("TERM", "no-such-terminal", 1);
+    if (setup == IGNORE_HANGUP)
+        signal(SIGHUP, SIG_IGN);
+    int rc = terminal_start();
+    if (setup == UNKNOWN_TERM) {
+        TextInfo info{};
+        console_get_info(&info);
+        _exit(rc == TERMINAL_NO_TERMINFO && info.screen_width == 0 ? 0 : 1);
+    }
+    if (rc != TERMINAL_OK)
+        _exit(100);
+    put_text_at(1, 1, "READY");
+    for (;;) {
+        KeyCode key = key_read();
+        if (setup != KEY_NAMES)
+            continue;
+        if (key == KC_ENTER) {
+            terminal_stop();
+            _exit(0);
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "key=%s|         ", key_name(key));
+        put_text_at(1, 2, text);
+    }
+}
+
 // A child on the slave side of a fresh pseudo-terminal of 80 x 24 that runs the backend.
-class PtyChild
+class BackendChild : public PtyChild
 {
   public:
-    explicit PtyChild(ChildSetup setup)
+    explicit BackendChild(ChildSetup setup)
+        : PtyChild(setup == JOB_OF_SESSION, [setup] { run_backend(setup); })
     {
-        struct winsize ws {
-        };
-        ws.ws_col = 80;
-        ws.ws_row = 24;
-        if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0)
-            return;
-        tcgetattr(slave, &before);
-        pid = fork();
-        if (pid == 0)
-            run_child(setup);
     }
-    ~PtyChild()
-    {
-        if (pid > 0 && !reaped) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        close_master();
-        if (slave >= 0)
-            close(slave);
-    }
-    PtyChild(const PtyChild &) = delete;
-    PtyChild &operator=(const PtyChild &) = delete;
-
-    // Reads the child's output until it contains text after position from, or the deadline.
-    bool read_until(const std::string &text, size_t from = 0)
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (output.find(text, from) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            read_some(100);
-        }
-        return true;
-    }
-
-    // Waits for the child's end, reading its output meanwhile; false when it does not end.
-    bool wait_end()
-    {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (master >= 0)
-                read_some(20);
-            else
-                usleep(20000);
-            if (wait4(pid, &status, WNOHANG, &usage) == pid) {
-                reaped = true;
-                while (master >= 0 && read_some(0)) {
-                }
-                return true;
-            }
-        }
-        return false;
-    }
-
-    double cpu_seconds() const
-    {
-        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-
-    bool modes_as_before() const
-    {
-        struct termios now {
-        };
-        tcgetattr(slave, &now);
-        return now.c_iflag == before.c_iflag && now.c_oflag == before.c_oflag &&
-               now.c_cflag == before.c_cflag && now.c_lflag == before.c_lflag &&
-               std::memcmp(now.c_cc, before.c_cc, sizeof now.c_cc) == 0;
-    }
-
-    void close_master()
-    {
-        if (master >= 0)
-            close(master);
-        master = -1;
-    }
-
-    int master = -1, slave = -1;
-    pid_t pid = -1;
-    int status = 0;
-    struct rusage usage {
-    };
-    std::string output;
-
-  private:
-    bool read_some(int timeout_ms)
-    {
-        struct pollfd pfd = {master, POLLIN, 0};
-        if (poll(&pfd, 1, timeout_ms) <= 0 || (pfd.revents & POLLIN) == 0)
-            return false;
-        char buf[4096];
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0)
-            return false;
-        output.append(buf, static_cast<size_t>(n));
-        return true;
-    }
-
-    [[noreturn]] void run_child(ChildSetup setup)
-    {
-        close(master);
-        if (setup == JOB_OF_SESSION) {
-            setpgid(0, 0);
-        } else {
-            setsid();
-            ioctl(slave, TIOCSCTTY, 0);
-        }
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        if (slave > 2)
-            close(slave);
-        struct rlimit no_core {
-        };
-        setrlimit(RLIMIT_CORE, &no_core);
-        setenv("TERM", setup == UNKNOWN_TERM ? "no-such-terminal" : "xterm-256color", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        if (setup == IGNORE_HANGUP)
-            signal(SIGHUP, SIG_IGN);
-        int rc = terminal_start();
-        if (setup == UNKNOWN_TERM) {
-            TextInfo info{};
-            console_get_info(&info);
-            _exit(rc == TERMINAL_NO_TERMINFO && info.screen_width == 0 ? 0 : 1);
-        }
-        if (rc != TERMINAL_OK)
-            _exit(100);
-        put_text_at(1, 1, "READY");
-        for (;;) {
-            KeyCode key = key_read();
-            if (setup != KEY_NAMES)
-                continue;
-            if (key == KC_ENTER) {
-                terminal_stop();
-                _exit(0);
-            }
-            char text[32];
-            std::snprintf(text, sizeof text, "key=%s|         ", key_name(key));
-            put_text_at(1, 2, text);
-        }
-    }
-
-    struct termios before {
-    };
-    bool reaped = false;
 };
-
-// Everything after the last entry to the alternate screen.
-std::string after_last_entry(const std::string &out)
-{
-    size_t at = out.rfind(enter_alt);
-    return at == std::string::npos ? std::string() : out.substr(at);
-}
 
 TEST(TerminalPty, SignalsFromOutsideRestoreTheTerminalAndEndByThatSignal)
 {
@@ -210,7 +84,7 @@ TEST(TerminalPty, SignalsFromOutsideRestoreTheTerminalAndEndByThatSignal)
                 {"SIGQUIT", SIGQUIT}, {"SIGSEGV", SIGSEGV}, {"SIGABRT", SIGABRT}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        PtyChild child(OWN_SESSION);
+        BackendChild child(OWN_SESSION);
         ASSERT_GT(child.pid, 0);
         ASSERT_TRUE(child.read_until("READY")) << child.output;
         EXPECT_FALSE(child.modes_as_before()) << "raw modes were not set";
@@ -227,7 +101,7 @@ TEST(TerminalPty, SignalsFromOutsideRestoreTheTerminalAndEndByThatSignal)
 
 TEST(TerminalPty, StopFromOutsideRestoresAndContinueRepaints)
 {
-    PtyChild child(JOB_OF_SESSION);
+    BackendChild child(JOB_OF_SESSION);
     ASSERT_GT(child.pid, 0);
     ASSERT_TRUE(child.read_until("READY")) << child.output;
     kill(child.pid, SIGTSTP);
@@ -249,7 +123,7 @@ TEST(TerminalPty, StopFromOutsideRestoresAndContinueRepaints)
 
 TEST(TerminalPty, ResizeRepaintsEverything)
 {
-    PtyChild child(OWN_SESSION);
+    BackendChild child(OWN_SESSION);
     ASSERT_GT(child.pid, 0);
     ASSERT_TRUE(child.read_until("READY")) << child.output;
     size_t mark = child.output.size();
@@ -273,7 +147,7 @@ TEST(TerminalPty, ClosedTerminalEndsTheProgramWithoutSpinning)
     } rows[] = {{"SIGHUP delivered", false}, {"SIGHUP ignored", true}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        PtyChild child(row.ignore_hangup ? IGNORE_HANGUP : OWN_SESSION);
+        BackendChild child(row.ignore_hangup ? IGNORE_HANGUP : OWN_SESSION);
         ASSERT_GT(child.pid, 0);
         ASSERT_TRUE(child.read_until("READY")) << child.output;
         usleep(300000); // the child idles, waiting for a key
@@ -313,7 +187,7 @@ TEST(TerminalPty, KittyKeyboardIsNegotiatedAndTurnedOffOnEveryWayOut)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        PtyChild child(KEY_NAMES);
+        BackendChild child(KEY_NAMES);
         ASSERT_GT(child.pid, 0);
         ASSERT_TRUE(child.read_until(std::string(term_kitty_query))) << child.output;
         ASSERT_TRUE(child.read_until("READY")) << child.output;
@@ -356,7 +230,7 @@ TEST(TerminalPty, KittyKeyboardIsNegotiatedAndTurnedOffOnEveryWayOut)
 
 TEST(TerminalPty, UnknownTerminalTypeChangesNothing)
 {
-    PtyChild child(UNKNOWN_TERM);
+    BackendChild child(UNKNOWN_TERM);
     ASSERT_GT(child.pid, 0);
     ASSERT_TRUE(child.wait_end());
     ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status;

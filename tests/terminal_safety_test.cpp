@@ -3,20 +3,16 @@
 // control but the writer's own cursor, colour and mode sequences, and the texts appear as glyphs.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "forms/form.h"
 #include "tests/form_bytes.h"
+#include "tests/pty_child.h"
 #include "tests/terminal_bytes.h"
 #include "ui/console.h"
 #include "ui/cp437.h"
@@ -49,72 +45,32 @@ FormBytes hostile_form(const std::string &text)
 }
 
 // Runs the backend in a child on a fresh pseudo-terminal, shows the form and ends at a key;
-// returns every byte the child wrote.
+// returns every byte the child wrote, and its wait status in *status (-1 when it did not end).
 std::string show_on_pty(const std::string &form_path, const char *locale, int *status)
 {
-    struct winsize ws {
-    };
-    ws.ws_col = 132;
-    ws.ws_row = 25;
-    int master = -1, slave = -1;
-    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0)
+    PtyChild child(
+        false,
+        [&] {
+            setenv("LC_ALL", locale, 1);
+            if (terminal_start() != TERMINAL_OK)
+                _exit(100);
+            Form form{};
+            if (form_load(&form, form_path.c_str()) != 1 || form_open(&form, 1, 1) != 1)
+                _exit(101);
+            key_read();
+            form_release(&form);
+            terminal_stop();
+            _exit(0);
+        },
+        132, 25);
+    *status = -1;
+    if (child.pid <= 0)
         return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(master);
-        setsid();
-        ioctl(slave, TIOCSCTTY, 0);
-        dup2(slave, 0);
-        dup2(slave, 1);
-        dup2(slave, 2);
-        setenv("TERM", "xterm-256color", 1);
-        setenv("LC_ALL", locale, 1);
-        if (terminal_start() != TERMINAL_OK)
-            _exit(100);
-        Form form{};
-        if (form_load(&form, form_path.c_str()) != 1 || form_open(&form, 1, 1) != 1)
-            _exit(101);
-        key_read();
-        form_release(&form);
-        terminal_stop();
-        _exit(0);
-    }
-    close(slave);
-    std::string out;
-    bool sent = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        struct pollfd pfd = {master, POLLIN, 0};
-        if (poll(&pfd, 1, 50) > 0) {
-            char buf[4096];
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            out.append(buf, static_cast<std::size_t>(n));
-        }
-        if (!sent && out.find("READY") != std::string::npos) {
-            sent = write(master, "q", 1) == 1;
-        }
-        if (waitpid(pid, status, WNOHANG) == pid) {
-            pid = -1;
-            break;
-        }
-    }
-    // Whatever is left in the pty after the child's end.
-    for (;;) {
-        struct pollfd pfd = {master, POLLIN, 0};
-        char buf[4096];
-        ssize_t n = poll(&pfd, 1, 0) > 0 ? read(master, buf, sizeof buf) : 0;
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, status, 0);
-    }
-    close(master);
-    return out;
+    if (child.read_until("READY"))
+        child.send("q");
+    if (child.wait_end())
+        *status = child.status;
+    return child.output;
 }
 
 TEST(TerminalSafety, HostileFormTextsReachTheTerminalOnlyAsGlyphs)
