@@ -13,7 +13,7 @@
 namespace
 {
 
-struct Spec {
+struct FieldDef {
     const char *name;
     FieldType type;
     uint8_t width;
@@ -33,15 +33,15 @@ struct Spec {
 class Fixture
 {
   public:
-    Fixture(uint8_t width, uint8_t height, const std::vector<Spec> &specs)
+    Fixture(uint8_t width, uint8_t height, const std::vector<FieldDef> &defs)
     {
         form_.width = width;
         form_.height = height;
         form_.state = FS_LOADED;
-        fields_.resize(specs.size());
-        lists_.resize(specs.size());
-        for (std::size_t i = 0; i < specs.size(); ++i) {
-            const Spec &s = specs[i];
+        fields_.resize(defs.size());
+        lists_.resize(defs.size());
+        for (std::size_t i = 0; i < defs.size(); ++i) {
+            const FieldDef &s = defs[i];
             FormField &f = fields_[i];
             std::strncpy(f.name, s.name, FIELD_NAME_SIZE - 1);
             f.type = s.type;
@@ -70,7 +70,7 @@ class Fixture
             }
             form_.fields[i] = &f;
         }
-        form_.field_count = static_cast<uint16_t>(specs.size());
+        form_.field_count = static_cast<uint16_t>(defs.size());
     }
     const Form *form() const { return &form_; }
 
@@ -85,7 +85,7 @@ TEST(FormLintTest, WarnsOfOverlapsFramesAndWidthFacts)
     struct Row {
         const char *name;
         uint8_t width, height;
-        std::vector<Spec> fields;
+        std::vector<FieldDef> fields;
         std::vector<std::string> expected;
     } rows[] = {
         // ---- Clean forms
