@@ -225,8 +225,11 @@ DayNumber resolve_date(DayNumber stored, uint8_t style)
     }
 }
 
+// How the date words of date fields are taken: as the day they stand for, or as stored.
+enum class Dates { RESOLVED, STORED };
+
 // Reads field `number` (1-based) with its trailing data into a new FormField; null when refused.
-FormField *read_field(Reader &in, int number)
+FormField *read_field(Reader &in, int number, Dates dates)
 {
     long start = in.offset();
     uint8_t record[FORM_FIELD_RECORD_SIZE];
@@ -262,6 +265,8 @@ FormField *read_field(Reader &in, int number)
             break;
         return field;
     case FT_DATE:
+        if (dates == Dates::STORED)
+            return field;
         if (field->has_min)
             field->min.date = resolve_date(field->min.date, field->style);
         if (field->has_max)
@@ -326,7 +331,10 @@ std::FILE *form_file_open(const char *name, char *path, std::size_t size, FormFi
     return file;
 }
 
-int form_file_read(std::FILE *file, Form *form, FormFileError *error)
+namespace
+{
+
+int read_form(std::FILE *file, Form *form, FormFileError *error, Dates dates)
 {
     form->state = FS_EMPTY;
     form->field_count = 0;
@@ -362,7 +370,7 @@ int form_file_read(std::FILE *file, Form *form, FormFileError *error)
     form->frame_style = form_header[8];
 
     for (uint16_t i = 0; i < count; ++i) {
-        FormField *field = read_field(in, i + 1);
+        FormField *field = read_field(in, i + 1, dates);
         if (field == nullptr) {
             form_free(form);
             return 2;
@@ -372,6 +380,18 @@ int form_file_read(std::FILE *file, Form *form, FormFileError *error)
     }
     form->state = FS_LOADED;
     return 1;
+}
+
+} // namespace
+
+int form_file_read(std::FILE *file, Form *form, FormFileError *error)
+{
+    return read_form(file, form, error, Dates::RESOLVED);
+}
+
+int form_file_read_stored(std::FILE *file, Form *form, FormFileError *error)
+{
+    return read_form(file, form, error, Dates::STORED);
 }
 
 const char *form_file_status_text(FormFileStatus status)

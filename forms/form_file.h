@@ -68,5 +68,10 @@ int form_file_read(std::FILE *file, Form *form, FormFileError *error);
 // list); null is ignored. form_free uses it for every field.
 void form_field_free(FormField *field);
 
+// As form_file_read, but the date words of date fields stay as the file stores them: the codes
+// of YESTERDAY, TODAY and TOMORROW are not replaced and initial dates are not validated. For tools
+// that show or write back what a file holds.
+int form_file_read_stored(std::FILE *file, Form *form, FormFileError *error);
+
 // A short English text for a status ("the file ends inside a field record").
 const char *form_file_status_text(FormFileStatus status);

@@ -253,6 +253,26 @@ TEST_F(FormFileTest, DateOutsideItsLimitsRefusesTheFile)
     EXPECT_EQ(error.offset, f.items[5].start + 40); // items: headers, n, t, its text, d
 }
 
+TEST_F(FormFileTest, StoredReadKeepsDateWordsAsTheFileHoldsThem)
+{
+    FormBytes f(1, 0x07, 20, 5, 1);
+    f.record(FieldRecord("d", FT_DATE, 8)
+                 .byte(15, 1)
+                 .byte(16, 1)
+                 .word(20, DATE_KW_TOMORROW)
+                 .word(22, DATE_KW_YESTERDAY)
+                 .word(40, DATE_KW_TODAY));
+    std::FILE *stream = f.stream(f.bytes.size());
+    FormFileError error{};
+    ASSERT_EQ(form_file_read_stored(stream, &form, &error), 1) << "no date is checked";
+    std::fclose(stream);
+    EXPECT_EQ(error.status, FORM_FILE_OK);
+    EXPECT_EQ(form.fields[0]->min.date, DATE_KW_TOMORROW);
+    EXPECT_EQ(form.fields[0]->max.date, DATE_KW_YESTERDAY);
+    EXPECT_EQ(form.fields[0]->value.date, DATE_KW_TODAY);
+    EXPECT_EQ(form_release(&form), 1);
+}
+
 TEST_F(FormFileTest, OnlyTheFourSignatureBytesAreExamined)
 {
     for (int offset = 0; offset < FORM_FILE_HEADER_SIZE; ++offset) {

@@ -34,13 +34,13 @@ std::string compile_ok(const std::string &source)
     return bytes;
 }
 
-// dump of the file's form as form_source_read leaves it.
+// dump of the file's form as form_file_read_stored leaves it.
 std::string dump_of(const std::string &bytes)
 {
     std::FILE *f = file_of(bytes);
     Form form{};
     FormFileError error{};
-    int read = form_source_read(f, &form, &error);
+    int read = form_file_read_stored(f, &form, &error);
     std::fclose(f);
     EXPECT_EQ(read, 1) << form_source_refusal(error);
     std::string text = read == 1 ? form_source_dump(&form) : "";

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +14,6 @@
 
 #include <toml++/toml.h>
 
-#include "ui/console.h"
 #include "ui/cp437.h"
 #include "values/date.h"
 #include "values/display.h"
@@ -1028,26 +1026,6 @@ void dump_field(std::string *out, const FormField &f)
     }
 }
 
-// The clock of form_source_read: the stored day, moved by whole days.
-class StoredClock final : public ConsoleBackend {
-public:
-    KeyCode read_key() override { return 0; }
-    int key_waiting() override { return 0; }
-    void speaker_on(unsigned) override {}
-    void delay_ms(unsigned) override {}
-    void speaker_off() override {}
-    void local_date(long offset_seconds, int *day, int *month, int *year) override
-    {
-        using namespace std::chrono;
-        year_month_day d{sys_days{std::chrono::year{STORED_CLOCK_YEAR} / STORED_CLOCK_MONTH /
-                                  STORED_CLOCK_DAY} +
-                         days{offset_seconds / 86400}};
-        *day = static_cast<int>(static_cast<unsigned>(d.day()));
-        *month = static_cast<int>(static_cast<unsigned>(d.month()));
-        *year = static_cast<int>(d.year()) - 1900;
-    }
-};
-
 } // namespace
 
 std::string form_source_dump(const Form *form)
@@ -1063,15 +1041,6 @@ std::string form_source_dump(const Form *form)
         if (form->fields[i] != nullptr)
             dump_field(&out, *form->fields[i]);
     return out;
-}
-
-int form_source_read(std::FILE *file, Form *form, FormFileError *error)
-{
-    StoredClock clock;
-    console_install(&clock, 1, 1);
-    int result = form_file_read(file, form, error);
-    console_install(nullptr, 0, 0);
-    return result;
 }
 
 std::string form_source_refusal(const FormFileError &error)

@@ -18,19 +18,9 @@ int form_source_compile(std::string_view text, const std::string &source_name, s
                         std::string *errors);
 
 // The source of a loaded form (FS_LOADED or FS_OPEN) whose date words are the stored ones, as
-// form_source_read leaves them. Compiling it gives a file that loads to the same form; for a file
-// that form_source_compile wrote, the very same bytes.
+// form_file_read_stored leaves them. Compiling it gives a file that loads to the same form; for a
+// file that form_source_compile wrote, the very same bytes.
 std::string form_source_dump(const Form *form);
-
-// The day on which the engine's date words name themselves: loading on 4 June 2079 turns
-// YESTERDAY, TODAY and TOMORROW into 65533, 65534 and 65535, the codes that stand for them.
-enum { STORED_CLOCK_DAY = 4, STORED_CLOCK_MONTH = 6, STORED_CLOCK_YEAR = 2079 };
-
-// Reads a form file with form_file_read while the clock stands on the day above, so that every
-// date word of the form is the one the file holds. Installs a console backend of its own for the
-// read and removes it after: call it while no other backend is installed. Results and *error as
-// form_file_read gives them.
-int form_source_read(std::FILE *file, Form *form, FormFileError *error);
 
 // "refused at byte N, field K: the reader's reason" for a refusal of form_file_read.
 std::string form_source_refusal(const FormFileError &error);

@@ -172,15 +172,7 @@ int cmd_dump(const std::vector<std::string> &args)
         return EXIT_INPUT;
     Form form{};
     FormFileError error{};
-    int read = form_source_read(file, &form, &error);
-    if (read != 1 && error.status == FORM_FILE_BAD_DATE) {
-        // A date word against a fixed limit: the stored clock may refuse what today's accepts.
-        std::rewind(file);
-        read = form_file_read(file, &form, &error);
-        if (read == 1)
-            std::fprintf(stderr, "formtool: %s: the date words of this form are written as the "
-                                 "days they stand for today\n", path.c_str());
-    }
+    int read = form_file_read_stored(file, &form, &error);
     std::fclose(file);
     if (read != 1) {
         std::fprintf(stderr, "formtool: %s: %s\n", path.c_str(), form_source_refusal(error).c_str());
