@@ -134,8 +134,25 @@ e2e_lacks_text() { [[ $E2E_SCREEN != *"$1"* ]]; }
 e2e_wait_for() { e2e_wait_until e2e_has_text "$1"; }
 e2e_wait_gone() { e2e_wait_until e2e_lacks_text "$1"; }
 
+# Applies the parameters of one SGR sequence ("1;33;44") to the caller's fg, bg and bold.
+e2e_apply_sgr() {
+    local p ps
+    IFS=';' read -ra ps <<<"${1:-0}"
+    for p in "${ps[@]}"; do
+        case $p in
+        0 | '') fg=default bg=default bold=0 ;;
+        1) bold=1 ;;
+        22) bold=0 ;;
+        3[0-7] | 9[0-7]) fg=$p ;;
+        39) fg=default ;;
+        4[0-7]) bg=$p ;;
+        49) bg=default ;;
+        esac
+    done
+}
+
 e2e_sgr_at() {
-    local text=$1 screen prefix params p ps fg=default bg=default bold=0
+    local text=$1 screen prefix params fg=default bg=default bold=0
     local re=$'\e''\[([0-9;]*)m'
     # The colour state runs on across rows: everything before the text counts.
     screen=$(e2e_screen_sgr)
@@ -144,18 +161,7 @@ e2e_sgr_at() {
     while [[ $prefix =~ $re ]]; do
         params=${BASH_REMATCH[1]}
         prefix=${prefix#*"${BASH_REMATCH[0]}"}
-        IFS=';' read -ra ps <<<"${params:-0}"
-        for p in "${ps[@]}"; do
-            case $p in
-            0 | '') fg=default bg=default bold=0 ;;
-            1) bold=1 ;;
-            22) bold=0 ;;
-            3[0-7] | 9[0-7]) fg=$p ;;
-            39) fg=default ;;
-            4[0-7]) bg=$p ;;
-            49) bg=default ;;
-            esac
-        done
+        e2e_apply_sgr "$params"
     done
     echo "fg=$fg bg=$bg bold=$bold"
 }
@@ -216,7 +222,7 @@ e2e_shell_status() {
 e2e_has_status_line() { grep -q '^status=[0-9]*$' <<<"$E2E_SCREEN"; }
 
 e2e_cells() {
-    local line fg=default bg=default bold=0 row=0 col i c params p ps
+    local line fg=default bg=default bold=0 row=0 col i c params
     local re=$'^\e''\[([0-9;]*)m'
     while IFS= read -r line; do
         row=$((row + 1))
@@ -225,18 +231,7 @@ e2e_cells() {
             if [[ $line =~ $re ]]; then
                 params=${BASH_REMATCH[1]}
                 line=${line:${#BASH_REMATCH[0]}}
-                IFS=';' read -ra ps <<<"${params:-0}"
-                for p in "${ps[@]}"; do
-                    case $p in
-                    0 | '') fg=default bg=default bold=0 ;;
-                    1) bold=1 ;;
-                    22) bold=0 ;;
-                    3[0-7] | 9[0-7]) fg=$p ;;
-                    39) fg=default ;;
-                    4[0-7]) bg=$p ;;
-                    49) bg=default ;;
-                    esac
-                done
+                e2e_apply_sgr "$params"
                 continue
             fi
             echo "$row $col $fg $bg $bold"
