@@ -15,6 +15,8 @@ if (($#)); then
   esac
 fi
 
+source scripts/setup.sh
+setup_jobs
 cmake --preset fuzz >/dev/null && cmake --build --preset fuzz >/dev/null || exit 1
 
 bin=build/fuzz/fuzz

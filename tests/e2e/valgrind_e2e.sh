@@ -4,7 +4,8 @@
 source "$(dirname "$0")/lib.sh"
 command -v valgrind >/dev/null || { echo "skipped: valgrind is not installed"; exit 77; }
 [[ -n ${E2E_MEDOFFICE:-} ]] || e2e_fail "E2E_MEDOFFICE is not set"
-forms=${E2E_FORMS_DIR:-$E2E_BUILD_DIR/forms}
+[[ -n ${E2E_FORMS_DIR:-} ]] || e2e_fail "E2E_FORMS_DIR is not set"
+forms=$E2E_FORMS_DIR
 [[ -f $forms/pulldown.CFO ]] || e2e_fail "no $forms/pulldown.CFO"
 E2E_TIMEOUT=60
 log=$E2E_DIR/valgrind.log
