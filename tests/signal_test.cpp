@@ -172,14 +172,20 @@ class SignalTable : public ::testing::Test
 
 TEST_F(SignalTable, SignalsFromOutsideRestoreTheTerminalAndEndByThatSignal)
 {
+    // Every signal whose default action ends the process, the real-time ones at both ends of
+    // their range included.
     const struct {
         const char *name;
         int signo;
-    } signals[] = {{"SIGTERM", SIGTERM},
-                   {"SIGHUP", SIGHUP},
-                   {"SIGINT", SIGINT},
-                   {"SIGQUIT", SIGQUIT},
-                   {"SIGSEGV", SIGSEGV}};
+    } signals[] = {
+        {"SIGTERM", SIGTERM},   {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},
+        {"SIGQUIT", SIGQUIT},   {"SIGSEGV", SIGSEGV},     {"SIGUSR1", SIGUSR1},
+        {"SIGUSR2", SIGUSR2},   {"SIGALRM", SIGALRM},     {"SIGPIPE", SIGPIPE},
+        {"SIGXCPU", SIGXCPU},   {"SIGXFSZ", SIGXFSZ},     {"SIGSYS", SIGSYS},
+        {"SIGTRAP", SIGTRAP},   {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+        {"SIGPWR", SIGPWR},     {"SIGSTKFLT", SIGSTKFLT}, {"SIGIO", SIGIO},
+        {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
+    };
     for (const State &state : states) {
         for (const auto &sig : signals) {
             SCOPED_TRACE(std::string(state.name) + ", " + sig.name);
@@ -218,23 +224,29 @@ TEST_F(SignalTable, ClosedTerminalEndsTheProgramWithoutSpinning)
 
 TEST_F(SignalTable, StopAndContinueGiveTheTerminalBackAndRepaint)
 {
+    const struct {
+        const char *name;
+        int signo;
+    } stops[] = {{"SIGTSTP", SIGTSTP}, {"SIGTTIN", SIGTTIN}, {"SIGTTOU", SIGTTOU}};
     for (const State &state : states) {
-        SCOPED_TRACE(state.name);
-        PtyProgram p(state.program, true);
-        if (!reach(p, state))
-            continue;
-        kill(p.pid, SIGTSTP);
-        ASSERT_TRUE(p.wait_stopped()) << "the program did not stop";
-        ASSERT_TRUE(p.read_until(leave_alt));
-        EXPECT_TRUE(p.modes_as_before()) << "the stopped program left its modes";
-        std::size_t mark = p.output.size();
-        kill(p.pid, SIGCONT);
-        ASSERT_TRUE(p.read_until(enter_alt, mark)) << p.output.substr(mark);
-        ASSERT_TRUE(p.read_until(state.shown, mark)) << "no repaint: " << p.output.substr(mark);
-        EXPECT_FALSE(p.modes_as_before()) << "raw modes were not set again";
-        EXPECT_TRUE(p.idles()) << "the continued program spins";
-        expect_normal_end(p, state);
-        expect_given_back(p);
+        for (const auto &stop : stops) {
+            SCOPED_TRACE(std::string(state.name) + ", " + stop.name);
+            PtyProgram p(state.program, true);
+            if (!reach(p, state))
+                continue;
+            kill(p.pid, stop.signo);
+            ASSERT_TRUE(p.wait_stopped()) << "the program did not stop";
+            ASSERT_TRUE(p.read_until(leave_alt));
+            EXPECT_TRUE(p.modes_as_before()) << "the stopped program left its modes";
+            std::size_t mark = p.output.size();
+            kill(p.pid, SIGCONT);
+            ASSERT_TRUE(p.read_until(enter_alt, mark)) << p.output.substr(mark);
+            ASSERT_TRUE(p.read_until(state.shown, mark)) << "no repaint: " << p.output.substr(mark);
+            EXPECT_FALSE(p.modes_as_before()) << "raw modes were not set again";
+            EXPECT_TRUE(p.idles()) << "the continued program spins";
+            expect_normal_end(p, state);
+            expect_given_back(p);
+        }
     }
 }
 
