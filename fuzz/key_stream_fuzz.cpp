@@ -57,7 +57,8 @@ bool blank_screen()
     return true;
 }
 
-// A folder of this process's own for the status forms of the inputs, removed at exit.
+// A folder of this process's own for the status forms of the inputs, removed at exit (a crash,
+// which ends the process at once, leaves it behind).
 std::string form_folder;
 std::string form_path;
 
