@@ -29,6 +29,7 @@ namespace
 enum ChildSetup {
     OWN_SESSION,   // the pty is the child's controlling terminal: hang-ups and resizes reach it
     IGNORE_HANGUP, // as OWN_SESSION, with SIGHUP ignored from the start
+    OWN_USR1,      // as OWN_SESSION, with a SIGUSR1 handler of its own that ends it with 42
     // Only a process group of its own in the test's session, as a shell's job is: a stop signal
     // stops it (in a session of its own it would be an orphaned group, which stop signals skip).
     JOB_OF_SESSION,
@@ -81,6 +82,8 @@ int recurse(int depth)
         setenv("TERM", "no-such-terminal", 1);
     if (setup == IGNORE_HANGUP)
         signal(SIGHUP, SIG_IGN);
+    if (setup == OWN_USR1)
+        signal(SIGUSR1, [](int) { _exit(42); });
     int rc = terminal_start();
     if (setup == UNKNOWN_TERM) {
         TextInfo info{};
@@ -138,6 +141,18 @@ TEST(TerminalPty, SignalsFromOutsideRestoreTheTerminalAndEndByThatSignal)
         EXPECT_NE(tail.find(leave_alt), std::string::npos);
         EXPECT_NE(tail.find(cursor_on), std::string::npos);
     }
+}
+
+// A program that handles a signal itself keeps its handler: the backend does not take it over.
+TEST(TerminalPty, ASignalTheProgramHandlesStaysItsOwn)
+{
+    BackendChild child(OWN_USR1);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(child.read_until("READY")) << child.output;
+    kill(child.pid, SIGUSR1);
+    ASSERT_TRUE(child.wait_end());
+    ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 42);
 }
 
 // A crash gives the terminal back before it takes its course: with the sanitizers, their report
