@@ -31,12 +31,25 @@ enum {
     INVOICES_DELETE = 4,
 };
 
-// The status form's fields, found by name; 0 for a field the form file lacks.
+// The status form's fields, found by name; 0 for a field the form file lacks or has of another
+// type.
 struct StatusFields {
     int16_t menu = 0;
     int16_t option = 0;
     int16_t message = 0;
 };
+
+// The number of the field of that name when it has the type of the values written into it; 0, as
+// for a missing field, otherwise: a value is read in the shape of the field's type, so a number
+// stored into a text field would be taken for a text pointer.
+int16_t find_status_field(Form *form, const char *name, FieldType type)
+{
+    int16_t number = 0;
+    form_find_field(form, name, &number);
+    if (number < 1 || number > form->field_count || form->fields[number - 1]->type != type)
+        return 0;
+    return number;
+}
 
 // Writes a choice into the status form; a field that refuses its value keeps the old one.
 void show_choice(Form *form, const StatusFields &fields, int16_t title, int16_t item)
@@ -78,9 +91,9 @@ int app_run()
     Form status_form{};
     StatusFields fields;
     form_load(&status_form, "pulldown");
-    form_find_field(&status_form, "menu", &fields.menu);
-    form_find_field(&status_form, "option", &fields.option);
-    form_find_field(&status_form, "message", &fields.message);
+    fields.menu = find_status_field(&status_form, "menu", FT_NUMBER);
+    fields.option = find_status_field(&status_form, "option", FT_NUMBER);
+    fields.message = find_status_field(&status_form, "message", FT_TEXT);
     form_set_field_flag(&status_form, fields.menu, 6);
     form_set_field_flag(&status_form, fields.option, 6);
     form_set_field_flag(&status_form, fields.message, 7);

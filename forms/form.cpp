@@ -274,28 +274,28 @@ int form_get_field(Form *form, int16_t number, FieldValue *value)
     return 1;
 }
 
-int form_set_field(Form *form, int16_t number, const FieldValue *value)
+int form_set_field(Form *form, int16_t number, FieldValue *value)
 {
     FormField *field = field_of(form, number);
     if (field == nullptr || value == nullptr || field->flags & FF_PROTECTED)
         return 2;
-    FieldValue candidate = *value;
-    if (!acceptable(&candidate, field))
+    if (!acceptable(value, field))
         return 2;
     if (field->on_change != nullptr) {
-        if (field->on_change(number, &candidate) == 0)
+        if (field->on_change(number, value) == 0)
             return 2;
-        // What the callback leaves is what is stored, so it passes the same check.
-        if (!acceptable(&candidate, field))
+        // What the callback leaves is what is stored, so it passes the same check: a text it
+        // put there could be longer than the field's buffer.
+        if (!acceptable(value, field))
             return 2;
     }
     if (field->type == FT_TEXT) {
-        std::size_t length = strnlen(candidate.text, field->width);
+        std::size_t length = strnlen(value->text, field->width);
         char *text = const_cast<char *>(field->value.text);
-        std::memmove(text, candidate.text, length);
+        std::memmove(text, value->text, length);
         text[length] = 0;
     } else {
-        field->value = candidate;
+        field->value = *value;
     }
     redraw_if_open(form, number);
     return 1;

@@ -48,8 +48,9 @@ union FieldValue {
     uint8_t choice;   // FT_CHOICE
 };
 
-// Consulted by form_set_field before a value is stored: 0 refuses the candidate, anything else
-// accepts it. The callback may change the candidate; what it leaves is what is stored.
+// Consulted by form_set_field before a value is stored, with the caller's own candidate: 0
+// refuses it, anything else accepts it. The callback may change the candidate; what it leaves
+// is checked again and stored.
 typedef int16_t (*FieldChangeProc)(int16_t field_number, FieldValue *candidate);
 
 struct FormField {
@@ -119,6 +120,11 @@ void form_draw_field(Form *form, uint16_t index);
 // there is none. 1 searched; 2 the form is empty.
 int form_find_field(Form *form, const char *name, int16_t *number);
 int form_get_field(Form *form, int16_t number, FieldValue *value);
-int form_set_field(Form *form, int16_t number, const FieldValue *value);
+// Checks the candidate *value against the field, then gives that very candidate to the field's
+// change callback, which may change it (what it leaves in *value stays there, even when the value
+// is refused); what it leaves is checked again and stored. 1 stored and drawn on an open form;
+// 2 refused (empty form, number out of range, protected field, a value the field may not hold,
+// a veto of the callback), the field unchanged.
+int form_set_field(Form *form, int16_t number, FieldValue *value);
 int form_get_choice_text(Form *form, int16_t number, char *buffer);
 int form_set_field_flag(Form *form, int16_t number, FieldFlagOp op);

@@ -1,14 +1,20 @@
-// Fuzz target: the whole program on a virtual console with arbitrary keys. The first byte picks
-// the screen size (80 x 25 first, down to 1 x 1) and may make the n-th allocation fail; each
-// further byte is one key of a table of the keys the program knows (or, after 0xF0, a raw key word
-// from the next two bytes). A fitting end (Enter for a help box, Esc for a pull-down, Esc for the
-// bar) always ends the run; afterwards the bar's row and the form's area, indeed the whole screen,
-// are blank again and no block is held.
+// Fuzz target: the whole program on a virtual console with arbitrary keys and, when the input
+// says so, an arbitrary status form. The first byte picks the screen size (80 x 25 first, down to
+// 1 x 1) and may make the n-th allocation fail; each further byte is one key of a table of the keys
+// the program knows (or, after 0xF0, a raw key word from the next two bytes). When the marker
+// "CFO=" follows the keys, the bytes after it are the status form file "pulldown"; otherwise the
+// shipped form is read. A fitting end (Enter for a help box, Esc for a pull-down, Esc for the bar)
+// always ends the run; afterwards the bar's row and the form's area, indeed the whole screen, are
+// blank again and no block is held.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "ui/keys.h"
@@ -34,6 +40,8 @@ constexpr uint16_t keys[] = {
 };
 constexpr std::size_t key_count = sizeof keys / sizeof *keys;
 
+constexpr std::string_view form_marker = "CFO=";
+
 [[noreturn]] void fail(const char *what)
 {
     std::fprintf(stderr, "%s\n%s", what, vconsole_screen().c_str());
@@ -49,13 +57,58 @@ bool blank_screen()
     return true;
 }
 
+// A folder of this process's own for the status forms of the inputs, removed at exit (a crash,
+// which ends the process at once, leaves it behind).
+std::string form_folder;
+std::string form_path;
+
+void remove_form_folder()
+{
+    std::remove(form_path.c_str());
+    rmdir(form_folder.c_str());
+}
+
+bool make_form_folder()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") +
+                          "/key_stream_fuzz_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return false;
+    form_folder = pattern;
+    form_path = form_folder + "/pulldown.CFO";
+    return std::atexit(remove_form_folder) == 0;
+}
+
+bool write_form(const uint8_t *bytes, std::size_t size)
+{
+    std::FILE *file = std::fopen(form_path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = std::fwrite(bytes, 1, size, file) == size;
+    return std::fclose(file) == 0 && ok;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
-    static const bool configured = [] { return setenv("FORMS", FORMS_DIR, 1) == 0; }();
+    static const bool configured = make_form_folder();
     if (!configured || size == 0)
         return 0;
+    // The keys end where the form file begins.
+    std::string_view input(reinterpret_cast<const char *>(data), size);
+    const std::size_t marker = input.find(form_marker, 1);
+    const bool own_form = marker != std::string_view::npos;
+    const std::size_t keys_end = own_form ? marker : size;
+    if (own_form) {
+        const std::size_t form_start = marker + form_marker.size();
+        if (!write_form(data + form_start, size - form_start))
+            fail("the form file could not be written");
+    }
+    if (setenv("FORMS", own_form ? form_folder.c_str() : FORMS_DIR, 1) != 0)
+        fail("FORMS could not be set");
+
     // First byte: bits 0-4 the allocation to fail (0 none), bits 5-7 the screen size.
     const long fail_nth = data[0] & 0x1F;
     const Size size_of_screen = sizes[data[0] >> 5];
@@ -65,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     vconsole_set_date(15, 6, 1996);
     const long live = mem_live_blocks();
 
-    for (std::size_t i = 1; i < size; ++i) {
-        if (data[i] >= 0xF0 && i + 2 < size) {
+    for (std::size_t i = 1; i < keys_end; ++i) {
+        if (data[i] >= 0xF0 && i + 2 < keys_end) {
             vconsole_push_key(static_cast<uint16_t>(data[i + 1] << 8 | data[i + 2]));
             i += 2;
         } else {
@@ -87,9 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     mem_fail_nth(0);
     if (status != 1 && status != 2)
         fail("exit status neither 1 nor 2");
-    // The status form is 40 x 5 at row 2: on a screen that holds it, only a lack of memory may
-    // keep it from being shown.
-    if (status == 2 && fail_nth == 0 && cols >= 40 && rows >= 6)
+    // The shipped status form is 40 x 5 at row 2: on a screen that holds it, only a lack of
+    // memory may keep it from being shown.
+    if (!own_form && status == 2 && fail_nth == 0 && cols >= 40 && rows >= 6)
         fail("the status form was not shown although memory never ran short");
     if (!blank_screen())
         fail("the screen under the bar, the menus or the form was not put back");

@@ -1,13 +1,21 @@
 // The practice's program on a scripted 80 x 25 console: the bar and its colours, each pull-down
 // below its title, "Delete" never reachable, re-entry after a choice, LOGOUT keeping the program
-// running, F1 beeping in the pull-downs without help, and the screen given back at the end with exit status 2 (no status form).
+// running, F1 beeping in the pull-downs without help, and the screen given back at the end with
+// exit status 2 (no status form); status forms whose fields have other types than the program
+// writes.
 #include "app/app.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "forms/form.h"
+#include "tests/form_bytes.h"
+#include "tests/forms_setting.h"
 #include "tests/script_backend.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
@@ -196,6 +204,77 @@ TEST_F(AppTest, LeavingByEscOnLogoutFromAnOpenPullDown)
 {
     keys({KC_ENTER, KC_DOWN, KC_ENTER, KC_LEFT, KC_ESC});
     run_to_end();
+}
+
+// A status form whose "menu", "option" or "message" has another type than the value the program
+// writes: read in the wrong shape the value would crash the program (a number taken for a text)
+// or show a pointer's bits, so such a field counts as missing, keeps what it showed, and the
+// fields of the right type still report the choice (LOGOUT: menu 6, option 0, the message).
+TEST_F(AppTest, AStatusFieldOfAnotherTypeCountsAsMissing)
+{
+    struct Row {
+        const char *name;
+        FieldType menu, option, message;
+    };
+    const Row rows[] = {
+        {"all as the program writes them", FT_NUMBER, FT_NUMBER, FT_TEXT},
+        {"menu a text", FT_TEXT, FT_NUMBER, FT_TEXT},
+        {"option a text", FT_NUMBER, FT_TEXT, FT_TEXT},
+        {"menu a decimal", FT_DECIMAL, FT_NUMBER, FT_TEXT},
+        {"option a choice", FT_NUMBER, FT_CHOICE, FT_TEXT},
+        {"message a number", FT_NUMBER, FT_NUMBER, FT_NUMBER},
+        {"message a logical", FT_NUMBER, FT_NUMBER, FT_LOGICAL},
+    };
+    SavedForms saved_forms;
+    char dir[] = "/tmp/app_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    set_forms(dir);
+    const std::string path = std::string(dir) + "/pulldown.CFO";
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        FormBytes form(3, 0x1F, 40, 5, 1);
+        const struct {
+            const char *name;
+            FieldType type;
+            uint8_t col, row, width;
+        } fields[] = {{"menu", row.menu, 2, 1, 2},
+                      {"option", row.option, 6, 1, 2},
+                      {"message", row.message, 2, 2, 26}};
+        for (const auto &f : fields) {
+            FieldRecord record(f.name, f.type, f.width);
+            record.at(f.col, f.row).attr(0x1E);
+            if (f.type == FT_CHOICE)
+                record.byte(41, 2);
+            form.record(record);
+            if (f.type == FT_CHOICE)
+                form.counted("A^B");
+        }
+        ASSERT_TRUE(form.write(path));
+
+        // Screen columns and widths of the three fields, on rows 3 and 4 below the frame line.
+        auto menu = [] { return vconsole_row(3).substr(2, 2); };
+        auto option = [] { return vconsole_row(3).substr(6, 2); };
+        auto message = [] { return vconsole_row(4).substr(2, 26); };
+        std::string menu_before, option_before, message_before;
+        console.push(KC_LEFT, [&] {
+            menu_before = menu();
+            option_before = option();
+            message_before = message();
+        });
+        console.push(KC_ENTER);
+        console.push(KC_ESC, [&] {
+            EXPECT_EQ(menu(), row.menu == FT_NUMBER ? " 6" : menu_before);
+            EXPECT_EQ(option(), row.option == FT_NUMBER ? " 0" : option_before);
+            EXPECT_EQ(message(),
+                      row.message == FT_TEXT ? "No sub-menu available     " : message_before);
+        });
+        EXPECT_EQ(app_run(), 1);
+        EXPECT_EQ(vconsole_screen(), screen_before);
+        EXPECT_EQ(mem_live_blocks(), blocks_before);
+        EXPECT_TRUE(console.steps.empty()) << "keys left unread";
+    }
+    std::remove(path.c_str());
+    rmdir(dir);
 }
 
 } // namespace

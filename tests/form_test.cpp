@@ -305,21 +305,33 @@ TEST_F(FormWindow, NoMemoryForTheSaveBufferRefusesTheOpen)
 
 // ---- Field access -------------------------------------------------------------------------
 
-int16_t refuse_all(int16_t, FieldValue *)
+// The change callbacks of the tests note the field number and the candidate they were given.
+int16_t seen_number = 0;
+const FieldValue *seen_candidate = nullptr;
+
+int16_t refuse_all(int16_t number, FieldValue *candidate)
 {
+    seen_number = number;
+    seen_candidate = candidate;
     return 0;
 }
-int16_t accept_all(int16_t, FieldValue *)
+int16_t accept_all(int16_t number, FieldValue *candidate)
 {
+    seen_number = number;
+    seen_candidate = candidate;
     return 1;
 }
-int16_t add_one(int16_t, FieldValue *candidate)
+int16_t add_one(int16_t number, FieldValue *candidate)
 {
+    seen_number = number;
+    seen_candidate = candidate;
     ++candidate->number;
     return 1;
 }
-int16_t lengthen(int16_t, FieldValue *candidate)
+int16_t lengthen(int16_t number, FieldValue *candidate)
 {
+    seen_number = number;
+    seen_candidate = candidate;
     candidate->text = "much too long for the field";
     return 1;
 }
@@ -485,7 +497,8 @@ TEST_F(FieldAccess, ValuesByTypeAndTheirChecks)
         const FormField before = *form.fields[row.number - 1];
         const std::string before_text =
             before.type == FT_TEXT ? std::string(before.value.text) : std::string();
-        EXPECT_EQ(form_set_field(&form, row.number, &row.set), row.expected);
+        FieldValue candidate = row.set;
+        EXPECT_EQ(form_set_field(&form, row.number, &candidate), row.expected);
         const FormField *field = form.fields[row.number - 1];
         if (field->type == FT_TEXT) {
             EXPECT_EQ(field->value.text, before.value.text); // the field keeps its own buffer
@@ -566,7 +579,15 @@ TEST_F(FieldAccess, OnChangeRefusesAcceptsAndChangesTheCandidate)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         form.fields[row.number - 1]->on_change = row.proc;
-        EXPECT_EQ(form_set_field(&form, row.number, &row.set), row.expected);
+        // The callback is given the caller's own candidate, and what it leaves there stays.
+        FieldValue candidate = row.set;
+        seen_candidate = nullptr;
+        EXPECT_EQ(form_set_field(&form, row.number, &candidate), row.expected);
+        EXPECT_EQ(seen_number, row.number);
+        EXPECT_EQ(seen_candidate, &candidate);
+        if (row.proc == add_one) {
+            EXPECT_EQ(candidate.number, 6);
+        }
         EXPECT_EQ(vconsole_row(2).substr(1, 2), row.shown);
     }
     EXPECT_STREQ(form.fields[N_MSG - 1]->value.text, "hello");

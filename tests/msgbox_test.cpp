@@ -229,10 +229,16 @@ TEST_F(MsgBox, LinesFormattedAndControlCharactersDropped)
     EXPECT_EQ(msgbox_print("a\tb\nc\x01\x1F%s", "\x7F\xB3"), 0);
     // 76 characters once the tabs are gone.
     EXPECT_EQ(msgbox_print("\t%s\t", repeat('y', 76).c_str()), 0);
-    ASSERT_EQ(message_box.line_count, 3);
+    // A NUL in the output ends the line, as it ends a C string; what follows it, even more than
+    // the line buffer holds, is not part of the line.
+    EXPECT_EQ(msgbox_print("ab%cde", 0), 0);
+    EXPECT_EQ(msgbox_print("ok%c%s", 0, repeat('x', 200).c_str()), 0);
+    ASSERT_EQ(message_box.line_count, 5);
     EXPECT_STREQ(message_box.lines[0], "for option 5.");
     EXPECT_STREQ(message_box.lines[1], "abc\x7F\xB3");
     EXPECT_EQ(std::strlen(message_box.lines[2]), 76u);
+    EXPECT_STREQ(message_box.lines[3], "ab");
+    EXPECT_STREQ(message_box.lines[4], "ok");
     EXPECT_EQ(message_box.width, 80);
 }
 

@@ -397,6 +397,33 @@ TEST_F(PullDownTest, AllDisabledShowsNoHighlightAndLeavesOnlyByAnEndingKey)
     pulldown_hide(&pd);
 }
 
+// pulldown_init refuses a record of no items, but pulldown_show draws any record that fits: the
+// frame of two lines, no highlight. The keys that move or choose do nothing (no step may divide
+// by the item count or search for ever), an ending key leaves, and no item can be enabled.
+TEST_F(PullDownTest, ARecordOfNoItemsIsShownAndLeftOnlyByAnEndingKey)
+{
+    const char *none[] = {nullptr};
+    PullDown pd;
+    ASSERT_EQ(init(&pd, none, PD_END_ESC), 1);
+    ASSERT_EQ(pd.height, 2);
+    ASSERT_EQ(pd.width, 12);
+    fill_pattern();
+    ASSERT_EQ(pulldown_show(&pd, 3, 2), 0);
+    EXPECT_EQ(cells(3, 2, 12), "\xDA\xC4\xB4 Menu \xC3\xC4\xBF");
+    EXPECT_EQ(cells(3, 3, 12), "\xC0" + std::string(10, '\xC4') + "\xD9");
+    EXPECT_EQ(cells(3, 4, 12), std::string(12, 'E')) << "nothing drawn below the frame";
+    for (KeyCode k : {KC_DOWN, KC_UP, KC_ENTER, KC_DOWN})
+        vconsole_push_key(k);
+    vconsole_push_key(KC_ESC);
+    EXPECT_EQ(pulldown_run(&pd), -1);
+    EXPECT_EQ(pd.current, 1);
+    EXPECT_EQ(pulldown_enable_item(&pd, 1, 1), 1);
+    EXPECT_EQ(pulldown_show(&pd, 3, 2), 0) << "shown again in place";
+    EXPECT_EQ(pulldown_hide(&pd), 0);
+    EXPECT_EQ(cells(3, 2, 12), std::string(12, 'C'));
+    EXPECT_EQ(cells(3, 3, 12), std::string(12, 'D'));
+}
+
 TEST_F(PullDownTest, EnablingOnAShownMenuRedrawsAndMovesTheHighlight)
 {
     PullDown pd;

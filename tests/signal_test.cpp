@@ -6,6 +6,7 @@
 // repaints and goes on taking keys to its normal end.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,8 +41,13 @@ class PtyProgram : public PtyChild
         const char *value;
     };
 
-    PtyProgram(const char *path, bool as_job, const std::vector<Setting> &settings = {})
+    // nonblocking: the terminal's open file description is left non-blocking, as another
+    // program sharing it may leave it.
+    PtyProgram(const char *path, bool as_job, const std::vector<Setting> &settings = {},
+               bool nonblocking = false)
         : PtyChild(as_job, [&] {
+              if (nonblocking)
+                  fcntl(0, F_SETFL, fcntl(0, F_GETFL) | O_NONBLOCK);
               setenv("FORMS", FORMS_DIR, 1);
               for (const Setting &setting : settings) {
                   if (setting.value == nullptr)
@@ -172,14 +178,20 @@ class SignalTable : public ::testing::Test
 
 TEST_F(SignalTable, SignalsFromOutsideRestoreTheTerminalAndEndByThatSignal)
 {
+    // Every signal whose default action ends the process, the real-time ones at both ends of
+    // their range included.
     const struct {
         const char *name;
         int signo;
-    } signals[] = {{"SIGTERM", SIGTERM},
-                   {"SIGHUP", SIGHUP},
-                   {"SIGINT", SIGINT},
-                   {"SIGQUIT", SIGQUIT},
-                   {"SIGSEGV", SIGSEGV}};
+    } signals[] = {
+        {"SIGTERM", SIGTERM},   {"SIGHUP", SIGHUP},       {"SIGINT", SIGINT},
+        {"SIGQUIT", SIGQUIT},   {"SIGSEGV", SIGSEGV},     {"SIGUSR1", SIGUSR1},
+        {"SIGUSR2", SIGUSR2},   {"SIGALRM", SIGALRM},     {"SIGPIPE", SIGPIPE},
+        {"SIGXCPU", SIGXCPU},   {"SIGXFSZ", SIGXFSZ},     {"SIGSYS", SIGSYS},
+        {"SIGTRAP", SIGTRAP},   {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+        {"SIGPWR", SIGPWR},     {"SIGSTKFLT", SIGSTKFLT}, {"SIGIO", SIGIO},
+        {"SIGRTMIN", SIGRTMIN}, {"SIGRTMAX", SIGRTMAX},
+    };
     for (const State &state : states) {
         for (const auto &sig : signals) {
             SCOPED_TRACE(std::string(state.name) + ", " + sig.name);
@@ -218,23 +230,29 @@ TEST_F(SignalTable, ClosedTerminalEndsTheProgramWithoutSpinning)
 
 TEST_F(SignalTable, StopAndContinueGiveTheTerminalBackAndRepaint)
 {
+    const struct {
+        const char *name;
+        int signo;
+    } stops[] = {{"SIGTSTP", SIGTSTP}, {"SIGTTIN", SIGTTIN}, {"SIGTTOU", SIGTTOU}};
     for (const State &state : states) {
-        SCOPED_TRACE(state.name);
-        PtyProgram p(state.program, true);
-        if (!reach(p, state))
-            continue;
-        kill(p.pid, SIGTSTP);
-        ASSERT_TRUE(p.wait_stopped()) << "the program did not stop";
-        ASSERT_TRUE(p.read_until(leave_alt));
-        EXPECT_TRUE(p.modes_as_before()) << "the stopped program left its modes";
-        std::size_t mark = p.output.size();
-        kill(p.pid, SIGCONT);
-        ASSERT_TRUE(p.read_until(enter_alt, mark)) << p.output.substr(mark);
-        ASSERT_TRUE(p.read_until(state.shown, mark)) << "no repaint: " << p.output.substr(mark);
-        EXPECT_FALSE(p.modes_as_before()) << "raw modes were not set again";
-        EXPECT_TRUE(p.idles()) << "the continued program spins";
-        expect_normal_end(p, state);
-        expect_given_back(p);
+        for (const auto &stop : stops) {
+            SCOPED_TRACE(std::string(state.name) + ", " + stop.name);
+            PtyProgram p(state.program, true);
+            if (!reach(p, state))
+                continue;
+            kill(p.pid, stop.signo);
+            ASSERT_TRUE(p.wait_stopped()) << "the program did not stop";
+            ASSERT_TRUE(p.read_until(leave_alt));
+            EXPECT_TRUE(p.modes_as_before()) << "the stopped program left its modes";
+            std::size_t mark = p.output.size();
+            kill(p.pid, SIGCONT);
+            ASSERT_TRUE(p.read_until(enter_alt, mark)) << p.output.substr(mark);
+            ASSERT_TRUE(p.read_until(state.shown, mark)) << "no repaint: " << p.output.substr(mark);
+            EXPECT_FALSE(p.modes_as_before()) << "raw modes were not set again";
+            EXPECT_TRUE(p.idles()) << "the continued program spins";
+            expect_normal_end(p, state);
+            expect_given_back(p);
+        }
     }
 }
 
@@ -252,6 +270,64 @@ TEST_F(SignalTable, ResizesDownToOneCellAndBackRepaintAndInputGoesOn)
         ASSERT_TRUE(p.read_until(state.shown, mark)) << "no repaint: " << p.output.substr(mark);
         EXPECT_TRUE(p.idles()) << "the resized program spins";
         expect_normal_end(p, state);
+        expect_given_back(p);
+    }
+}
+
+// ---- A terminal that reads slowly ------------------------------------------------------------
+
+// The terminal's open file description left non-blocking, and a terminal that reads nothing for
+// a second while the program has frame after frame to write: the program waits until the
+// terminal takes more. Afterwards it ends normally on its keys; a signal that ends it while it
+// waits still gives the terminal back; a stop drops the rest of the frame it was writing instead
+// of finishing it on the shell's screen after the continue.
+TEST_F(SignalTable, ANonBlockingTerminalThatReadsSlowlyIsWaitedFor)
+{
+    enum Then { END_BY_KEYS, END_BY_SIGNAL, STOP_AND_CONTINUE };
+    const struct {
+        const char *name;
+        Then then;
+    } rows[] = {{"Esc ends it", END_BY_KEYS},
+                {"SIGTERM while it waits", END_BY_SIGNAL},
+                {"a stop while it waits", STOP_AND_CONTINUE}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        PtyProgram p(MEDOFFICE_PROGRAM, row.then == STOP_AND_CONTINUE, {}, true);
+        if (!reach(p, states[1]))
+            continue;
+        // Each Right opens the next pull-down, a frame to write; nothing is read meanwhile.
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_EQ(write(p.master, "\x1b[C", 3), 3);
+            usleep(5000);
+        }
+        ASSERT_EQ(waitpid(p.pid, &p.status, WNOHANG), 0)
+            << "the program ended while its terminal was slow, status " << p.status;
+        if (row.then == END_BY_KEYS) {
+            p.type({ESC, ESC});
+            ASSERT_TRUE(p.wait_end());
+            ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+            EXPECT_EQ(WEXITSTATUS(p.status), 1);
+        } else if (row.then == END_BY_SIGNAL) {
+            kill(p.pid, SIGTERM);
+            ASSERT_TRUE(p.wait_end());
+            ASSERT_TRUE(WIFSIGNALED(p.status)) << "status " << p.status;
+            EXPECT_EQ(WTERMSIG(p.status), SIGTERM);
+        } else {
+            kill(p.pid, SIGTSTP);
+            ASSERT_TRUE(p.wait_stopped());
+            while (p.read_some(100)) {
+            }
+            ASSERT_TRUE(p.screen_given_back());
+            std::size_t mark = p.output.size();
+            kill(p.pid, SIGCONT);
+            ASSERT_TRUE(p.read_until(enter_alt, mark));
+            EXPECT_EQ(p.output.find(enter_alt, mark), mark)
+                << "drawn after the stop: " << p.output.substr(mark, 200);
+            p.type({ESC, ESC});
+            ASSERT_TRUE(p.wait_end());
+            ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+            EXPECT_EQ(WEXITSTATUS(p.status), 1);
+        }
         expect_given_back(p);
     }
 }

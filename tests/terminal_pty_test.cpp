@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +29,51 @@ namespace
 enum ChildSetup {
     OWN_SESSION,   // the pty is the child's controlling terminal: hang-ups and resizes reach it
     IGNORE_HANGUP, // as OWN_SESSION, with SIGHUP ignored from the start
+    OWN_USR1,      // as OWN_SESSION, with a SIGUSR1 handler of its own that ends it with 42
     // Only a process group of its own in the test's session, as a shell's job is: a stop signal
     // stops it (in a session of its own it would be an orphaned group, which stop signals skip).
     JOB_OF_SESSION,
     UNKNOWN_TERM, // TERM names no terminfo entry: the child reports what terminal_start() did
     KEY_NAMES,    // as OWN_SESSION; shows "key=<name>|" for every key and ends normally on Enter
+    // As OWN_SESSION; the first key makes the child crash.
+    CRASH_WILD_WRITE,     // a write to an address where nothing is mapped
+    CRASH_STACK_OVERFLOW, // a recursion without end
+    CRASH_HEAP_OVERFLOW,  // a write past the end of a heap block (found only by the sanitizers)
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+constexpr bool sanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Recurses until the stack runs out; the array keeps every frame alive.
+int recurse(int depth)
+{
+    volatile char frame[256];
+    frame[0] = static_cast<char>(depth);
+    if (depth == INT_MAX)
+        return 0;
+    return recurse(depth + 1) + frame[0];
+}
+
+[[noreturn]] void crash(ChildSetup setup)
+{
+    if (setup == CRASH_WILD_WRITE) {
+        int *volatile wild = reinterpret_cast<int *>(16);
+        *wild = 1;
+    } else if (setup == CRASH_STACK_OVERFLOW) {
+        recurse(0);
+    } else {
+        char *block = new char[8];
+        volatile std::size_t past_end = 8;
+        block[past_end] = 1;
+        delete[] block;
+    }
+    _exit(101); // the crash did not happen
+}
 
 // The child's side: runs the backend, shows READY and waits for keys.
 [[noreturn]] void run_backend(ChildSetup setup)
@@ -42,6 +82,8 @@ enum ChildSetup {
         setenv("TERM", "no-such-terminal", 1);
     if (setup == IGNORE_HANGUP)
         signal(SIGHUP, SIG_IGN);
+    if (setup == OWN_USR1)
+        signal(SIGUSR1, [](int) { _exit(42); });
     int rc = terminal_start();
     if (setup == UNKNOWN_TERM) {
         TextInfo info{};
@@ -53,6 +95,8 @@ enum ChildSetup {
     put_text_at(1, 1, "READY");
     for (;;) {
         KeyCode key = key_read();
+        if (setup >= CRASH_WILD_WRITE)
+            crash(setup);
         if (setup != KEY_NAMES)
             continue;
         if (key == KC_ENTER) {
@@ -96,6 +140,54 @@ TEST(TerminalPty, SignalsFromOutsideRestoreTheTerminalAndEndByThatSignal)
         std::string tail = after_last_entry(child.output);
         EXPECT_NE(tail.find(leave_alt), std::string::npos);
         EXPECT_NE(tail.find(cursor_on), std::string::npos);
+    }
+}
+
+// A program that handles a signal itself keeps its handler: the backend does not take it over.
+TEST(TerminalPty, ASignalTheProgramHandlesStaysItsOwn)
+{
+    BackendChild child(OWN_USR1);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(child.read_until("READY")) << child.output;
+    kill(child.pid, SIGUSR1);
+    ASSERT_TRUE(child.wait_end());
+    ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 42);
+}
+
+// A crash gives the terminal back before it takes its course: with the sanitizers, their report
+// comes after the restore, on the user's own screen; without, the signal ends the process.
+TEST(TerminalPty, ACrashGivesTheTerminalBackBeforeItsReport)
+{
+    const struct {
+        const char *name;
+        ChildSetup setup;
+        const char *report; // what the sanitizers' report says
+    } rows[] = {
+        {"a wild write", CRASH_WILD_WRITE, "ERROR: AddressSanitizer: SEGV"},
+        {"a stack overflow", CRASH_STACK_OVERFLOW, "ERROR: AddressSanitizer: stack-overflow"},
+        {"a heap overflow", CRASH_HEAP_OVERFLOW, "ERROR: AddressSanitizer: heap-buffer-overflow"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!sanitized && row.setup == CRASH_HEAP_OVERFLOW)
+            continue;
+        BackendChild child(row.setup);
+        ASSERT_GT(child.pid, 0);
+        ASSERT_TRUE(child.read_until("READY")) << child.output;
+        ASSERT_EQ(write(child.master, "x", 1), 1);
+        ASSERT_TRUE(child.wait_end());
+        EXPECT_TRUE(child.modes_as_before());
+        std::string tail = after_last_entry(child.output);
+        std::size_t leave = tail.find(leave_alt);
+        ASSERT_NE(leave, std::string::npos) << "the alternate screen was not left";
+        EXPECT_NE(tail.find(cursor_on), std::string::npos);
+        if (sanitized) {
+            EXPECT_NE(tail.find(row.report, leave), std::string::npos) << tail;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(child.status)) << "status " << child.status;
+            EXPECT_EQ(WTERMSIG(child.status), SIGSEGV);
+        }
     }
 }
 

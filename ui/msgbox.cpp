@@ -111,11 +111,16 @@ int msgbox_print(const char *format, ...)
     va_start(args, format);
     int n = std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    if (n < 0 || n >= static_cast<int>(sizeof text))
+    if (n < 0)
+        return 1;
+    // The line ends at its first NUL, as a C string does; output that the buffer cut off before
+    // any NUL is refused.
+    int end = static_cast<int>(std::strlen(text));
+    if (n >= static_cast<int>(sizeof text) && end == static_cast<int>(sizeof text) - 1)
         return 1;
 
     int length = 0;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < end; ++i)
         if (static_cast<uint8_t>(text[i]) >= 32)
             text[length++] = text[i];
     text[length] = 0;

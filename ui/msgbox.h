@@ -35,10 +35,11 @@ extern MessageBox message_box;
 // frame style is not 1, 2 or 3.
 int msgbox_begin(TextAttr frame_attr, TextAttr text_attr, FrameStyle frame_style);
 
-// Formats one line (at most MSGBOX_LINE_BUFFER - 1 characters of output), drops its characters
-// 1..31 and adds it, widening the box to length + 4. 0, or 1 (nothing changed) when no box is
-// active, it holds MSGBOX_MAX_LINES lines, the output does not fit the line buffer, the line is
-// longer than screen columns - 4, or no memory is left for its copy.
+// Formats one line (at most MSGBOX_LINE_BUFFER - 1 characters of output; a NUL in it ends the
+// line), drops its characters 1..31 and adds it, widening the box to length + 4. 0, or 1
+// (nothing changed) when no box is active, it holds MSGBOX_MAX_LINES lines, the output does not
+// fit the line buffer, the line is longer than screen columns - 4, or no memory is left for its
+// copy.
 int msgbox_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Registers s as the input field on line `row`, from column `col` of the lines' text (1 = its

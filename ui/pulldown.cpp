@@ -168,12 +168,13 @@ int pulldown_show(PullDown *pd, int col, int row)
     int columns, rows;
     screen_size(&columns, &rows);
     int n = item_count(pd);
-    // The shown record must hold at least one item line and fit on the screen; the current item
-    // must name one of the items (a caller may have written any value into it).
-    if (col < 1 || row < 1 || pd->width < 3 || n < 1 || col + pd->width - 1 > columns ||
+    // The shown record needs both frame lines and must fit on the screen; a record of no items
+    // is drawn as its frame alone. The current item must name one of the items, if any (a caller
+    // may have written any value into it).
+    if (col < 1 || row < 1 || pd->width < 3 || n < 0 || col + pd->width - 1 > columns ||
         row + pd->height - 1 > rows)
         return 1;
-    if (pd->current < 1 || pd->current > n)
+    if (n > 0 && (pd->current < 1 || pd->current > n))
         pd->current = 1;
 
     int right = col + pd->width - 1;

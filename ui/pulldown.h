@@ -75,8 +75,9 @@ int pulldown_enable_item(PullDown *pd, int item, int enable);
 
 // Draws the pull-down with its top-left corner at screen column `col`, row `row`, saving the
 // screen under it first unless it is already shown (then it is only redrawn there). The highlight
-// moves forward to an enabled item. Result 0; 1 with nothing drawn or stored when it does not fit
-// on the screen there or the save buffer cannot be allocated. Caller's attribute and cursor kept.
+// moves forward to an enabled item; a record of no items is drawn as its frame alone. Result 0; 1
+// with nothing drawn or stored when it does not fit on the screen there or the save buffer
+// cannot be allocated. Caller's attribute and cursor kept.
 int pulldown_show(PullDown *pd, int col, int row);
 
 // Runs the selection in a shown pull-down with the cursor hidden. Result: the item (1..n) chosen

@@ -20,6 +20,18 @@
 #include <termios.h>
 #include <unistd.h>
 
+// Built with AddressSanitizer: its reports are let through to the user's own screen.
+#if defined(__SANITIZE_ADDRESS__)
+#define TERMINAL_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TERMINAL_UNDER_ASAN 1
+#endif
+#endif
+#ifdef TERMINAL_UNDER_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "ui/cp437.h"
 #include "ui/keys.h"
 #include "ui/terminal_int.h"
@@ -721,21 +733,105 @@ struct SignalState {
 };
 SignalState sig;
 
-constexpr int fatal_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr int handled_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
-                                   SIGBUS,  SIGFPE, SIGILL, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr size_t handled_count = sizeof handled_signals / sizeof handled_signals[0];
-struct sigaction old_actions[handled_count];
-bool installed[handled_count];
+// What a signal does to the program, and so what its handler does with the terminal first.
+enum SignalRole : uint8_t {
+    ROLE_NONE,
+    ROLE_CRASH,    // a fault of the program: give back, then pass on (to a sanitizer, say)
+    ROLE_END,      // ends the process by default: give back, then end by it
+    ROLE_STOP,     // stops the process by default: give back, stop, take again when continued
+    ROLE_CONTINUE, // take the terminal again and repaint
+    ROLE_RESIZE,   // repaint at the new size
+};
 
-// Writes everything or gives up on an error; usable in a signal handler.
-bool write_all(int fd, const char *data, size_t n)
+struct HandledSignal {
+    int signo;
+    SignalRole role;
+};
+// Every signal whose default action ends or stops the process, and the two that repaint; the
+// real-time signals, which end the process by default too, are added by role_of.
+constexpr HandledSignal handled_signals[] = {
+    // Faults of the program, and abort().
+    {SIGSEGV, ROLE_CRASH},
+    {SIGBUS, ROLE_CRASH},
+    {SIGFPE, ROLE_CRASH},
+    {SIGILL, ROLE_CRASH},
+    {SIGABRT, ROLE_CRASH},
+    {SIGTRAP, ROLE_CRASH},
+    {SIGSYS, ROLE_CRASH},
+    // Signals that end the process unless it handles them.
+    {SIGTERM, ROLE_END},
+    {SIGHUP, ROLE_END},
+    {SIGINT, ROLE_END},
+    {SIGQUIT, ROLE_END},
+    {SIGUSR1, ROLE_END},
+    {SIGUSR2, ROLE_END},
+    {SIGALRM, ROLE_END},
+    {SIGVTALRM, ROLE_END},
+    {SIGPROF, ROLE_END},
+    {SIGPIPE, ROLE_END},
+    {SIGXCPU, ROLE_END},
+    {SIGXFSZ, ROLE_END},
+    {SIGIO, ROLE_END},
+#ifdef SIGPWR
+    {SIGPWR, ROLE_END},
+#endif
+#ifdef SIGSTKFLT
+    {SIGSTKFLT, ROLE_END},
+#endif
+    // Job control and the window.
+    {SIGTSTP, ROLE_STOP},
+    {SIGTTIN, ROLE_STOP},
+    {SIGTTOU, ROLE_STOP},
+    {SIGCONT, ROLE_CONTINUE},
+    {SIGWINCH, ROLE_RESIZE},
+};
+
+SignalRole role_of(int signo)
+{
+    for (const HandledSignal &h : handled_signals)
+        if (h.signo == signo)
+            return h.role;
+    return signo >= SIGRTMIN && signo <= SIGRTMAX ? ROLE_END : ROLE_NONE;
+}
+
+// Indexed by signal number: the action found at start, and whether this backend replaced it.
+struct sigaction old_actions[NSIG];
+bool installed[NSIG];
+
+// A stack of its own for the crash handler, so that a stack overflow still gives the terminal
+// back; used only when the process has none (a sanitizer brings its own).
+alignas(16) char crash_stack[64 * 1024];
+bool own_crash_stack = false;
+
+// Waits until the terminal can take more output: a descriptor that another program left
+// non-blocking says EAGAIN when the terminal reads slowly. False when it went away.
+bool wait_writable(int fd)
+{
+    for (;;) {
+        struct pollfd pfd = {fd, POLLOUT, 0};
+        int n = poll(&pfd, 1, -1);
+        if (n > 0)
+            return (pfd.revents & POLLOUT) != 0;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Writes everything or gives up on an error; usable in a signal handler. Stops early, with
+// success, once *cut is set (a frame cut by a stop: the continue repaints everything anyway).
+bool write_all(int fd, const char *data, size_t n, const volatile sig_atomic_t *cut = nullptr)
 {
     while (n > 0) {
+        if (cut != nullptr && *cut != 0)
+            return true;
         ssize_t w = ::write(fd, data, n);
         if (w < 0 && errno == EINTR)
             continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!wait_writable(fd))
+                return false;
+            continue;
+        }
         if (w <= 0)
             return false;
         data += w;
@@ -755,6 +851,21 @@ void restore_now()
     tcsetattr(sig.in_fd, TCSANOW, &sig.saved);
 }
 
+#ifdef TERMINAL_UNDER_ASAN
+} // namespace
+
+// AddressSanitizer calls this as it begins a report: the terminal is given back first, so that
+// the report reaches the user's own screen instead of the alternate one.
+extern "C" void __asan_on_error()
+{
+    restore_now();
+    sig.active = 0;
+}
+
+namespace
+{
+#endif
+
 void wake()
 {
     char c = 1;
@@ -763,12 +874,39 @@ void wake()
     }
 }
 
-void on_fatal(int signo)
+void set_default(int signo)
+{
+    struct sigaction dfl {
+    };
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(signo, &dfl, nullptr);
+}
+
+void on_end(int signo)
 {
     restore_now();
     sig.active = 0;
-    // The handler was reset to the default on entry (SA_RESETHAND): this ends the process.
-    raise(signo);
+    set_default(signo);
+    raise(signo); // not blocked (SA_NODEFER): this ends the process
+}
+
+// A crash goes on, after the restore, where it would have gone without this backend: to the
+// action found at start (a sanitizer's report) or, when sent from outside, to the default. A
+// fault is left to happen again at its instruction, so that the next handler sees it as it was.
+void on_crash(int signo, siginfo_t *info, void *)
+{
+    restore_now();
+    sig.active = 0;
+    bool from_outside = info->si_code <= 0 && info->si_pid != getpid();
+    if (from_outside)
+        set_default(signo);
+    else
+        sigaction(signo, &old_actions[signo], nullptr);
+    bool fault = info->si_code > 0 &&
+                 (signo == SIGSEGV || signo == SIGBUS || signo == SIGFPE || signo == SIGILL);
+    if (!fault)
+        raise(signo);
 }
 
 void on_stop(int signo)
@@ -988,7 +1126,7 @@ class TerminalBackend final : public ConsoleBackend
   private:
     void write_out(const std::string &bytes)
     {
-        if (!bytes.empty() && !write_all(sig.out_fd, bytes.data(), bytes.size()))
+        if (!bytes.empty() && !write_all(sig.out_fd, bytes.data(), bytes.size(), &sig.continued))
             terminal_lost();
     }
 
@@ -1141,36 +1279,69 @@ void close_own_fds()
     sig.in_fd = sig.out_fd = -1;
 }
 
+// Replaces the action of every handled signal, except that a signal ignored at start (a job
+// started with nohup, say) stays ignored and one that ends or stops the process stays with a
+// handler the program installed itself; a crash goes on to the action found (see on_crash).
 void install_handlers()
 {
-    for (size_t i = 0; i < handled_count; ++i) {
-        int signo = handled_signals[i];
-        installed[i] = false;
-        if (sigaction(signo, nullptr, &old_actions[i]) != 0)
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+        stack_t ss{};
+        ss.ss_sp = crash_stack;
+        ss.ss_size = sizeof crash_stack;
+        own_crash_stack = sigaltstack(&ss, nullptr) == 0;
+    }
+    for (int signo = 1; signo < NSIG; ++signo) {
+        installed[signo] = false;
+        SignalRole role = role_of(signo);
+        if (role == ROLE_NONE || sigaction(signo, nullptr, &old_actions[signo]) != 0)
             continue;
-        // A signal ignored at start (a job started with nohup, say) stays ignored.
-        if (signo != SIGCONT && signo != SIGWINCH && old_actions[i].sa_handler == SIG_IGN)
+        const struct sigaction &old = old_actions[signo];
+        bool by_default = (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL;
+        bool ignored = (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN;
+        if (((role == ROLE_END || role == ROLE_STOP) && !by_default) ||
+            (role == ROLE_CRASH && ignored))
             continue;
         struct sigaction sa {
         };
+        // A restore by a job in the background goes through without being stopped halfway.
         sigemptyset(&sa.sa_mask);
-        if (std::find(std::begin(fatal_signals), std::end(fatal_signals), signo) !=
-            std::end(fatal_signals)) {
-            sa.sa_handler = on_fatal;
-            sa.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
-        } else {
-            sa.sa_handler = signo == SIGTSTP ? on_stop : signo == SIGCONT ? on_continue : on_resize;
+        sigaddset(&sa.sa_mask, SIGTSTP);
+        sigaddset(&sa.sa_mask, SIGTTIN);
+        sigaddset(&sa.sa_mask, SIGTTOU);
+        switch (role) {
+        case ROLE_CRASH:
+            sa.sa_sigaction = on_crash;
+            sa.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+            break;
+        case ROLE_END:
+            sa.sa_handler = on_end;
+            sa.sa_flags = SA_NODEFER;
+            break;
+        case ROLE_STOP:
+            sa.sa_handler = on_stop;
             sa.sa_flags = SA_RESTART;
+            break;
+        default:
+            sa.sa_handler = role == ROLE_CONTINUE ? on_continue : on_resize;
+            sa.sa_flags = SA_RESTART;
+            break;
         }
-        installed[i] = sigaction(signo, &sa, nullptr) == 0;
+        installed[signo] = sigaction(signo, &sa, nullptr) == 0;
     }
 }
 
 void remove_handlers()
 {
-    for (size_t i = 0; i < handled_count; ++i)
-        if (installed[i])
-            sigaction(handled_signals[i], &old_actions[i], nullptr);
+    for (int signo = 1; signo < NSIG; ++signo)
+        if (installed[signo])
+            sigaction(signo, &old_actions[signo], nullptr);
+    if (own_crash_stack) {
+        stack_t ss{};
+        ss.ss_flags = SS_DISABLE;
+        sigaltstack(&ss, nullptr);
+        own_crash_stack = false;
+    }
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 # ends with status 1 and the shell's screen back; every choice shown below the bar (Records,
 # Staff with the pull-down entered again at Staff; Invoices, Print; LOGOUT; Finance, Unpaid after
 # LOGOUT); a form whose field names are in capitals, lacks "option" and whose "message" is too
-# narrow; and without a usable form file (missing, or not a form) the same menus with status 2.
+# narrow; without a usable form file (missing, or not a form) the same menus with status 2; and
+# the shipped form with a field of another type than the program writes.
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_MEDOFFICE:-} && -n ${E2E_FORMTOOL:-} ]] || e2e_fail "E2E_MEDOFFICE or E2E_FORMTOOL is not set"
 export LC_ALL=C.UTF-8
@@ -141,4 +142,28 @@ for rows in 25 24; do
         e2e_shell_status 2
     done
 done
+
+# The shipped form with one field of another type than the program writes ("menu" or "option" a
+# text, "message" a number): that field counts as missing and keeps what it showed, the others
+# report LOGOUT, and Esc ends with status 1.
+while IFS='|' read -r field from to row3 row4; do
+    echo "---- $field as a $to field"
+    mkdir -p "$E2E_DIR/$field"
+    sed "/name = \"$field\"/{n;s/type = \"$from\"/type = \"$to\"/;}" \
+        "$E2E_SOURCE_DIR/app/forms/pulldown.toml" >"$E2E_DIR/$field.toml"
+    grep -A1 "name = \"$field\"" "$E2E_DIR/$field.toml" | grep -q "type = \"$to\"" ||
+        e2e_fail "the source's $field field did not become a $to field"
+    "$E2E_FORMTOOL" compile "$E2E_DIR/$field.toml" -o "$E2E_DIR/$field/pulldown.CFO" ||
+        e2e_fail "compile with $field a $to field"
+    start 25 "$E2E_DIR/$field"
+    e2e_send Left Enter
+    expect_row 3 "$row3"
+    expect_row 4 "$row4"
+    e2e_send Escape
+    e2e_shell_status 1
+done <<'ROWS'
+menu|number|text|│ Menu:      Option:  0|│ Message: No sub-menu available
+option|number|text|│ Menu:  6   Option:    |│ Message: No sub-menu available
+message|text|number|│ Menu:  6   Option:  0|│ Message:                          0  │
+ROWS
 e2e_pass
