@@ -112,20 +112,17 @@ bool write_all(int fd, const std::string &bytes)
     return true;
 }
 
-// The file that a write to *path reaches: symbolic links are followed to the name they hold,
-// which need not exist yet. *exists tells whether it does, with its lstat in *st. false with
-// errno set when a link cannot be read or the links go round.
-bool follow_links(std::string *path, struct stat *st, bool *exists)
+// The name of the file that a write to *path reaches: symbolic links are followed to the name
+// they hold, which need not exist yet. false with errno set when a link cannot be read or the
+// links go round.
+bool follow_links(std::string *path)
 {
     for (int hops = 0; hops < 40; ++hops) {
-        if (::lstat(path->c_str(), st) != 0) {
-            *exists = false;
+        struct stat st = {};
+        if (::lstat(path->c_str(), &st) != 0)
             return errno == ENOENT;
-        }
-        if (!S_ISLNK(st->st_mode)) {
-            *exists = true;
+        if (!S_ISLNK(st.st_mode))
             return true;
-        }
         std::vector<char> target(PATH_MAX);
         ssize_t n = ::readlink(path->c_str(), target.data(), target.size());
         if (n < 0)
@@ -174,14 +171,11 @@ bool replace_file(const std::string &path, const std::string &bytes)
 // false with the message on stderr.
 bool write_file(const std::string &path, const std::string &bytes)
 {
-    std::string target = path;
     struct stat st = {};
-    bool exists = false;
-    bool ok = follow_links(&target, &st, &exists);
-    if (ok && (!exists || S_ISREG(st.st_mode))) {
-        ok = replace_file(target, bytes);
-    } else if (ok) {
-        int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    bool ok = true;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // Opened through its links, which also finds what a link of /proc names (/dev/stdout).
+        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         ok = fd >= 0 && write_all(fd, bytes);
         int saved = errno;
         if (fd >= 0 && ::close(fd) != 0 && ok) {
@@ -189,6 +183,9 @@ bool write_file(const std::string &path, const std::string &bytes)
             saved = errno;
         }
         errno = saved;
+    } else {
+        std::string target = path;
+        ok = follow_links(&target) && replace_file(target, bytes);
     }
     if (!ok)
         say_error(path, std::string("cannot write: ") + std::strerror(errno));

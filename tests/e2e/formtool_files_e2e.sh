@@ -45,6 +45,14 @@ for writer in "${writers[@]}"; do
     [[ -p $name.fifo ]] || e2e_fail "$name -o replaced a named pipe"
     cmp -s "$name.piped" "$expected" || e2e_fail "$name -o did not write into the named pipe"
 
+    # A link of /proc, as /dev/stdout is, to the pipe that is standard output.
+    ln -s /proc/self/fd/1 "$name.stdout"
+    tool "${command[@]}" "$name.stdout" >"$name.through" || e2e_fail "$name -o onto /proc/self/fd/1"
+    [[ -L $name.stdout ]] || e2e_fail "$name -o replaced a link to standard output"
+    cmp -s "$name.through" "$expected" || e2e_fail "$name -o did not write to standard output"
+    tool "${command[@]}" "$name.stdout" | cat >"$name.through" || e2e_fail "$name -o onto a pipe"
+    cmp -s "$name.through" "$expected" || e2e_fail "$name -o did not write into the pipe"
+
     # A device node like /dev/null, made here; making it needs root.
     if mknod "$name.null" c 1 3 2>/dev/null; then
         tool "${command[@]}" "$name.null" || e2e_fail "$name -o onto a device node"
