@@ -133,7 +133,7 @@ bool follow_links(std::string *path)
         }
         std::string link(target.data(), static_cast<std::size_t>(n));
         std::size_t slash = path->rfind('/');
-        if (link[0] != '/' && slash != std::string::npos)
+        if (!link.empty() && link[0] != '/' && slash != std::string::npos)
             link = path->substr(0, slash + 1) + link;
         *path = link;
     }
