@@ -206,3 +206,40 @@ TEST(FormLintTest, WarnsOfOverlapsFramesAndWidthFacts)
 }
 
 } // namespace
+
+TEST(FormLintTest, WarnsOfProgramFieldsOfAnotherType)
+{
+    const std::vector<FieldDef> wrong = {{"MENU", FT_TEXT, 2, 1, 1},
+                                         {"option", FT_DECIMAL, 2, 4, 1},
+                                         {"message", FT_NUMBER, 2, 7, 1}};
+    const std::vector<FieldDef> right = {{"menu", FT_NUMBER, 2, 1, 1},
+                                         {"option", FT_NUMBER, 2, 4, 1},
+                                         {"message", FT_TEXT, 2, 7, 1}};
+    // The first field of a name is the one the program finds; a later one is not looked at.
+    const std::vector<FieldDef> first = {{"menu", FT_NUMBER, 2, 1, 1}, {"menu", FT_TEXT, 2, 4, 1}};
+    struct Row {
+        const char *name;
+        const char *form_name;
+        std::vector<FieldDef> fields;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {"every field of the wrong type",
+         "PullDown",
+         wrong,
+         {"field 1 \"MENU\" is a text field, but the program needs a number field \"menu\" in its "
+          "form \"pulldown\" and takes this one as absent",
+          "field 2 \"option\" is a decimal field, but the program needs a number field \"option\" "
+          "in its form \"pulldown\" and takes this one as absent",
+          "field 3 \"message\" is a number field, but the program needs a text field \"message\" "
+          "in its form \"pulldown\" and takes this one as absent"}},
+        {"the right types", "pulldown", right, {}},
+        {"the first field of the name", "pulldown", first, {}},
+        {"a form of another name", "invoice", wrong, {}},
+        {"no fields of those names", "pulldown", {{"note", FT_DATE, 8, 1, 1}}, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture fixture(40, 5, row.fields);
+        EXPECT_EQ(form_lint_program_fields(fixture.form(), row.form_name), row.expected);
+    }
+}

@@ -2,16 +2,20 @@
 // the reasons that check gives for refused files. Fixture files are built byte by byte here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "forms/form.h"
 #include "forms/form_file.h"
+#include "tests/form_bytes.h"
+#include "tests/form_round_trip.h"
 #include "tools/form_source.h"
 #include "ui/mem.h"
 #include "values/logical.h"
@@ -35,7 +39,7 @@ std::string compile_ok(const std::string &source)
 }
 
 // dump of the file's form as form_file_read_stored leaves it.
-std::string dump_of(const std::string &bytes)
+std::string dump_of(const std::string &bytes, bool ascii_only = false)
 {
     std::FILE *f = file_of(bytes);
     Form form{};
@@ -43,7 +47,7 @@ std::string dump_of(const std::string &bytes)
     int read = form_file_read_stored(f, &form, &error);
     std::fclose(f);
     EXPECT_EQ(read, 1) << form_source_refusal(error);
-    std::string text = read == 1 ? form_source_dump(&form) : "";
+    std::string text = read == 1 ? form_source_dump(&form, ascii_only) : "";
     form_free(&form);
     return text;
 }
@@ -60,58 +64,7 @@ bool load(const std::string &bytes, Form *form)
 // Every loaded member of two forms, the limits as far as the type uses them.
 void expect_same_form(const Form &a, const Form &b)
 {
-    EXPECT_EQ(a.field_count, b.field_count);
-    EXPECT_EQ(a.attr, b.attr);
-    EXPECT_EQ(a.width, b.width);
-    EXPECT_EQ(a.height, b.height);
-    EXPECT_EQ(a.frame_style, b.frame_style);
-    for (uint16_t i = 0; i < a.field_count && i < b.field_count; ++i) {
-        SCOPED_TRACE("field " + std::to_string(i + 1));
-        const FormField &x = *a.fields[i];
-        const FormField &y = *b.fields[i];
-        EXPECT_STREQ(x.name, y.name);
-        EXPECT_EQ(x.type, y.type);
-        EXPECT_EQ(x.width, y.width);
-        EXPECT_EQ(x.decimals, y.decimals);
-        EXPECT_EQ(x.style, y.style);
-        EXPECT_EQ(x.col, y.col);
-        EXPECT_EQ(x.row, y.row);
-        EXPECT_EQ(x.has_min, y.has_min);
-        EXPECT_EQ(x.has_max, y.has_max);
-        EXPECT_EQ(x.has_init_text, y.has_init_text);
-        EXPECT_EQ(x.has_extra_text, y.has_extra_text);
-        EXPECT_EQ(x.attr, y.attr);
-        EXPECT_EQ(x.flags, y.flags);
-        switch (x.type) {
-        case FT_NUMBER:
-            EXPECT_EQ(x.min.number, y.min.number);
-            EXPECT_EQ(x.max.number, y.max.number);
-            EXPECT_EQ(x.value.number, y.value.number);
-            break;
-        case FT_DECIMAL:
-            EXPECT_EQ(std::memcmp(&x.min.decimal, &y.min.decimal, 8), 0);
-            EXPECT_EQ(std::memcmp(&x.max.decimal, &y.max.decimal, 8), 0);
-            EXPECT_EQ(std::memcmp(&x.value.decimal, &y.value.decimal, 8), 0);
-            break;
-        case FT_DATE:
-            EXPECT_EQ(x.min.date, y.min.date);
-            EXPECT_EQ(x.max.date, y.max.date);
-            EXPECT_EQ(x.value.date, y.value.date);
-            break;
-        case FT_TEXT:
-            EXPECT_STREQ(x.value.text, y.value.text);
-            EXPECT_STREQ(x.extra_text != nullptr ? x.extra_text : "(none)",
-                         y.extra_text != nullptr ? y.extra_text : "(none)");
-            break;
-        case FT_LOGICAL: EXPECT_EQ(x.value.logical, y.value.logical); break;
-        case FT_CHOICE:
-            EXPECT_EQ(x.value.choice, y.value.choice);
-            EXPECT_EQ(x.choice_count, y.choice_count);
-            EXPECT_STREQ(x.choice_list, y.choice_list);
-            break;
-        default: break;
-        }
-    }
+    EXPECT_EQ(form_difference(a, b), "");
 }
 
 // A source with every type, the date words, limits out of force, odd flags and glyphs.
@@ -396,6 +349,108 @@ TEST(FormSourceRoundTrip, HandMadeFileLoadsTheSameAfterDumpAndCompile)
     EXPECT_EQ(mem_live_blocks(), 0);
 }
 
+// A random form file: every byte of the headers and records at random (names and colours of
+// any bytes, any size and place), texts and item lists of any bytes, NaNs of any sign and
+// payload. Many are loadable; date fields whose initial date lies outside their limits are not.
+std::string random_form_file(std::mt19937 &rng)
+{
+    auto byte = [&] { return static_cast<uint8_t>(rng() & 0xFF); };
+    auto one_in = [&](unsigned n) { return rng() % n == 0; };
+    auto text = [&](std::size_t n) {
+        std::string t;
+        for (std::size_t i = 0; i < n; ++i)
+            t += static_cast<char>(one_in(8) ? '^' : one_in(30) ? '\0' : byte());
+        return t;
+    };
+    auto nan = [&] {
+        uint64_t bits = uint64_t{byte()} << 56 | uint64_t{rng()} << 20 | rng();
+        bits |= uint64_t{0x7FF0000000000000} | (one_in(2) ? uint64_t{0x0008000000000000} : 1);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    };
+    const auto count = static_cast<uint16_t>(rng() % 9);
+    FormBytes file(count, byte(), byte(), byte(), byte(), byte());
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t type = one_in(8) ? byte() : static_cast<uint8_t>(1 + rng() % 6);
+        FieldRecord r("", type, 0);
+        for (uint8_t &b : r.b)
+            b = byte();
+        r.b[9] = type;
+        for (int flag = 15; flag <= 18; ++flag) // mostly no or yes, sometimes another byte
+            r.b[flag] = one_in(4) ? byte() : static_cast<uint8_t>(rng() % 2);
+        if (type == FT_DECIMAL)
+            for (int at : {20, 28, 40})
+                if (one_in(3))
+                    r.real(at, nan());
+        if (type == FT_DATE && one_in(2))
+            r.word(40, 0).byte(15, 0);
+        file.record(r);
+        if (type == FT_TEXT && r.b[17] != 0)
+            file.init_text(text(r.b[10]), r.b[10]);
+        if ((type == FT_TEXT && r.b[18] != 0) || type == FT_CHOICE)
+            file.counted(text(rng() % 256));
+    }
+    return std::string(file.bytes.begin(), file.bytes.end());
+}
+
+TEST(FormSourceRoundTrip, EveryLoadableFileLoadsTheSameAfterDumpAndCompile)
+{
+    std::mt19937 rng(15);
+    int loadable = 0;
+    for (int attempt = 0; loadable < 300 && attempt < 10000 && !HasFailure(); ++attempt) {
+        std::string bytes = random_form_file(rng);
+        Form original{};
+        if (!load(bytes, &original))
+            continue;
+        ++loadable;
+        SCOPED_TRACE("file " + std::to_string(attempt));
+        std::string text = dump_of(bytes);
+        EXPECT_FALSE(holds_controls(text)) << text;
+        std::string compiled, errors;
+        EXPECT_EQ(form_source_compile(text, "dump.toml", &compiled, &errors), 1) << errors << text;
+        Form again{};
+        if (load(compiled, &again)) {
+            expect_same_form(original, again);
+            // A file that compile wrote dumps to a source that compiles to its very bytes, also
+            // with its glyphs written as escapes.
+            EXPECT_EQ(compile_ok(dump_of(compiled)), compiled);
+            std::string ascii = dump_of(bytes, true);
+            EXPECT_TRUE(std::all_of(ascii.begin(), ascii.end(), [](char c) {
+                return static_cast<uint8_t>(c) < 0x80;
+            })) << ascii;
+            EXPECT_EQ(compile_ok(ascii), compiled);
+        } else {
+            ADD_FAILURE() << "the compiled dump does not load:\n" << text;
+        }
+        form_free(&original);
+        form_free(&again);
+    }
+    EXPECT_EQ(loadable, 300);
+}
+
+TEST(FormSourceRoundTrip, NaNsKeepTheirSignAndPayload)
+{
+    const uint64_t nans[] = {0x7FF8000000000000, 0xFFF8000000000000, 0x7FF0000000000001,
+                             0xFFFFFFFFFFFFFFFF, 0x7FF8000000000ABC};
+    for (uint64_t bits : nans) {
+        SCOPED_TRACE(bits);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        FormBytes file(1, 0x07, 20, 4, 1);
+        file.record(FieldRecord("x", FT_DECIMAL, 5).at(1, 1).byte(15, 1).real(20, d).real(40, d));
+        std::string text = dump_of(std::string(file.bytes.begin(), file.bytes.end()));
+        Form form{};
+        ASSERT_TRUE(load(compile_ok(text), &form)) << text;
+        uint64_t value = 0, min = 0;
+        std::memcpy(&value, &form.fields[0]->value.decimal, sizeof value);
+        std::memcpy(&min, &form.fields[0]->min.decimal, sizeof min);
+        EXPECT_EQ(value, bits) << text;
+        EXPECT_EQ(min, bits) << text;
+        form_free(&form);
+    }
+}
+
 // ---- Compile errors -----------------------------------------------------------------------
 
 const char good_form[] = "[form]\nwidth = 20\nheight = 4\n";
@@ -414,16 +469,10 @@ TEST(FormSourceCompile, MistakesAreReportedWithTheirPlace)
          "t.toml:4:1: unknown key 'color' in [form] (did you mean 'colour'?)"},
         {"wrong type", std::string(good_form) + "\n[[field]]\ntype = \"number\"\ncol = \"2\"\nrow = 1\nwidth = 3\n",
          "t.toml:7:7: 'col' must be an integer, not a text"},
-        {"width too large", "[form]\nwidth = 132\nheight = 4\n[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 200\n",
-         "t.toml:8:9: width 200 is too large: a field shows at most 131 characters"},
+        {"a text longer than a field holds, without a width", std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nvalue = \"" + std::string(300, 'M') + "\"\n",
+         "t.toml:8:9: the text has 300 characters, more than the 255 that a field holds"},
         {"text longer than its width", std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 3\nvalue = \"long\"\n",
          "t.toml:9:9: the text has 4 characters, more than the field's width 3"},
-        {"field past the right frame", std::string(good_form) + "[[field]]\ntype = \"number\"\ncol = 15\nrow = 1\nwidth = 5\n",
-         "t.toml:6:7: field 1 at column 15 with 5 characters ends at column 19, outside the form, whose inside has 18 columns"},
-        {"field below the bottom frame", std::string(good_form) + "[[field]]\ntype = \"number\"\ncol = 1\nrow = 3\nwidth = 5\n",
-         "t.toml:7:7: field 1 at row 3 is outside the form, whose inside has 2 rows"},
-        {"a date field is 8 wide whatever its width", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 12\nrow = 1\nwidth = 1\n",
-         "t.toml:6:7: field 1 at column 12 with 8 characters ends at column 19, outside the form, whose inside has 18 columns"},
         {"date that is not a date", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nvalue = \"30.02.99\"\n",
          "t.toml:8:9: 'value': \"30.02.99\" is not a date; write DD.MM.YY (day first), TODAY, TOMORROW or YESTERDAY"},
         {"date word in lower case", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = \"today\"\n",
@@ -449,7 +498,9 @@ TEST(FormSourceCompile, MistakesAreReportedWithTheirPlace)
         {"separator inside an item", std::string(good_form) + "[[field]]\ntype = \"choice\"\ncol = 1\nrow = 1\nwidth = 2\nitems = [\"a^b\"]\n",
          "t.toml:9:10: an item cannot hold '^', which separates the items"},
         {"no form table", "[[field]]\ntype = \"text\"\n", "t.toml:1:1: the source has no [form] table"},
-        {"form too small", "[form]\nwidth = 2\nheight = 4\n", "t.toml:2:9: 'width' is 2, outside 3 to 132"},
+        {"form wider than a byte", "[form]\nwidth = 256\nheight = 4\n", "t.toml:2:9: 'width' is 256, outside 0 to 255"},
+        {"NaN text of no NaN", std::string(good_form) + "[[field]]\ntype = \"decimal\"\ncol = 1\nrow = 1\nwidth = 3\nvalue = \"nan(0x0)\"\n",
+         "t.toml:9:9: 'value': \"nan(0x0)\" is not a number; a NaN of another sign or payload is written \"-nan\" or \"nan(0x8000000000001)\""},
         {"TOML syntax", "[form]\nwidth = = 3\n", "t.toml:2:9: "},
     };
     for (const Row &row : rows) {
@@ -467,12 +518,11 @@ TEST(FormSourceCompile, MistakesAreReportedWithTheirPlace)
 TEST(FormSourceCompile, EveryMistakeIsReportedInSourceOrder)
 {
     std::string source = std::string(good_form) +
-                         "[[field]]\ntype = \"text\"\ncol = 30\nrow = 1\nwidth = 2\nbogus = 1\n"
+                         "[[field]]\ntype = \"text\"\ncol = \"30\"\nrow = 1\nwidth = 2\nbogus = 1\n"
                          "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nvalue = \"1.1.99\"\n";
     std::string bytes, errors;
     ASSERT_EQ(form_source_compile(source, "t.toml", &bytes, &errors), 2);
-    EXPECT_EQ(errors, "t.toml:6:7: field 1 at column 30 with 2 characters ends at column 31, "
-                      "outside the form, whose inside has 18 columns\n"
+    EXPECT_EQ(errors, "t.toml:6:7: 'col' must be an integer, not a text\n"
                       "t.toml:9:1: unknown key 'bogus' in field 1\n"
                       "t.toml:14:9: 'value': \"1.1.99\" is not a date; write DD.MM.YY (day first), "
                       "TODAY, TOMORROW or YESTERDAY\n");
@@ -486,6 +536,147 @@ TEST(FormSourceCompile, AtMost128Fields)
     std::string bytes, errors;
     ASSERT_EQ(form_source_compile(source, "t.toml", &bytes, &errors), 2);
     EXPECT_EQ(errors, "t.toml:644:1: field 129 is one too many: a form holds at most 128 fields\n");
+}
+
+TEST(FormSourceCompile, WhatCannotShowWellCompilesWithAWarning)
+{
+    const std::string number = "[[field]]\ntype = \"number\"\n";
+    struct Row {
+        const char *name;
+        std::string source;
+        const char *expected;
+    } rows[] = {
+        {"a field wider than any field shows",
+         "[form]\nwidth = 132\nheight = 4\n[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\n"
+         "width = 200\n",
+         "t.toml:6:7: warning: field 1 at column 1 with 200 characters ends at column 200, outside "
+         "the form, whose inside has 130 columns\n"
+         "t.toml:8:9: warning: width 200 is more than a field shows: at most 131 characters\n"},
+        {"a field past the right frame", good_form + number + "col = 15\nrow = 1\nwidth = 5\n",
+         "t.toml:6:7: warning: field 1 at column 15 with 5 characters ends at column 19, outside "
+         "the form, whose inside has 18 columns\n"},
+        {"a field below the bottom frame", good_form + number + "col = 1\nrow = 3\nwidth = 5\n",
+         "t.toml:7:7: warning: field 1 at row 3 is outside the form, whose inside has 2 rows\n"},
+        {"a date field is 8 wide whatever its width",
+         good_form + std::string("[[field]]\ntype = \"date\"\ncol = 12\nrow = 1\nwidth = 1\n"),
+         "t.toml:6:7: warning: field 1 at column 12 with 8 characters ends at column 19, outside "
+         "the form, whose inside has 18 columns\n"},
+        {"a field on the frame", good_form + number + "col = 0\nrow = 0\nwidth = 1\n",
+         "t.toml:6:7: warning: field 1 at column 0 is on the frame, left of the inside\n"
+         "t.toml:7:7: warning: field 1 at row 0 is on the frame, above the inside\n"},
+        {"a form without an inside", "[form]\nwidth = 2\nheight = 0\n",
+         "t.toml:2:9: warning: 'width' is 2: a form of fewer than 3 columns has no inside, and its "
+         "fields are not shown\n"
+         "t.toml:3:10: warning: 'height' is 0: a form of fewer than 3 rows has no inside, and its "
+         "fields are not shown\n"},
+        {"a form wider than any screen", "[form]\nwidth = 133\nheight = 3\n",
+         "t.toml:2:9: warning: 'width' is 133: a form wider than 132 columns fits on no screen\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes, errors, warnings;
+        EXPECT_EQ(form_source_compile(row.source, "t.toml", &bytes, &errors, &warnings), 1)
+            << errors;
+        EXPECT_EQ(warnings, row.expected);
+        Form form{};
+        EXPECT_TRUE(load(bytes, &form));
+        form_free(&form);
+    }
+}
+
+TEST(FormSourceCompile, SourcesTooLargeOrTooDeepAreRefusedBeforeParsing)
+{
+    auto dotted = [](int parts) {
+        std::string key = "a";
+        for (int i = 1; i < parts; ++i)
+            key += ".a";
+        return key;
+    };
+    struct Row {
+        const char *name;
+        std::string source;
+        const char *expected;
+    } rows[] = {
+        {"a dotted key of 40,000 parts", dotted(40000) + " = 1\n",
+         "t.toml:1:1: the key has more than 16 dotted parts\n"},
+        {"a table header of 17 parts", good_form + ("[" + dotted(17) + "]\n"),
+         "t.toml:4:2: the key has more than 16 dotted parts\n"},
+        {"a key of an inline table", "x = {" + dotted(17) + " = 1}\n",
+         "t.toml:1:6: the key has more than 16 dotted parts\n"},
+        {"a quoted key of 300 characters", "\"" + std::string(300, 'k') + "\" = 1\n",
+         "t.toml:1:1: the key is longer than 256 characters\n"},
+        {"arrays 17 deep", "x = " + std::string(17, '[') + std::string(17, ']') + "\n",
+         "t.toml:1:21: arrays and inline tables nest more than 16 deep\n"},
+        {"a source of more than 1 MiB", std::string(FORM_SOURCE_MAX_BYTES + 1, '#'),
+         "t.toml:1:1: the source has more than 1048576 bytes\n"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes, errors;
+        EXPECT_EQ(form_source_compile(row.source, "t.toml", &bytes, &errors), 2);
+        EXPECT_EQ(errors, row.expected);
+    }
+    // Dots, brackets and quotes inside strings and comments are neither keys nor nesting.
+    compile_ok("# [[[[[[[[[[[[[[[[[ " + dotted(40) + "\n" + R"(form.width = 30
+form . height = 4
+[[field]]
+type = "choice"
+col = 1
+row = 1
+width = 2
+items = [")" + dotted(40) + R"(", '[[[[[[[[[[[[[[[[[[', "\"{{{{{{{{{{{{{{{{{{",
+  """
+{{{{{{{{{{{{{{{{{{
+""""", '''x"]]''''']
+)");
+}
+
+TEST(FormSourceCompile, TextsOfTheSourceAreShownEscaped)
+{
+    struct Row {
+        const char *name;
+        std::string source;
+        const char *expected; // a part of the report
+    } rows[] = {
+        {"an unknown key and a colour that set the title and clear the screen",
+         good_form + std::string(R"(colour = "\u001B[2J\u009B1m")" "\n"
+                                 R"("\u001B]0;title\u0007" = 1)" "\n"),
+         R"('colour': "\u001B[2J\u009B1m" is not a colour)"},
+        {"a key that would break the report's lines", "[form]\n\"a\\nb\\rc\" = 1\n",
+         R"(unknown key 'a\u000Ab\u000Dc' in [form])"},
+        {"raw control bytes that TOML refuses", "[form]\nwidth = \x1b]52;c;eA==\x07\n", "t.toml:2:"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes, errors;
+        EXPECT_EQ(form_source_compile(row.source, "t.toml", &bytes, &errors), 2);
+        EXPECT_FALSE(holds_controls(errors)) << errors;
+        EXPECT_NE(errors.find(row.expected), std::string::npos) << errors;
+    }
+}
+
+TEST(FormSourceShown, ControlCharactersAndBytesOutsideUtf8AreEscaped)
+{
+    struct Row {
+        std::string text;
+        bool ascii_only;
+        const char *expected;
+    } rows[] = {
+        {R"(plain, "quoted" and \ kept)", false, R"(plain, "quoted" and \ kept)"},
+        {"\x1b]0;title\x07 and \x1b[2J", false, R"(\u001B]0;title\u0007 and \u001B[2J)"},
+        {"tab\tline\nend\x7f", false, R"(tab\u0009line\u000Aend\u007F)"},
+        {"\xC2\x9B" "2J and \xC2\x85", false, R"(\u009B2J and \u0085)"},
+        {"\x9b\xff\xc3", false, R"(\x9B\xFF\xC3)"},
+        {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80", false,
+         R"(\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80)"},
+        {"Größe ╛ 😀", false, "Größe ╛ 😀"},
+        {"Größe ╛ 😀", true, R"(Gr\u00F6\u00DFe \u255B \U0001F600)"},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(form_source_shown(row.text, row.ascii_only), row.expected);
+    EXPECT_EQ(form_source_shown_cp437("\x1b[2J\x07\x9b\x94\x7f ok"), R"(\x1B[2J\x07)"
+                                                                       "¢ö"
+                                                                       R"(\x7F ok)");
 }
 
 // ---- check --------------------------------------------------------------------------------
@@ -543,6 +734,25 @@ TEST(FormSourceCheck, NamesTheReaderReasonForRefusedFiles)
     std::fclose(f);
     EXPECT_EQ(line, "a form of 30 x 8 with 1 field (n)");
     EXPECT_EQ(mem_live_blocks(), 0);
+}
+
+TEST(FormSourceCheck, TextsOfTheFileAreShownEscaped)
+{
+    FileBuilder fb(2);
+    std::string r = fb.record("\x1b]0;t\x07", FT_CHOICE, 2, 1, 1);
+    r[41] = 1;
+    fb.bytes += r + "\x06\x1b[2J\x9b!";
+    r = fb.record("\x9b" "1m", FT_NUMBER, 2, 10, 1);
+    put16(&r, 40, 0);
+    put16(&r, 42, 0);
+    std::FILE *f = file_of(fb.bytes + r);
+    std::string line;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(form_source_check(f, &line, &warnings), 1);
+    std::fclose(f);
+    EXPECT_EQ(line, R"(a form of 30 x 8 with 2 fields (\x1B]0;t\x07, ¢1m))");
+    EXPECT_EQ(warnings, std::vector<std::string>{R"(field 1 "\x1B]0;t\x07": the item "\x1B[2J¢!" )"
+                                                 "has 6 characters and is cut to the width 2"});
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
+#include "tools/form_source.h"
 #include "values/display.h"
 #include "values/logical.h"
 
@@ -27,7 +29,8 @@ std::string field_label(const Form *form, int index)
     std::string label = "field " + std::to_string(index + 1);
     const char *name = form->fields[index]->name;
     if (name[0] != 0)
-        label += std::string(" \"") + std::string(name, strnlen(name, FIELD_NAME_SIZE)) + "\"";
+        label += " \"" +
+                 form_source_shown_cp437(std::string(name, strnlen(name, FIELD_NAME_SIZE))) + "\"";
     return label;
 }
 
@@ -131,8 +134,9 @@ void lint_choice(const std::string &label, const FormField *f, std::vector<std::
     for (uint16_t i = 0; i < f->choice_count; ++i) {
         std::string item = choice_item(i, CHOICE_SEPARATOR, f->choice_list);
         if (item.size() > f->width)
-            out->push_back(label + ": the item \"" + item + "\" has " + characters(item.size()) +
-                           " and is cut to the width " + std::to_string(f->width));
+            out->push_back(label + ": the item \"" + form_source_shown_cp437(item) + "\" has " +
+                           characters(item.size()) + " and is cut to the width " +
+                           std::to_string(f->width));
     }
 }
 
@@ -178,6 +182,50 @@ std::vector<std::string> form_lint(const Form *form)
                               std::to_string(f->row) + ", columns " + std::to_string(from) + "-" +
                               std::to_string(to));
         }
+    }
+    return out;
+}
+
+namespace
+{
+
+// The fields that the program looks up by name in its own forms, with the type each must have.
+struct ProgramField {
+    const char *form;
+    const char *field;
+    FieldType type;
+};
+constexpr ProgramField program_fields[] = {
+    {"pulldown", "menu", FT_NUMBER},
+    {"pulldown", "option", FT_NUMBER},
+    {"pulldown", "message", FT_TEXT},
+};
+
+std::string type_name(FieldType type)
+{
+    constexpr const char *names[] = {"number", "decimal", "text", "date", "logical", "choice"};
+    if (type >= FT_NUMBER && type <= FT_CHOICE)
+        return names[type - FT_NUMBER];
+    return "type " + std::to_string(type);
+}
+
+} // namespace
+
+std::vector<std::string> form_lint_program_fields(const Form *form, std::string_view form_name)
+{
+    std::vector<std::string> out;
+    for (const ProgramField &p : program_fields) {
+        if (strcasecmp(std::string(form_name).c_str(), p.form) != 0)
+            continue;
+        int16_t number = 0;
+        // form_find_field only reads the form; it finds the field as the program does.
+        form_find_field(const_cast<Form *>(form), p.field, &number);
+        if (number == 0 || form->fields[number - 1]->type == p.type)
+            continue;
+        out.push_back(field_label(form, number - 1) + " is a " +
+                      type_name(form->fields[number - 1]->type) + " field, but the program needs " +
+                      "a " + type_name(p.type) + " field \"" + p.field + "\" in its form \"" +
+                      p.form + "\" and takes this one as absent");
     }
     return out;
 }

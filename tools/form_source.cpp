@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -178,6 +180,67 @@ std::string quoted(std::string_view bytes)
     return out + "\"";
 }
 
+// The code point of the UTF-8 sequence at text[i] and its length; 0 where the bytes are not
+// UTF-8 (a stray continuation byte, a sequence cut short or overlong, a surrogate).
+std::size_t utf8_at(std::string_view text, std::size_t i, uint32_t *cp)
+{
+    auto byte = [&](std::size_t k) { return static_cast<uint8_t>(text[i + k]); };
+    const uint8_t lead = byte(0);
+    const std::size_t n = lead < 0x80                    ? 1
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    if (n == 0 || i + n > text.size())
+        return 0;
+    uint32_t v = n == 1 ? lead : lead & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(k) & 0xC0) != 0x80)
+            return 0;
+        v = v << 6 | (byte(k) & 0x3Fu);
+    }
+    constexpr uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < least[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    *cp = v;
+    return n;
+}
+
+// ---- NaNs ---------------------------------------------------------------------------------
+
+// The bits of a binary64 NaN: all of the exponent, any fraction but 0 (the top bit of the
+// fraction is the quiet bit; "nan" is the quiet NaN without payload).
+constexpr uint64_t nan_exponent = 0x7FF0000000000000;
+constexpr uint64_t nan_fraction_mask = 0x000FFFFFFFFFFFFF;
+constexpr uint64_t quiet_nan_fraction = 0x0008000000000000;
+
+// The bits of a NaN written "nan", "+nan" or "-nan", followed by "(0xHEX)" with the fraction
+// bits for a NaN of another payload; false for any other text.
+bool nan_bits(std::string_view t, uint64_t *bits)
+{
+    uint64_t sign = 0;
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        sign = t[0] == '-' ? uint64_t{1} << 63 : 0;
+        t.remove_prefix(1);
+    }
+    if (t.substr(0, 3) != "nan")
+        return false;
+    t.remove_prefix(3);
+    uint64_t fraction = quiet_nan_fraction;
+    if (!t.empty()) {
+        if (t.size() < 5 || t.substr(0, 3) != "(0x" || t.back() != ')')
+            return false;
+        const std::string_view hex = t.substr(3, t.size() - 4);
+        const auto [end, error] =
+            std::from_chars(hex.data(), hex.data() + hex.size(), fraction, 16);
+        if (error != std::errc() || end != hex.data() + hex.size() || fraction == 0 ||
+            fraction > nan_fraction_mask)
+            return false;
+    }
+    *bits = sign | nan_exponent | fraction;
+    return true;
+}
+
 // ---- Bytes --------------------------------------------------------------------------------
 
 void put_u16(uint8_t *at, uint16_t v)
@@ -246,24 +309,23 @@ public:
 
     void error(const toml::source_region &at, std::string text)
     {
-        diagnostics_.push_back({at.begin.line, at.begin.column, std::move(text)});
+        errors_.push_back({at.begin.line, at.begin.column, std::move(text)});
+    }
+    void error(uint32_t line, uint32_t column, std::string text)
+    {
+        errors_.push_back({line, column, std::move(text)});
+    }
+    void warning(const toml::source_region &at, std::string text)
+    {
+        warnings_.push_back({at.begin.line, at.begin.column, "warning: " + std::move(text)});
     }
     void wrong_kind(const toml::node &node, const std::string &key, const char *wanted)
     {
         error(node.source(), "'" + key + "' must be " + wanted + ", not " + kind_of(node));
     }
-    bool failed() const { return !diagnostics_.empty(); }
-    std::string report()
-    {
-        std::stable_sort(diagnostics_.begin(), diagnostics_.end(), [](const auto &a, const auto &b) {
-            return a.line != b.line ? a.line < b.line : a.column < b.column;
-        });
-        std::string out;
-        for (const Diagnostic &d : diagnostics_)
-            out += name_ + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": " +
-                   d.text + "\n";
-        return out;
-    }
+    bool failed() const { return !errors_.empty(); }
+    std::string errors() { return report(&errors_); }
+    std::string warnings() { return report(&warnings_); }
 
     // An integer from lo to hi; false (reported) otherwise.
     bool integer(const toml::node &node, const std::string &key, int64_t lo, int64_t hi, int64_t *out)
@@ -368,8 +430,189 @@ public:
     }
 
 private:
+    // One line per diagnostic in source order, each kept to its line: texts from the source may
+    // hold any character.
+    std::string report(std::vector<Diagnostic> *list)
+    {
+        std::stable_sort(list->begin(), list->end(), [](const auto &a, const auto &b) {
+            return a.line != b.line ? a.line < b.line : a.column < b.column;
+        });
+        std::string out;
+        for (const Diagnostic &d : *list)
+            out += form_source_shown(name_ + ":" + std::to_string(d.line) + ":" +
+                                         std::to_string(d.column) + ": " + d.text,
+                                     false) +
+                   "\n";
+        return out;
+    }
+
     std::string name_;
-    std::vector<Diagnostic> diagnostics_;
+    std::vector<Diagnostic> errors_;
+    std::vector<Diagnostic> warnings_;
+};
+
+// ---- Bounds before parsing ----------------------------------------------------------------
+
+constexpr int max_key_parts = 16;           // a form source needs two: form.width
+constexpr std::size_t max_key_length = 256; // every key a source knows has a dozen characters
+constexpr std::size_t max_nesting = 16;     // arrays and inline tables inside each other
+
+// Refuses, before it is parsed, a source that would take the TOML parser too deep: it nests a
+// table for every part of a dotted key and recurses for every array or inline table inside
+// another, on the stack. Keys are where a line starts (or a table header, or an inline table's
+// entry); strings and comments are stepped over. false when something was reported.
+class BoundsScan
+{
+  public:
+    BoundsScan(std::string_view text, Compiler *c) : text_(text), c_(c) {}
+
+    bool run()
+    {
+        bool line_start = true;
+        bool entry = false; // an inline table's entry, a key, comes next
+        while (at_ < text_.size()) {
+            const char ch = text_[at_];
+            if (ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n') {
+                line_start = line_start || ch == '\n';
+                next();
+                continue;
+            }
+            if (ch == '#') {
+                skip_comment();
+                continue;
+            }
+            const bool top = line_start && nest_.empty();
+            line_start = false;
+            if (top && ch == '[') { // a table header, [key] or [[key]]
+                next();
+                if (at_ < text_.size() && text_[at_] == '[')
+                    next();
+                if (!scan_key())
+                    return false;
+                continue;
+            }
+            if ((top || entry) && ch != '}') {
+                entry = false;
+                if (!scan_key())
+                    return false;
+                continue;
+            }
+            entry = false;
+            if (ch == '"' || ch == '\'') {
+                skip_string();
+                continue;
+            }
+            if (ch == '[' || ch == '{') {
+                if (!open(ch))
+                    return false;
+                entry = ch == '{';
+            } else if ((ch == ']' || ch == '}') && !nest_.empty()) {
+                nest_.pop_back();
+            } else if (ch == ',') {
+                entry = !nest_.empty() && nest_.back() == '{';
+            }
+            next();
+        }
+        return true;
+    }
+
+  private:
+    void next()
+    {
+        if (text_[at_] == '\n') {
+            ++line_;
+            column_ = 1;
+        } else {
+            ++column_;
+        }
+        ++at_;
+    }
+    bool starts(std::string_view s) const { return text_.substr(at_, s.size()) == s; }
+
+    bool open(char ch)
+    {
+        nest_.push_back(ch);
+        if (nest_.size() <= max_nesting)
+            return true;
+        c_->error(line_, column_,
+                  "arrays and inline tables nest more than " + std::to_string(max_nesting) +
+                      " deep");
+        return false;
+    }
+
+    void skip_comment()
+    {
+        while (at_ < text_.size() && text_[at_] != '\n')
+            next();
+    }
+
+    // A basic or literal string, on one line or several; a one-line string ends at the line's
+    // end also when its closing quote is missing.
+    void skip_string()
+    {
+        const char quote = text_[at_];
+        const std::string_view triple = quote == '"' ? "\"\"\"" : "'''";
+        const bool multi = starts(triple);
+        for (std::size_t i = 0; i < (multi ? 3u : 1u); ++i)
+            next();
+        while (at_ < text_.size()) {
+            if (multi ? starts(triple) : text_[at_] == quote) {
+                for (std::size_t i = 0; i < (multi ? 3u : 1u); ++i)
+                    next();
+                // Up to two more quotes belong to a multi-line string's text.
+                for (int i = 0; multi && i < 2 && at_ < text_.size() && text_[at_] == quote; ++i)
+                    next();
+                return;
+            }
+            if (!multi && text_[at_] == '\n')
+                return;
+            if (quote == '"' && text_[at_] == '\\' && at_ + 1 < text_.size())
+                next();
+            next();
+        }
+    }
+
+    // A key up to its '=' or the ']' of a header, with its parts counted.
+    bool scan_key()
+    {
+        const uint32_t line = line_;
+        const uint32_t column = column_;
+        const std::size_t start = at_;
+        int parts = 1;
+        while (at_ < text_.size()) {
+            char ch = text_[at_];
+            if (ch == '=' || ch == ']' || ch == '\n' || ch == '#' || ch == '}')
+                break;
+            if (ch == '"' || ch == '\'')
+                skip_string();
+            else {
+                parts += ch == '.' ? 1 : 0;
+                next();
+            }
+            if (parts > max_key_parts) {
+                c_->error(line, column,
+                          "the key has more than " + std::to_string(max_key_parts) +
+                              " dotted parts");
+                return false;
+            }
+            if (at_ - start > max_key_length) {
+                c_->error(line, column,
+                          "the key is longer than " + std::to_string(max_key_length) +
+                              " characters");
+                return false;
+            }
+        }
+        if (at_ < text_.size() && text_[at_] == '=')
+            next();
+        return true;
+    }
+
+    std::string_view text_;
+    Compiler *c_;
+    std::size_t at_ = 0;
+    uint32_t line_ = 1;
+    uint32_t column_ = 1;
+    std::vector<char> nest_; // the open '[' and '{' of values
 };
 
 const std::array<const char *, 4> form_keys = {"width", "height", "colour", "frame"};
@@ -396,10 +639,36 @@ void check_keys(Compiler *c, const toml::table &table, const std::array<const ch
 }
 
 struct FormHeader {
-    uint8_t width = 0;  // 0 while unknown
-    uint8_t height = 0; // 0 while unknown
+    int width = -1;  // -1 while unknown
+    int height = -1; // -1 while unknown
     uint8_t attr = 0x07;
 };
+
+// Warns of a field whose text does not lie inside the frame: the form cuts it or draws it over
+// the frame.
+void warn_outside_frame(Compiler *c, const std::string &where, const toml::node &col_node,
+                        const toml::node &row_node, int64_t col, int64_t row, int64_t shown,
+                        const FormHeader &form)
+{
+    if (form.width < 0)
+        return;
+    const int64_t inside_w = std::max(form.width - 2, 0);
+    const int64_t inside_h = std::max(form.height - 2, 0);
+    if (col < 1)
+        c->warning(col_node.source(), where + " at column 0 is on the frame, left of the inside");
+    else if (col + std::max<int64_t>(shown, 1) - 1 > inside_w)
+        c->warning(col_node.source(), where + " at column " + std::to_string(col) + " with " +
+                                          std::to_string(shown) + " characters ends at column " +
+                                          std::to_string(col + shown - 1) +
+                                          ", outside the form, whose inside has " +
+                                          std::to_string(inside_w) + " columns");
+    if (row < 1)
+        c->warning(row_node.source(), where + " at row 0 is on the frame, above the inside");
+    else if (row > inside_h)
+        c->warning(row_node.source(), where + " at row " + std::to_string(row) +
+                                          " is outside the form, whose inside has " +
+                                          std::to_string(inside_h) + " rows");
+}
 
 // A date as DD.MM.YY, a date word, or a day number; false (reported) otherwise.
 bool date_word(Compiler *c, const toml::node &node, const std::string &key, uint16_t *out)
@@ -438,6 +707,29 @@ bool date_word(Compiler *c, const toml::node &node, const std::string &key, uint
 bool is_date_code(uint16_t w)
 {
     return w >= DATE_KW_YESTERDAY;
+}
+
+// A decimal: a number, or a NaN written as a text to keep its sign and payload; false
+// (reported) otherwise.
+bool decimal(Compiler *c, const toml::node &node, const std::string &key, double *out)
+{
+    if (auto d = node.value<double>(); d && (node.is_floating_point() || node.is_integer())) {
+        *out = *d;
+        return true;
+    }
+    const auto *s = node.as_string();
+    uint64_t bits = 0;
+    if (s != nullptr && nan_bits(s->get(), &bits)) {
+        std::memcpy(out, &bits, sizeof bits);
+        return true;
+    }
+    if (s == nullptr)
+        c->wrong_kind(node, key, "a number");
+    else
+        c->error(node.source(), "'" + key + "': \"" + s->get() +
+                                    "\" is not a number; a NaN of another sign or payload is "
+                                    "written \"-nan\" or \"nan(0x8000000000001)\"");
+    return false;
 }
 
 // One [[field]] table to its record and trailing bytes; false when something was reported.
@@ -498,20 +790,24 @@ bool compile_field(Compiler *c, const toml::table &t, int number, const FormHead
     if (width_node != nullptr) {
         if (!c->integer(*width_node, "width", 0, 255, &width))
             return false;
-        if (width > max_field_width) {
-            c->error(width_node->source(), "width " + std::to_string(width) +
-                                               " is too large: a field shows at most " +
-                                               std::to_string(max_field_width) + " characters");
-            return false;
-        }
     } else if (type == FT_TEXT && value != nullptr) {
         width = static_cast<int64_t>(init_text.size());
+        width_node = value;
     } else if (type == FT_DATE) {
         width = date_text_width;
     } else {
         c->error(t.source(), where + " has no 'width'");
         return false;
     }
+    if (width > 255) {
+        c->error(value->source(), "the text has " + std::to_string(width) +
+                                      " characters, more than the 255 that a field holds");
+        return false;
+    }
+    if (width > max_field_width)
+        c->warning(width_node->source(), "width " + std::to_string(width) +
+                                             " is more than a field shows: at most " +
+                                             std::to_string(max_field_width) + " characters");
     rec[REC_WIDTH] = static_cast<uint8_t>(width);
 
     if (type == FT_TEXT && has_text && init_text.size() > static_cast<std::size_t>(width)) {
@@ -533,7 +829,7 @@ bool compile_field(Compiler *c, const toml::table &t, int number, const FormHead
             ok = c->byte(*n, "style", &rec[REC_STYLE]) && ok;
     }
 
-    // Place: the whole display text inside the frame.
+    // Place: the whole display text should lie inside the frame.
     int64_t col = 0;
     int64_t row = 0;
     const toml::node *col_node = t.get("col");
@@ -542,27 +838,12 @@ bool compile_field(Compiler *c, const toml::table &t, int number, const FormHead
         c->error(t.source(), where + " needs both 'col' and 'row'");
         return false;
     }
-    if (!c->integer(*col_node, "col", 1, 255, &col) || !c->integer(*row_node, "row", 1, 255, &row))
+    if (!c->integer(*col_node, "col", 0, 255, &col) || !c->integer(*row_node, "row", 0, 255, &row))
         return false;
     rec[REC_COL] = static_cast<uint8_t>(col);
     rec[REC_ROW] = static_cast<uint8_t>(row);
-    int64_t shown = type == FT_DATE ? date_text_width : width;
-    int64_t inside_w = form.width - 2;
-    int64_t inside_h = form.height - 2;
-    if (form.width != 0 && col + std::max<int64_t>(shown, 1) - 1 > inside_w) {
-        c->error(col_node->source(), where + " at column " + std::to_string(col) + " with " +
-                                         std::to_string(shown) + " characters ends at column " +
-                                         std::to_string(col + shown - 1) +
-                                         ", outside the form, whose inside has " +
-                                         std::to_string(inside_w) + " columns");
-        ok = false;
-    }
-    if (form.height != 0 && row > inside_h) {
-        c->error(row_node->source(), where + " at row " + std::to_string(row) +
-                                         " is outside the form, whose inside has " +
-                                         std::to_string(inside_h) + " rows");
-        ok = false;
-    }
+    warn_outside_frame(c, where, *col_node, *row_node, col, row,
+                       type == FT_DATE ? date_text_width : width, form);
 
     rec[REC_ATTR] = form.attr;
     if (const toml::node *n = t.get("colour"))
@@ -608,12 +889,11 @@ bool compile_field(Compiler *c, const toml::table &t, int number, const FormHead
             else
                 ok = false;
         } else if (n != nullptr && type == FT_DECIMAL) {
-            if (auto d = n->value<double>(); d && (n->is_floating_point() || n->is_integer()))
-                put_f64(&rec[static_cast<std::size_t>(REC_MIN + 8 * k)], *d);
-            else {
-                c->wrong_kind(*n, limit_keys[k], "a number");
+            double d = 0;
+            if (decimal(c, *n, limit_keys[k], &d))
+                put_f64(&rec[static_cast<std::size_t>(REC_MIN + 8 * k)], d);
+            else
                 ok = false;
-            }
         } else if (n != nullptr && type == FT_DATE) {
             if (date_word(c, *n, limit_keys[k], &date_limits[k]))
                 put_u16(&rec[static_cast<std::size_t>(REC_MIN + 2 * k)], date_limits[k]);
@@ -637,12 +917,11 @@ bool compile_field(Compiler *c, const toml::table &t, int number, const FormHead
         else
             ok = false;
     } else if (value != nullptr && type == FT_DECIMAL) {
-        if (auto d = value->value<double>(); d && (value->is_floating_point() || value->is_integer()))
-            put_f64(&rec[REC_VALUE], *d);
-        else {
-            c->wrong_kind(*value, "value", "a number");
+        double d = 0;
+        if (decimal(c, *value, "value", &d))
+            put_f64(&rec[REC_VALUE], d);
+        else
             ok = false;
-        }
     } else if (value != nullptr && type == FT_LOGICAL) {
         if (value->is_boolean())
             rec[REC_VALUE] = value->as_boolean()->get() ? 1 : 0;
@@ -772,16 +1051,24 @@ bool compile_form_header(Compiler *c, const toml::table &t, FormHeader *form, ui
     check_keys(c, t, form_keys, "[form]");
     bool ok = true;
     const char *keys[2] = {"width", "height"};
-    int64_t limits[2] = {max_form_width, 255};
-    uint8_t *dims[2] = {&form->width, &form->height};
+    const char *units[2] = {"columns", "rows"};
+    int *dims[2] = {&form->width, &form->height};
     for (int k = 0; k < 2; ++k) {
         const toml::node *n = t.get(keys[k]);
         int64_t v = 0;
         if (n == nullptr) {
             c->error(t.source(), std::string("[form] has no '") + keys[k] + "'");
             ok = false;
-        } else if (c->integer(*n, keys[k], 3, limits[k], &v)) {
-            *dims[k] = static_cast<uint8_t>(v);
+        } else if (c->integer(*n, keys[k], 0, 255, &v)) {
+            *dims[k] = static_cast<int>(v);
+            std::string is = std::string("'") + keys[k] + "' is " + std::to_string(v);
+            if (v < 3)
+                c->warning(n->source(), is + ": a form of fewer than 3 " + units[k] +
+                                            " has no inside, and its fields are not shown");
+            else if (k == 0 && v > max_form_width)
+                c->warning(n->source(), is + ": a form wider than " +
+                                            std::to_string(max_form_width) +
+                                            " columns fits on no screen");
         } else {
             ok = false;
         }
@@ -797,15 +1084,24 @@ bool compile_form_header(Compiler *c, const toml::table &t, FormHeader *form, ui
 } // namespace
 
 int form_source_compile(std::string_view text, const std::string &source_name, std::string *bytes,
-                        std::string *errors)
+                        std::string *errors, std::string *warnings)
 {
     Compiler c(source_name);
+    if (text.size() > FORM_SOURCE_MAX_BYTES)
+        c.error(1, 1,
+                "the source has more than " + std::to_string(FORM_SOURCE_MAX_BYTES) + " bytes");
+    else
+        BoundsScan(text, &c).run();
     toml::table doc;
-    try {
-        doc = toml::parse(text, source_name);
-    } catch (const toml::parse_error &e) {
-        c.error(e.source(), std::string(e.description()));
-        *errors = c.report();
+    if (!c.failed()) {
+        try {
+            doc = toml::parse(text, source_name);
+        } catch (const toml::parse_error &e) {
+            c.error(e.source(), std::string(e.description()));
+        }
+    }
+    if (c.failed()) {
+        *errors = c.errors();
         return 2;
     }
     for (auto &&[key, node] : doc) {
@@ -843,8 +1139,10 @@ int form_source_compile(std::string_view text, const std::string &source_name, s
             }
         }
     }
+    if (warnings != nullptr)
+        *warnings = c.warnings();
     if (c.failed()) {
-        *errors = c.report();
+        *errors = c.errors();
         return 2;
     }
 
@@ -853,8 +1151,8 @@ int form_source_compile(std::string_view text, const std::string &source_name, s
     std::array<uint8_t, FORM_HEADER_SIZE> head{};
     put_u16(&head[0], static_cast<uint16_t>(count));
     head[2] = form.attr;
-    head[6] = form.height;
-    head[7] = form.width;
+    head[6] = static_cast<uint8_t>(form.height);
+    head[7] = static_cast<uint8_t>(form.width);
     head[8] = frame;
     file.append(reinterpret_cast<const char *>(head.data()), head.size());
     *bytes = file + body;
@@ -875,11 +1173,21 @@ std::string colour_text(TextAttr attr)
     return std::string("\"") + colour_names[attr & 15] + " on " + colour_names[(attr >> 4) & 7] + "\"";
 }
 
-// The shortest TOML float that reads back as the same double.
+// The shortest TOML float that reads back as the same double; a NaN other than the plain "nan"
+// as the text that keeps its sign and payload.
 std::string decimal_text(double v)
 {
-    if (std::isnan(v))
-        return std::signbit(v) ? "-nan" : "nan";
+    if (std::isnan(v)) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        const uint64_t fraction = bits & nan_fraction_mask;
+        if (!std::signbit(v) && fraction == quiet_nan_fraction)
+            return "nan";
+        char payload[24] = "";
+        if (fraction != quiet_nan_fraction)
+            std::snprintf(payload, sizeof payload, "(0x%" PRIX64 ")", fraction);
+        return std::string("\"") + (std::signbit(v) ? "-" : "") + "nan" + payload + "\"";
+    }
     if (std::isinf(v))
         return v < 0 ? "-inf" : "inf";
     char buf[40];
@@ -1026,9 +1334,29 @@ void dump_field(std::string *out, const FormField &f)
     }
 }
 
+// Every character outside ASCII of a dump as its TOML escape (\u2502): the dump holds such
+// characters only in its strings, as the glyphs of their bytes.
+std::string ascii_escaped(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const std::size_t n = utf8_at(text, i, &cp);
+        if (n > 1) {
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "\\u%04" PRIX32, cp);
+            out += escape;
+        } else {
+            out += text[i];
+        }
+        i += std::max<std::size_t>(n, 1);
+    }
+    return out;
+}
+
 } // namespace
 
-std::string form_source_dump(const Form *form)
+std::string form_source_dump(const Form *form, bool ascii_only)
 {
     std::string out = "# A form source: compile it with \"formtool compile SOURCE -o FILE.CFO\".\n";
     out += "[form]\n";
@@ -1040,7 +1368,7 @@ std::string form_source_dump(const Form *form)
     for (uint16_t i = 0; i < form->field_count && i < FORM_MAX_FIELDS; ++i)
         if (form->fields[i] != nullptr)
             dump_field(&out, *form->fields[i]);
-    return out;
+    return ascii_only ? ascii_escaped(out) : out;
 }
 
 std::string form_source_refusal(const FormFileError &error)
@@ -1053,7 +1381,8 @@ std::string form_source_refusal(const FormFileError &error)
     return line + ": " + form_file_status_text(error.status);
 }
 
-int form_source_check(std::FILE *file, std::string *line, std::vector<std::string> *warnings)
+int form_source_check(std::FILE *file, std::string *line, std::vector<std::string> *warnings,
+                      std::string_view form_name)
 {
     Form form{};
     FormFileError error{};
@@ -1064,14 +1393,61 @@ int form_source_check(std::FILE *file, std::string *line, std::vector<std::strin
     std::string names;
     for (uint16_t i = 0; i < form.field_count; ++i)
         if (form.fields[i]->name[0] != 0)
-            names += std::string(names.empty() ? " (" : ", ") + form.fields[i]->name;
+            names += std::string(names.empty() ? " (" : ", ") +
+                     form_source_shown_cp437(form.fields[i]->name);
     *line = "a form of " + std::to_string(form.width) + " x " + std::to_string(form.height) +
             " with " + std::to_string(form.field_count) +
             (form.field_count == 1 ? " field" : " fields") + (names.empty() ? "" : names + ")");
     if (warnings != nullptr) {
         std::vector<std::string> found = form_lint(&form);
+        std::vector<std::string> program = form_lint_program_fields(&form, form_name);
         warnings->insert(warnings->end(), found.begin(), found.end());
+        warnings->insert(warnings->end(), program.begin(), program.end());
     }
     form_free(&form);
     return 1;
+}
+
+std::string form_source_shown(std::string_view text, bool ascii_only)
+{
+    std::string out;
+    char escape[16];
+    for (std::size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const std::size_t n = utf8_at(text, i, &cp);
+        if (n == 0) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<uint8_t>(text[i]));
+            out += escape;
+            ++i;
+            continue;
+        }
+        const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+        if (control || (ascii_only && cp >= 0x80)) {
+            if (cp > 0xFFFF)
+                std::snprintf(escape, sizeof escape, "\\U%08" PRIX32, cp);
+            else
+                std::snprintf(escape, sizeof escape, "\\u%04" PRIX32, cp);
+            out += escape;
+        } else {
+            out += text.substr(i, n);
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string form_source_shown_cp437(std::string_view bytes)
+{
+    std::string out;
+    for (char c : bytes) {
+        auto b = static_cast<uint8_t>(c);
+        if (b < 0x20 || b == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", b);
+            out += escape;
+        } else {
+            out += cp437_to_utf8(b);
+        }
+    }
+    return out;
 }

@@ -11,16 +11,24 @@
 
 #include "forms/form_file.h"
 
+// The largest source that form_source_compile reads; a larger one is refused unparsed.
+constexpr std::size_t FORM_SOURCE_MAX_BYTES = 1 << 20;
+
 // Compiles a form source. `source_name` starts every message. 1 compiled: *bytes holds the whole
 // form file. 2 refused: *errors holds one line per mistake, "NAME:LINE:COLUMN: what is wrong",
-// in source order, and *bytes is unchanged.
+// in source order, and *bytes is unchanged. Either way *warnings, when given, gets one line
+// "NAME:LINE:COLUMN: warning: ..." for each thing that the form file can hold but that will not
+// show as meant (a form too small to have an inside, a field past the frame). Texts from the
+// source are shown as form_source_shown shows them.
 int form_source_compile(std::string_view text, const std::string &source_name, std::string *bytes,
-                        std::string *errors);
+                        std::string *errors, std::string *warnings = nullptr);
 
 // The source of a loaded form (FS_LOADED or FS_OPEN) whose date words are the stored ones, as
 // form_file_read_stored leaves them. Compiling it gives a file that loads to the same form; for a
-// file that form_source_compile wrote, the very same bytes.
-std::string form_source_dump(const Form *form);
+// file that form_source_compile wrote, the very same bytes. Texts are written as the glyphs of
+// their bytes, which are no control characters; with ascii_only (for a terminal that is not
+// UTF-8), every glyph outside ASCII as its TOML escape, \u263A.
+std::string form_source_dump(const Form *form, bool ascii_only = false);
 
 // "refused at byte N, field K: the reader's reason" for a refusal of form_file_read.
 std::string form_source_refusal(const FormFileError &error);
@@ -28,6 +36,17 @@ std::string form_source_refusal(const FormFileError &error);
 // Loads a form file as the program does (form_file_read with today's clock) and describes the
 // outcome in one line: for a form, its size, field count and field names; for a refused file,
 // the reader's reason with the byte offset and field number where it stopped. 1 read, 2 refused.
-// When warnings is given, the form_lint lines of a form that was read are appended to it.
+// When warnings is given, the form_lint lines of a form that was read are appended to it, and
+// those of form_lint_program_fields for `form_name`, the name the program would load it by.
 int form_source_check(std::FILE *file, std::string *line,
-                      std::vector<std::string> *warnings = nullptr);
+                      std::vector<std::string> *warnings = nullptr,
+                      std::string_view form_name = {});
+
+// UTF-8 text made safe to show on a terminal: every control character (C0, DEL, C1) as the TOML
+// escape that writes it (\u001B), a byte that is not UTF-8 as \xNN; with ascii_only, every
+// character outside ASCII escaped as well.
+std::string form_source_shown(std::string_view text, bool ascii_only);
+
+// A text of a form file (code page 437) for a message: the bytes of the control range (0x00 to
+// 0x1F and 0x7F) as \xNN, the others as the UTF-8 of their glyphs.
+std::string form_source_shown_cp437(std::string_view bytes);

@@ -2,16 +2,18 @@
 // file, dump writes the source of a form file, check loads a file the way the program does and
 // says why it is refused, preview shows the form in the terminal. Exit status: 0 done, 1 an
 // error in the input or its file, 2 a usage error.
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,9 +53,40 @@ const char usage_text[] =
     "Exit status: 0 done, 1 an error in the input, 2 a usage error.\n"
     "The source format is described in docs/form-source.md.\n";
 
+// Whether messages and dumps keep to ASCII: everywhere but where the locale's characters are
+// UTF-8, since any other terminal could take the bytes of a UTF-8 character for controls.
+bool ascii_only = true;
+
+// One line of a message, with every text in it that came from a file or an argument escaped so
+// that it cannot act on the terminal.
+void say(std::FILE *to, const std::string &line)
+{
+    std::string shown = form_source_shown(line, ascii_only) + "\n";
+    std::fputs(shown.c_str(), to);
+}
+
+// Each line of a multi-line report, said as above.
+void say_lines(std::FILE *to, const std::string &lines)
+{
+    std::size_t start = 0;
+    while (start < lines.size()) {
+        std::size_t end = lines.find('\n', start);
+        if (end == std::string::npos)
+            end = lines.size();
+        say(to, lines.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+void say_error(const std::string &path, const std::string &what)
+{
+    say(stderr, "formtool: " + path + ": " + what);
+}
+
 int usage_error(const std::string &message)
 {
-    std::fprintf(stderr, "formtool: %s\nTry 'formtool --help'.\n", message.c_str());
+    say(stderr, "formtool: " + message);
+    std::fputs("Try 'formtool --help'.\n", stderr);
     return EXIT_USAGE;
 }
 
@@ -62,61 +95,170 @@ bool is_help(const std::string &a)
     return a == "-h" || a == "--help";
 }
 
-// Writes bytes to path through a temporary file in the same folder, so that a failed write
-// leaves any older file as it was. false with the message on stderr.
-bool write_file(const std::string &path, const std::string &bytes)
+bool write_all(int fd, const std::string &bytes)
 {
-    std::string temp = path + ".tmpXXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        std::fprintf(stderr, "formtool: %s: cannot write: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            break;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
         done += static_cast<std::size_t>(n);
     }
-    int saved = errno;
-    bool ok = done == bytes.size() && fchmod(fd, 0644) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && std::rename(name.data(), path.c_str()) == 0)
-        return true;
-    saved = errno != 0 ? errno : saved;
-    std::remove(name.data());
-    std::fprintf(stderr, "formtool: %s: cannot write: %s\n", path.c_str(), std::strerror(saved));
-    return false;
-}
-
-bool read_file(const std::string &path, std::string *text)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "formtool: %s: cannot open: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        std::fprintf(stderr, "formtool: %s: cannot read\n", path.c_str());
-        return false;
-    }
-    *text = s.str();
     return true;
 }
 
-// Opens path for reading; null with the message on stderr.
+// The name of the file that a write to *path reaches: symbolic links are followed to the name
+// they hold, which need not exist yet. false with errno set when a link cannot be read or the
+// links go round.
+bool follow_links(std::string *path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st = {};
+        if (::lstat(path->c_str(), &st) != 0)
+            return errno == ENOENT;
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        std::vector<char> target(PATH_MAX);
+        ssize_t n = ::readlink(path->c_str(), target.data(), target.size());
+        if (n < 0)
+            return false;
+        if (static_cast<std::size_t>(n) == target.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        std::string link(target.data(), static_cast<std::size_t>(n));
+        std::size_t slash = path->rfind('/');
+        if (!link.empty() && link[0] != '/' && slash != std::string::npos)
+            link = path->substr(0, slash + 1) + link;
+        *path = link;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// Replaces the regular file at path (or makes it) through a temporary file in the same folder,
+// so that a failed write leaves any older file as it was.
+bool replace_file(const std::string &path, const std::string &bytes)
+{
+    std::string temp = path + ".tmpXXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    bool ok = write_all(fd, bytes) && fchmod(fd, 0644) == 0;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && std::rename(name.data(), path.c_str()) == 0)
+        return true;
+    if (ok)
+        saved = errno;
+    std::remove(name.data());
+    errno = saved;
+    return false;
+}
+
+// Writes bytes to path: a regular file is replaced whole, through a symbolic link the file it
+// names; anything else (a device, a named pipe) is written in place and stays what it is.
+// false with the message on stderr.
+bool write_file(const std::string &path, const std::string &bytes)
+{
+    struct stat st = {};
+    bool ok = true;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // Opened through its links, which also finds what a link of /proc names (/dev/stdout).
+        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        ok = fd >= 0 && write_all(fd, bytes);
+        int saved = errno;
+        if (fd >= 0 && ::close(fd) != 0 && ok) {
+            ok = false;
+            saved = errno;
+        }
+        errno = saved;
+    } else {
+        std::string target = path;
+        ok = follow_links(&target) && replace_file(target, bytes);
+    }
+    if (!ok)
+        say_error(path, std::string("cannot write: ") + std::strerror(errno));
+    return ok;
+}
+
+// Writes bytes to standard output; false with the message on stderr.
+bool write_stdout(const std::string &bytes, const char *what)
+{
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+        std::fflush(stdout) == 0)
+        return true;
+    say(stderr, std::string("formtool: cannot write ") + what +
+                    " to standard output: " + std::strerror(errno));
+    return false;
+}
+
+// Opens a file to read without waiting (a named pipe without a writer would stop the tool) and
+// refuses anything but a regular file: a pipe or a device may never end. -1 with the message on
+// stderr.
+int open_input(const std::string &path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        say_error(path, std::string("cannot open: ") + std::strerror(errno));
+        return -1;
+    }
+    struct stat st = {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        say_error(path, "not a regular file");
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A source of at most FORM_SOURCE_MAX_BYTES bytes, or one byte more for compile to refuse.
+bool read_source(const std::string &path, std::string *text)
+{
+    int fd = open_input(path);
+    if (fd < 0)
+        return false;
+    text->clear();
+    char buffer[65536];
+    while (text->size() <= FORM_SOURCE_MAX_BYTES) {
+        std::size_t want = std::min(sizeof buffer, FORM_SOURCE_MAX_BYTES + 1 - text->size());
+        ssize_t n = ::read(fd, buffer, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            say_error(path, std::string("cannot read: ") + std::strerror(errno));
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        text->append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Opens a form file for reading as open_input does; null with the message on stderr.
 std::FILE *open_form_file(const std::string &path)
 {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        std::fprintf(stderr, "formtool: %s: cannot open: %s\n", path.c_str(), std::strerror(errno));
+    int fd = open_input(path);
+    if (fd < 0)
+        return nullptr;
+    std::FILE *file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        say_error(path, std::string("cannot open: ") + std::strerror(errno));
+        ::close(fd);
+    }
     return file;
 }
 
@@ -139,13 +281,14 @@ int cmd_compile(const std::vector<std::string> &args)
     if (source.empty() || output.empty())
         return usage_error("compile needs a SOURCE and -o FILE.CFO");
     std::string text;
-    if (!read_file(source, &text))
+    if (!read_source(source, &text))
         return EXIT_INPUT;
-    std::string bytes, errors;
-    if (form_source_compile(text, source, &bytes, &errors) != 1) {
-        std::fputs(errors.c_str(), stderr);
+    std::string bytes, errors, warnings;
+    int compiled = form_source_compile(text, source, &bytes, &errors, &warnings);
+    say_lines(stderr, errors);
+    say_lines(stderr, warnings);
+    if (compiled != 1)
         return EXIT_INPUT;
-    }
     return write_file(output, bytes) ? EXIT_OK : EXIT_INPUT;
 }
 
@@ -175,18 +318,21 @@ int cmd_dump(const std::vector<std::string> &args)
     int read = form_file_read_stored(file, &form, &error);
     std::fclose(file);
     if (read != 1) {
-        std::fprintf(stderr, "formtool: %s: %s\n", path.c_str(), form_source_refusal(error).c_str());
+        say_error(path, form_source_refusal(error));
         return EXIT_INPUT;
     }
-    std::string text = form_source_dump(&form);
+    std::string text = form_source_dump(&form, ascii_only);
     form_free(&form);
     if (!output.empty())
         return write_file(output, text) ? EXIT_OK : EXIT_INPUT;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "formtool: cannot write the source: %s\n", std::strerror(errno));
-        return EXIT_INPUT;
-    }
-    return EXIT_OK;
+    return write_stdout(text, "the source") ? EXIT_OK : EXIT_INPUT;
+}
+
+// The name under which the program would load the file: its base name without the extension.
+std::string form_name_of(const std::string &path)
+{
+    std::string base = path.substr(path.rfind('/') + 1);
+    return base.substr(0, base.rfind('.'));
 }
 
 int cmd_check(const std::vector<std::string> &args)
@@ -198,17 +344,21 @@ int cmd_check(const std::vector<std::string> &args)
         return EXIT_INPUT;
     std::string line;
     std::vector<std::string> warnings;
-    int read = form_source_check(file, &line, &warnings);
+    int read = form_source_check(file, &line, &warnings, form_name_of(args[0]));
     std::fclose(file);
     if (read != 1) {
-        std::fprintf(stderr, "formtool: %s: %s\n", args[0].c_str(), line.c_str());
+        say_error(args[0], line);
         return EXIT_INPUT;
     }
-    std::printf("%s: %s\n", args[0].c_str(), line.c_str());
-    std::fflush(stdout);
+    say(stdout, args[0] + ": " + line);
+    if (std::fflush(stdout) != 0) {
+        say(stderr,
+            std::string("formtool: cannot write to standard output: ") + std::strerror(errno));
+        return EXIT_INPUT;
+    }
     // Warnings tell of a form that shows other than meant; it still loads, so the status stays 0.
     for (const std::string &w : warnings)
-        std::fprintf(stderr, "formtool: %s: warning: %s\n", args[0].c_str(), w.c_str());
+        say_error(args[0], "warning: " + w);
     return EXIT_OK;
 }
 
@@ -239,17 +389,13 @@ int preview_svg(const std::string &path, Form *form, const std::string &output)
     unsigned height = form->height;
     form_free(form);
     if (opened != 1) {
-        std::fprintf(stderr, "formtool: %s: the form of %u x %u cannot be drawn\n", path.c_str(),
-                     width, height);
+        say_error(path, "the form of " + std::to_string(width) + " x " + std::to_string(height) +
+                            " cannot be drawn");
         return EXIT_INPUT;
     }
     if (!output.empty())
         return write_file(output, svg) ? EXIT_OK : EXIT_INPUT;
-    if (std::fwrite(svg.data(), 1, svg.size(), stdout) != svg.size() || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "formtool: cannot write the picture: %s\n", std::strerror(errno));
-        return EXIT_INPUT;
-    }
-    return EXIT_OK;
+    return write_stdout(svg, "the picture") ? EXIT_OK : EXIT_INPUT;
 }
 
 int cmd_preview(const std::vector<std::string> &args)
@@ -291,14 +437,14 @@ int cmd_preview(const std::vector<std::string> &args)
     int read = form_file_read(file, &form, &error);
     std::fclose(file);
     if (read != 1) {
-        std::fprintf(stderr, "formtool: %s: %s\n", path.c_str(), form_source_refusal(error).c_str());
+        say_error(path, form_source_refusal(error));
         return EXIT_INPUT;
     }
     if (svg)
         return preview_svg(path, &form, output);
     if (terminal_start() != TERMINAL_OK) {
         form_free(&form);
-        std::fprintf(stderr, "formtool: preview needs a terminal (and a known TERM)\n");
+        say(stderr, "formtool: preview needs a terminal (and a known TERM)");
         return EXIT_INPUT;
     }
     TextInfo info{};
@@ -319,31 +465,26 @@ int cmd_preview(const std::vector<std::string> &args)
     unsigned height = form.height;
     form_free(&form);
     if (opened != 1) {
-        std::fprintf(stderr, "formtool: %s: the form of %u x %u does not fit at column %d, row %d "
-                             "of a terminal of %u x %u\n", path.c_str(), width, height, col, row, info.screen_width, info.screen_height);
+        say_error(path, "the form of " + std::to_string(width) + " x " + std::to_string(height) +
+                            " does not fit at column " + std::to_string(col) + ", row " +
+                            std::to_string(row) + " of a terminal of " +
+                            std::to_string(info.screen_width) + " x " +
+                            std::to_string(info.screen_height));
         return EXIT_INPUT;
     }
     return EXIT_OK;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(std::vector<std::string> args)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return usage_error("no command given");
-    if (is_help(args[0])) {
+    std::string command = args[0];
+    args.erase(args.begin());
+    if (is_help(command) || std::any_of(args.begin(), args.end(), is_help)) {
         std::fputs(usage_text, stdout);
         return EXIT_OK;
     }
-    std::string command = args[0];
-    args.erase(args.begin());
-    for (const std::string &a : args)
-        if (is_help(a)) {
-            std::fputs(usage_text, stdout);
-            return EXIT_OK;
-        }
     if (command == "compile")
         return cmd_compile(args);
     if (command == "dump")
@@ -353,4 +494,30 @@ int main(int argc, char **argv)
     if (command == "preview")
         return cmd_preview(args);
     return usage_error(std::string("unknown command '") + command + "'");
+}
+
+// The status with the outputs closed: output that could not be written (a full disk) turns
+// success into an error; a failed standard error can only say so by the status.
+int finish(int status)
+{
+    bool failed = std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0)
+        failed = true;
+    if (failed && status == EXIT_OK) {
+        say(stderr,
+            std::string("formtool: cannot write to standard output: ") + std::strerror(errno));
+        status = EXIT_INPUT;
+    }
+    if ((std::fflush(stderr) != 0 || std::ferror(stderr) != 0) && status == EXIT_OK)
+        status = EXIT_INPUT;
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::setlocale(LC_CTYPE, "");
+    ascii_only = std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0;
+    return finish(run(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -1,6 +1,6 @@
 # formtool from the command line: check of a form with overlapping fields says so on stderr and
-# still succeeds, check of the shipped form warns of nothing, and preview --svg writes the form
-# alone as the engine draws it.
+# still succeeds, check of the shipped form warns of nothing and of a status form with a field of
+# the wrong type warns of that, and preview --svg writes the form alone as the engine draws it.
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_FORMTOOL:-} ]] || e2e_fail "E2E_FORMTOOL is not set"
 
@@ -36,6 +36,14 @@ formtool: $E2E_DIR/overlap.CFO: warning: field 2 \"option\" overlaps field 1 \"m
 
 "$E2E_FORMTOOL" check "$E2E_FORMS_DIR/pulldown.CFO" >/dev/null 2>"$E2E_DIR/err" || e2e_fail "check of the shipped form"
 [[ ! -s $E2E_DIR/err ]] || e2e_fail "the shipped form has warnings: $(<"$E2E_DIR/err")"
+
+# The program's status form with "menu" a text field: check warns that the program cannot use it.
+sed '/^name = "menu"$/,/^type/s/^type = "number"$/type = "text"/' "$E2E_SOURCE_DIR/app/forms/pulldown.toml" \
+    >"$E2E_DIR/wrong.toml"
+"$E2E_FORMTOOL" compile "$E2E_DIR/wrong.toml" -o "$E2E_DIR/PullDown.cfo" || e2e_fail "compile of wrong.toml"
+"$E2E_FORMTOOL" check "$E2E_DIR/PullDown.cfo" >/dev/null 2>"$E2E_DIR/err" || e2e_fail "check of PullDown.cfo"
+expected="formtool: $E2E_DIR/PullDown.cfo: warning: field 2 \"menu\" is a text field, but the program needs a number field \"menu\" in its form \"pulldown\" and takes this one as absent"
+[[ $(<"$E2E_DIR/err") == "$expected" ]] || e2e_fail "check of the wrong status form: $(<"$E2E_DIR/err")"
 
 "$E2E_FORMTOOL" preview --svg "$E2E_FORMS_DIR/pulldown.CFO" -o "$E2E_DIR/form.svg" || e2e_fail "preview --svg"
 # 40 x 5 cells of 9 x 18; the labels in white on blue, the frame in light cyan.

@@ -1,0 +1,96 @@
+// Fuzz target: a form file through its source. For every file that the reader loads, the dump
+// holds no control character, compiles, and the compiled file loads to the same form, field by
+// field and value by value; dumped again, the compiled file gives a source that compiles to its
+// very bytes, as does the dump in ASCII. Nothing is left allocated.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "forms/form.h"
+#include "forms/form_file.h"
+#include "tests/form_round_trip.h"
+#include "tools/form_source.h"
+#include "ui/mem.h"
+#include "ui/virtual_console.h"
+
+namespace
+{
+
+// A broken invariant prints what it concerns and aborts, which libFuzzer reports as a finding.
+#define require(condition, detail)                                                                 \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fprintf(stderr, "%s:%d: %s\n%s\n", __FILE__, __LINE__, #condition,                \
+                         std::string(detail).c_str());                                             \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
+
+// Reads the bytes as a form file: with the date words resolved as the program does, or stored.
+bool read(const std::string &bytes, Form *form, bool stored)
+{
+    int fd = memfd_create("form", 0);
+    require(fd >= 0, "memfd_create");
+    require(bytes.empty() ||
+                write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+            "write");
+    std::FILE *file = fdopen(fd, "rb");
+    require(file != nullptr, "fdopen");
+    FormFileError error{};
+    int result =
+        stored ? form_file_read_stored(file, form, &error) : form_file_read(file, form, &error);
+    std::fclose(file);
+    return result == 1;
+}
+
+std::string dump(const std::string &bytes, bool ascii_only = false)
+{
+    Form form{};
+    require(read(bytes, &form, true), "a loadable file is not read with its stored dates");
+    std::string text = form_source_dump(&form, ascii_only);
+    form_free(&form);
+    return text;
+}
+
+std::string compile(const std::string &text)
+{
+    std::string bytes, errors;
+    require(form_source_compile(text, "dump.toml", &bytes, &errors) == 1, errors + text);
+    return bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
+    static const bool started = [] {
+        vconsole_start(80, 25);
+        vconsole_set_date(15, 6, 1996);
+        return true;
+    }();
+    (void)started;
+
+    const long live = mem_live_blocks();
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    Form original{};
+    if (read(bytes, &original, false)) {
+        const std::string text = dump(bytes);
+        require(!holds_controls(text), text);
+        const std::string compiled = compile(text);
+        Form again{};
+        require(read(compiled, &again, false), "the compiled dump does not load\n" + text);
+        const std::string difference = form_difference(original, again);
+        require(difference.empty(), difference + "\n" + text);
+        require(compile(dump(compiled)) == compiled, text);
+        require(compile(dump(bytes, true)) == compiled, dump(bytes, true));
+        form_free(&again);
+        form_free(&original);
+    }
+    require(mem_live_blocks() == live, "blocks left allocated");
+    return 0;
+}
