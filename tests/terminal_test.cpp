@@ -9,8 +9,9 @@
 
 #include "tests/xterm_caps.h"
 #include "ui/cp437.h"
+#include "ui/key_decoder_int.h"
 #include "ui/keys.h"
-#include "ui/terminal_int.h"
+#include "ui/term_writer_int.h"
 
 namespace
 {
