@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "tests/xterm_caps.h"
+#include "ui/key_decoder_int.h"
 #include "ui/keys.h"
-#include "ui/terminal_int.h"
+#include "ui/term_writer_int.h"
 
 namespace
 {

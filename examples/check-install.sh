@@ -34,7 +34,7 @@ for f in bin/medoffice bin/formtool bin/termcheck share/medoffice/forms/pulldown
          share/man/man1/medoffice.1 share/man/man1/formtool.1 share/man/man1/termcheck.1; do
     [[ -e $prefix/$f ]] || fail "$f was not installed"
 done
-[[ ! -e $prefix/include/medoffice/ui/terminal_int.h ]] || fail "an internal header was installed"
+[[ -z $(find "$prefix/include" -name "*_int.h") ]] || fail "an internal header was installed"
 pc=$(find "$prefix" -name medoffice.pc)
 config=$(find "$prefix" -name medofficeConfig.cmake)
 [[ -n $pc && -n $config ]] || fail "medoffice.pc or medofficeConfig.cmake was not installed"

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ui/key_decoder_int.h"
 #include "ui/keys.h"
-#include "ui/terminal_int.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include "tests/terminal_bytes.h"
 #include "tests/xterm_caps.h"
 #include "ui/cp437.h"
-#include "ui/terminal_int.h"
+#include "ui/term_writer_int.h"
 
 namespace
 {

@@ -20,9 +20,9 @@
 #include "forms/form_file.h"
 #include "tests/form_bytes.h"
 #include "tests/forms_setting.h"
+#include "ui/key_decoder_int.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
-#include "ui/terminal_int.h"
 #include "ui/virtual_console.h"
 
 namespace

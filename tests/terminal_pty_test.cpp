@@ -21,7 +21,7 @@
 #include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/terminal.h"
-#include "ui/terminal_int.h"
+#include "ui/term_writer_int.h"
 
 namespace
 {

@@ -2,15 +2,18 @@
 // terminal emulator (libvterm) interprets; the emulator's screen must then equal the grid.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <vterm.h>
 
+#include "tests/terminfo_strings.h"
 #include "tests/xterm_caps.h"
 #include "ui/cp437.h"
+#include "ui/key_decoder_int.h"
 #include "ui/keys.h"
-#include "ui/terminal_int.h"
+#include "ui/term_writer_int.h"
 
 namespace
 {
@@ -25,61 +28,58 @@ KeyDecoder xterm_decoder()
 }
 
 struct KeyRow {
-    const char *name;
+    std::string name;
     std::string bytes;
     KeyCode key;
 };
 
-// Every key of the key table in the forms that xterm and its kin, the Linux console, rxvt, tmux
-// and screen send.
-const KeyRow sequence_rows[] = {
-    // xterm, tmux, screen: SS3 function keys and cursor keys in application mode
-    {"F1 SS3", "\x1bOP", KC_F1},
-    {"F2 SS3", "\x1bOQ", KC_F2},
-    {"F3 SS3", "\x1bOR", KC_F3},
-    {"F4 SS3", "\x1bOS", KC_F4},
-    {"Up SS3", "\x1bOA", KC_UP},
-    {"Down SS3", "\x1bOB", KC_DOWN},
-    {"Right SS3", "\x1bOC", KC_RIGHT},
-    {"Left SS3", "\x1bOD", KC_LEFT},
-    {"Home SS3", "\x1bOH", KC_HOME},
-    {"End SS3", "\x1bOF", KC_END},
-    {"keypad Enter SS3", "\x1bOM", KC_ENTER},
-    // CSI: cursor keys in normal mode, xterm Home and End
-    {"Up CSI", "\x1b[A", KC_UP},
-    {"Down CSI", "\x1b[B", KC_DOWN},
-    {"Right CSI", "\x1b[C", KC_RIGHT},
-    {"Left CSI", "\x1b[D", KC_LEFT},
+// The key strings of a terminfo entry and the keys they name (kf1 is F1, kent the keypad's Enter).
+struct KeyCap {
+    const char *name;
+    KeyCode key;
+};
+const KeyCap key_caps[] = {
+    {"kf1", KC_F1},     {"kf2", KC_F2},      {"kf3", KC_F3},     {"kf4", KC_F4},
+    {"kf5", KC_F5},     {"kf6", KC_F6},      {"kf7", KC_F7},     {"kf8", KC_F8},
+    {"kf9", KC_F9},     {"kf10", KC_F10},    {"kcuu1", KC_UP},   {"kcud1", KC_DOWN},
+    {"kcub1", KC_LEFT}, {"kcuf1", KC_RIGHT}, {"khome", KC_HOME}, {"kend", KC_END},
+    {"kpp", KC_PGUP},   {"knp", KC_PGDN},    {"kich1", KC_INS},  {"kdch1", KC_DEL},
+    {"kent", KC_ENTER},
+};
+
+// xterm and its kin, the Linux console, rxvt, tmux and screen: the terminals whose keys the
+// built-in forms know without their terminfo entry (a program run as TERM=xterm inside tmux, say).
+const char *const builtin_terminals[] = {
+    "xterm",           "xterm-256color", "xterm-r6",      "xterm-vt220",  "xterm-xfree86",
+    "vt220",           "linux",          "rxvt",          "rxvt-unicode", "screen",
+    "screen-256color", "tmux",           "tmux-256color",
+};
+
+// Every key string of those terminals' installed entries; an entry that is not installed is
+// left out.
+std::vector<KeyRow> terminfo_rows()
+{
+    std::vector<const char *> names;
+    for (const KeyCap &cap : key_caps)
+        names.push_back(cap.name);
+    std::vector<KeyRow> rows;
+    for (const char *term : builtin_terminals) {
+        std::optional<std::vector<std::string>> strings = terminfo_strings(term, names);
+        for (size_t i = 0; strings && i < names.size(); ++i)
+            if (!(*strings)[i].empty())
+                rows.push_back(
+                    {std::string(term) + " " + names[i], (*strings)[i], key_caps[i].key});
+    }
+    return rows;
+}
+
+// Forms that no terminfo entry lists: xterm's Home and End with the cursor keys in normal mode
+// (its entries describe keypad transmit mode), and a terminal in the kitty keyboard protocol
+// with disambiguation, as that protocol defines them: CSI number u for the keys that would be
+// ambiguous, CSI P, Q and S for F1, F2 and F4; the rest as xterm sends them.
+const KeyRow protocol_rows[] = {
     {"Home CSI", "\x1b[H", KC_HOME},
     {"End CSI", "\x1b[F", KC_END},
-    // Tilde forms shared by all of them
-    {"F5", "\x1b[15~", KC_F5},
-    {"F6", "\x1b[17~", KC_F6},
-    {"F7", "\x1b[18~", KC_F7},
-    {"F8", "\x1b[19~", KC_F8},
-    {"F9", "\x1b[20~", KC_F9},
-    {"F10", "\x1b[21~", KC_F10},
-    {"Ins", "\x1b[2~", KC_INS},
-    {"Del", "\x1b[3~", KC_DEL},
-    {"PgUp", "\x1b[5~", KC_PGUP},
-    {"PgDn", "\x1b[6~", KC_PGDN},
-    // Linux console, tmux, screen: Home and End as 1~ and 4~; Linux console F1-F5
-    {"Home 1~", "\x1b[1~", KC_HOME},
-    {"End 4~", "\x1b[4~", KC_END},
-    {"F1 Linux", "\x1b[[A", KC_F1},
-    {"F2 Linux", "\x1b[[B", KC_F2},
-    {"F3 Linux", "\x1b[[C", KC_F3},
-    {"F4 Linux", "\x1b[[D", KC_F4},
-    {"F5 Linux", "\x1b[[E", KC_F5},
-    // rxvt: F1-F4 as 11~-14~, Home and End as 7~ and 8~
-    {"F1 rxvt", "\x1b[11~", KC_F1},
-    {"F2 rxvt", "\x1b[12~", KC_F2},
-    {"F3 rxvt", "\x1b[13~", KC_F3},
-    {"F4 rxvt", "\x1b[14~", KC_F4},
-    {"Home rxvt", "\x1b[7~", KC_HOME},
-    {"End rxvt", "\x1b[8~", KC_END},
-    // A terminal in the kitty keyboard protocol with disambiguation: CSI number u for the keys
-    // that would be ambiguous, CSI P, Q and S for F1, F2 and F4; the rest as xterm sends them.
     {"Esc kitty", "\x1b[27u", KC_ESC},
     {"Ctrl-C kitty", "\x1b[99;5u", KC_CTRL_C},
     {"Ctrl-C kitty with Caps Lock", "\x1b[99;69u", KC_CTRL_C},
@@ -100,34 +100,48 @@ const KeyRow sequence_rows[] = {
     {"e acute with shift kitty", "\x1b[233;2u", 0x0082},
 };
 
-TEST(KeyDecoder, EverySequenceDecodesWholeAndSplitAtEveryByte)
+// The row's bytes give its key in one read, split after every byte into two reads, and byte by
+// byte, each in its own read, every shorter prefix pending.
+void expect_decodes_whole_and_split(const KeyRow &row)
 {
-    for (const KeyRow &row : sequence_rows) {
-        SCOPED_TRACE(row.name);
-        for (size_t split = 1; split <= row.bytes.size(); ++split) {
-            SCOPED_TRACE("split after byte " + std::to_string(split));
-            KeyDecoder d = xterm_decoder();
-            KeyCode key = 0;
-            d.feed(row.bytes.data(), split);
-            if (split < row.bytes.size()) {
-                ASSERT_EQ(d.take(&key, false), KeyDecoder::PENDING);
-                d.feed(row.bytes.data() + split, row.bytes.size() - split);
-            }
-            ASSERT_EQ(d.take(&key, false), KeyDecoder::KEY);
-            EXPECT_EQ(key, row.key);
-            EXPECT_EQ(d.take(&key, true), KeyDecoder::EMPTY);
-        }
-        // Byte by byte, each arriving in its own read.
+    SCOPED_TRACE(row.name);
+    for (size_t split = 1; split <= row.bytes.size(); ++split) {
+        SCOPED_TRACE("split after byte " + std::to_string(split));
         KeyDecoder d = xterm_decoder();
         KeyCode key = 0;
-        for (size_t i = 0; i + 1 < row.bytes.size(); ++i) {
-            d.feed(&row.bytes[i], 1);
+        d.feed(row.bytes.data(), split);
+        if (split < row.bytes.size()) {
             ASSERT_EQ(d.take(&key, false), KeyDecoder::PENDING);
+            d.feed(row.bytes.data() + split, row.bytes.size() - split);
         }
-        d.feed(&row.bytes.back(), 1);
         ASSERT_EQ(d.take(&key, false), KeyDecoder::KEY);
         EXPECT_EQ(key, row.key);
+        EXPECT_EQ(d.take(&key, true), KeyDecoder::EMPTY);
     }
+    KeyDecoder d = xterm_decoder();
+    KeyCode key = 0;
+    for (size_t i = 0; i + 1 < row.bytes.size(); ++i) {
+        d.feed(&row.bytes[i], 1);
+        ASSERT_EQ(d.take(&key, false), KeyDecoder::PENDING);
+    }
+    d.feed(&row.bytes.back(), 1);
+    ASSERT_EQ(d.take(&key, false), KeyDecoder::KEY);
+    EXPECT_EQ(key, row.key);
+}
+
+TEST(KeyDecoder, TerminfoKeyStringsDecodeWholeAndSplitAtEveryByte)
+{
+    std::vector<KeyRow> rows = terminfo_rows();
+    if (rows.empty())
+        GTEST_SKIP() << "no terminfo entry of these terminals is installed";
+    for (const KeyRow &row : rows)
+        expect_decodes_whole_and_split(row);
+}
+
+TEST(KeyDecoder, ProtocolSequencesDecodeWholeAndSplitAtEveryByte)
+{
+    for (const KeyRow &row : protocol_rows)
+        expect_decodes_whole_and_split(row);
 }
 
 struct StreamRow {

@@ -2,7 +2,7 @@
 // and benchmarks that drive the terminal writer without a terminal.
 #pragma once
 
-#include "ui/terminal_int.h"
+#include "ui/term_caps_int.h"
 
 // xterm-256color's capabilities in a locale whose character set is UTF-8 or not.
 inline TermCaps xterm_caps(bool utf8 = true)

@@ -1,0 +1,96 @@
+// Terminfo loading: the capabilities of the user's terminal copied into TermCaps, and the
+// expansion of parameterised strings. The only source that includes <term.h>.
+#include "ui/term_caps_int.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+
+#include "ui/keys.h"
+
+#include <term.h>
+
+namespace
+{
+
+std::string cap_string(const char *name)
+{
+    const char *s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<const char *>(-1))
+        return {};
+    return s;
+}
+
+// The terminfo names of the key strings and the keys they stand for.
+struct KeyCap {
+    const char *name;
+    KeyCode key;
+};
+constexpr KeyCap key_caps[] = {
+    {"kf1", KC_F1},     {"kf2", KC_F2},      {"kf3", KC_F3},     {"kf4", KC_F4},
+    {"kf5", KC_F5},     {"kf6", KC_F6},      {"kf7", KC_F7},     {"kf8", KC_F8},
+    {"kf9", KC_F9},     {"kf10", KC_F10},    {"kcuu1", KC_UP},   {"kcud1", KC_DOWN},
+    {"kcub1", KC_LEFT}, {"kcuf1", KC_RIGHT}, {"khome", KC_HOME}, {"kend", KC_END},
+    {"kpp", KC_PGUP},   {"knp", KC_PGDN},    {"kich1", KC_INS},  {"kdch1", KC_DEL},
+    {"kent", KC_ENTER},
+};
+
+// The capabilities of the entry set up last.
+TermCaps caps_of_entry()
+{
+    TermCaps caps;
+    caps.cup = cap_string("cup");
+    caps.clear = cap_string("clear");
+    caps.sgr0 = cap_string("sgr0");
+    caps.bold = cap_string("bold");
+    caps.setaf = cap_string("setaf");
+    caps.setab = cap_string("setab");
+    caps.colors = std::max(tigetnum("colors"), 0);
+    caps.civis = cap_string("civis");
+    caps.cnorm = cap_string("cnorm");
+    caps.ss = cap_string("Ss");
+    const char *term = std::getenv("TERM");
+    caps.linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+    caps.smcup = cap_string("smcup");
+    caps.rmcup = cap_string("rmcup");
+    caps.smkx = cap_string("smkx");
+    caps.rmkx = cap_string("rmkx");
+    caps.smacs = cap_string("smacs");
+    caps.rmacs = cap_string("rmacs");
+    caps.enacs = cap_string("enacs");
+    caps.acsc = cap_string("acsc");
+    caps.bel = cap_string("bel");
+    caps.auto_margins = tigetflag("am") > 0;
+    caps.newline_glitch = tigetflag("xenl") > 0;
+    caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    caps.entry_columns = std::max(tigetnum("cols"), 0);
+    caps.entry_rows = std::max(tigetnum("lines"), 0);
+    for (const KeyCap &k : key_caps) {
+        std::string s = cap_string(k.name);
+        if (!s.empty())
+            caps.keys.emplace_back(s, k.key);
+    }
+    return caps;
+}
+
+} // namespace
+
+bool term_caps_load(int fd, TermCaps *caps)
+{
+    int err = 0;
+    if (setupterm(nullptr, fd, &err) != 0)
+        return false;
+    *caps = caps_of_entry();
+    // Everything needed is copied out: the entry is not kept for the run.
+    del_curterm(cur_term);
+    return true;
+}
+
+std::string term_caps_expand(const std::string &cap, int a, int b)
+{
+    if (cap.empty())
+        return {};
+    const char *s = tiparm(cap.c_str(), a, b);
+    return s != nullptr ? std::string(s) : std::string();
+}
