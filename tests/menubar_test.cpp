@@ -183,7 +183,7 @@ TEST(MenuBar, EscInsidePutsTheScreenBackAndKeepsTheBar)
     std::string row2 = vconsole_row(2);
     b.console.push(KC_ENTER);
     b.console.push(KC_ESC, [&] {
-        EXPECT_EQ(vconsole_char(7, 2), 0xC9) << "Records opened below its title";
+        EXPECT_EQ(vconsole_text_utf8(7, 2, 1), "╔") << "Records opened below its title";
         EXPECT_EQ(vconsole_attr(8, 3), ITEM_SELECT);
         EXPECT_EQ(b.pd[0].options, MENUBAR_RUN_OPTIONS);
     });
@@ -243,7 +243,7 @@ TEST(MenuBar, ReentersTheChosenPullDownWithItsItemHighlighted)
     put_text_at(18, 3, "caller's text");
     b.console.push(KC_ENTER, [&] {
         EXPECT_EQ(vconsole_attr(18, 1), SELECT);
-        EXPECT_EQ(vconsole_char(18, 3), 0xBA);
+        EXPECT_EQ(vconsole_text_utf8(18, 3, 1), "║");
         EXPECT_EQ(vconsole_attr(19, 5), ITEM_SELECT);
         EXPECT_EQ(b.pd[1].current, 3);
     });
@@ -284,8 +284,8 @@ TEST(MenuBar, PullDownTooWideForTheRoomRightOfItsTitle)
     b.keys({KC_LEFT, KC_ENTER, KC_ENTER});
     EXPECT_EQ(b.run(), Choice(6, 1));
     EXPECT_EQ(logout.col, 59);
-    EXPECT_EQ(vconsole_char(59, 2), 0xDA);
-    EXPECT_EQ(vconsole_char(80, 2), 0xBF);
+    EXPECT_EQ(vconsole_text_utf8(59, 2, 1), "┌");
+    EXPECT_EQ(vconsole_text_utf8(80, 2, 1), "┐");
     EXPECT_EQ(logout.options, OWN_OPTIONS);
     b.close_and_check();
 }
@@ -460,7 +460,7 @@ TEST(MenuBar, TitlesLongerThanTheScreen)
     b.console.push(KC_ENTER);
     EXPECT_EQ(b.run(), Choice(3, 1));
     EXPECT_EQ(b.pd[0].col, 20 - b.pd[0].width + 1);
-    EXPECT_EQ(vconsole_char(20, 2), 0xBB);
+    EXPECT_EQ(vconsole_text_utf8(20, 2, 1), "╗");
     b.close_and_check();
 }
 
