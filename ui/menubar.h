@@ -29,16 +29,16 @@ struct MenuBar {
 };
 
 // Stores the colours, titles and pull-downs; active, no choice, no help, no saved row. Draws
-// nothing. Result 0. `menus` has one entry for each title; nothing here can tell that it has.
+// nothing. Result 0. `menus` needs one entry for each title; given as pointers, the tables cannot
+// be checked.
 int menubar_init(MenuBar *bar, TextAttr bar_attr, TextAttr title_attr, TextAttr select_attr,
                  const char *const *titles, PullDown *const *menus);
 
-// The same for tables whose lengths the compiler knows: a program whose `menus` has not one
-// entry for each title before the null of `titles`, or whose bar has fewer than 2 or more than
-// MENUBAR_MAX_TITLES titles, does not compile. Result 1, with the bar inactive (menubar_run and
-// menubar_close refuse it), when a title is null or the last entry of `titles` is not; 0
-// otherwise. (Overload resolution leaves arrays of const pointers on both sides to the form
-// above, unchecked.)
+// The same for arrays, whose lengths the compiler knows: a `menus` without one entry for each
+// title before the null of `titles`, or a bar of fewer than 2 or more than MENUBAR_MAX_TITLES
+// titles, does not compile. Result 1, with the bar inactive (menubar_run and menubar_close refuse
+// it), when a title is null or the last entry of `titles` is not; 0 otherwise. C++ takes the form
+// above, unchecked, when both arrays hold const pointers (const char *const, PullDown *const).
 template <size_t T, size_t M>
 int menubar_init(MenuBar *bar, TextAttr bar_attr, TextAttr title_attr, TextAttr select_attr,
                  const char *const (&titles)[T], PullDown *const (&menus)[M])
