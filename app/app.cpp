@@ -1,10 +1,12 @@
 // The practice's program: the five office pull-downs under a bar of six titles, the status form
 // "pulldown" below the bar that reports every choice, the main loop that runs the bar until Esc,
-// and the end that puts the screen back. Owns the menu texts and colours; every record lives on
-// app_run's stack for the whole run.
+// and the end that puts the screen back. Owns the menu texts and colours, one row per bar title;
+// every record lives on app_run's stack for the whole run.
 #include "app/app.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "app/help.h"
 #include "forms/form.h"
@@ -12,24 +14,52 @@
 #include "ui/menubar.h"
 #include "ui/pulldown.h"
 
-const char *app_bar_titles[] = {"Records",    "Finance", "Load/Store", "Invoices",
-                                "Statistics", "LOGOUT",  nullptr};
-
 namespace
 {
 
-const char *records_items[] = {"Patient",     "Staff",   "Doctors", "Suppliers",
-                               "Appointment", "Invoice", nullptr};
-const char *finance_items[] = {"Credits", "Debits", "Insurances", "Unpaid", nullptr};
-const char *data_load_items[] = {"Remote data load", "Send data to remote", nullptr};
-const char *invoices_items[] = {"New", "Browse all", "Find", "Delete", "Print", nullptr};
-const char *statistics_items[] = {"Patient", "Staff", "Invoices", "Appointments", nullptr};
+const char *const records_items[] = {"Patient",     "Staff",   "Doctors", "Suppliers",
+                                     "Appointment", "Invoice", nullptr};
+const char *const finance_items[] = {"Credits", "Debits", "Insurances", "Unpaid", nullptr};
+const char *const data_load_items[] = {"Remote data load", "Send data to remote", nullptr};
+const char *const invoices_items[] = {"New", "Browse all", "Find", "Delete", "Print", nullptr};
+const char *const statistics_items[] = {"Patient", "Staff", "Invoices", "Appointments", nullptr};
 
 enum {
     MENU_OPTIONS = PD_END_ESC | PD_END_PGUP | PD_END_FKEY | PD_END_CTRLC, // 99
     MENU_FRAME = 2,                                                       // double line
     INVOICES_DELETE = 4,
 };
+
+// One title of the bar and its pull-down: the pull-down's own title and items (none for a title
+// without pull-down), its help on F1 and the item it has disabled (0 for none).
+struct MenuRow {
+    const char *title;
+    const char *menu_title;
+    const char *const *items;
+    HelpProc help;
+    int disabled;
+};
+
+constexpr MenuRow menu_rows[] = {
+    {"Records", "Records", records_items, nullptr, 0},
+    {"Finance", "Finance", finance_items, nullptr, 0},
+    {"Load/Store", "Data Load", data_load_items, nullptr, 0},
+    {"Invoices", "Invoices", invoices_items, invoices_help, INVOICES_DELETE},
+    {"Statistics", "Statistics", statistics_items, nullptr, 0},
+    {"LOGOUT", nullptr, nullptr, nullptr, 0},
+};
+constexpr size_t MENU_TITLES = std::size(menu_rows);
+
+// The bar's titles, taken from the rows, and the null that ends them.
+struct BarTitles {
+    const char *text[MENU_TITLES + 1];
+};
+constexpr BarTitles bar_titles = [] {
+    BarTitles titles{};
+    for (size_t i = 0; i < MENU_TITLES; ++i)
+        titles.text[i] = menu_rows[i].title;
+    return titles;
+}();
 
 // The status form's fields, found by name; 0 for a field the form file lacks or has of another
 // type.
@@ -63,28 +93,32 @@ void show_choice(Form *form, const StatusFields &fields, int16_t title, int16_t 
     form_set_field(form, fields.message, &value);
 }
 
-void init_menu(PullDown *pd, const char *title, const char *const *items)
+// The pull-down of a row, with the settings every pull-down of the program shares.
+void init_menu(PullDown *pd, const MenuRow &row)
 {
-    pulldown_init(pd, title, make_attr(14, 3), make_attr(1, 3), make_attr(15, 5), make_attr(15, 1),
-                  make_attr(7, 5), MENU_OPTIONS, MENU_FRAME, items);
+    pulldown_init(pd, row.menu_title, make_attr(14, 3), make_attr(1, 3), make_attr(15, 5),
+                  make_attr(15, 1), make_attr(7, 5), MENU_OPTIONS, MENU_FRAME, row.items);
+    pulldown_set_help(pd, row.help);
+    if (row.disabled != 0)
+        pulldown_enable_item(pd, row.disabled, 0);
 }
 
 } // namespace
 
+const char *const *const app_bar_titles = bar_titles.text;
+
 int app_run()
 {
-    PullDown records, finance, data_load, invoices, statistics;
-    init_menu(&records, "Records", records_items);
-    init_menu(&finance, "Finance", finance_items);
-    init_menu(&data_load, "Data Load", data_load_items);
-    init_menu(&invoices, "Invoices", invoices_items);
-    init_menu(&statistics, "Statistics", statistics_items);
-    pulldown_set_help(&invoices, invoices_help);
-    pulldown_enable_item(&invoices, INVOICES_DELETE, 0);
-
-    PullDown *menus[] = {&records, &finance, &data_load, &invoices, &statistics, nullptr};
+    PullDown pulldowns[MENU_TITLES]{};
+    PullDown *menus[MENU_TITLES] = {};
+    for (size_t i = 0; i < MENU_TITLES; ++i)
+        if (menu_rows[i].items != nullptr) {
+            init_menu(&pulldowns[i], menu_rows[i]);
+            menus[i] = &pulldowns[i];
+        }
     MenuBar bar;
-    menubar_init(&bar, make_attr(15, 1), make_attr(14, 1), make_attr(14, 4), app_bar_titles, menus);
+    menubar_init(&bar, make_attr(15, 1), make_attr(14, 1), make_attr(14, 4), bar_titles.text,
+                 menus);
     menubar_set_help(&bar, bar_help);
 
     // Without its file the status form stays empty: every call on it gives 2 and shows nothing.

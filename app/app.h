@@ -5,5 +5,6 @@
 // closing the status form: 1 after a normal run, 2 when the form was not shown).
 int app_run();
 
-// The titles of the menu bar, left to right, ended by a null.
-extern const char *app_bar_titles[];
+// The titles of the menu bar, left to right, ended by a null: one for each row of the program's
+// menus.
+extern const char *const *const app_bar_titles;

@@ -1,7 +1,9 @@
 # What `cmake --install` puts under the prefix: the toolkit (headers under include/medoffice,
-# the static libraries ui, forms and values, a CMake package and a pkg-config file), the programs
-# medoffice, formtool and termcheck, the compiled forms under share/medoffice/forms and the man
-# pages. The practice's own library (app) stays in the build.
+# the static libraries ui, forms and values, a CMake package and a pkg-config file), the virtual
+# backend for programmers who test their own screens (the library virtual_console and its own
+# pkg-config file), the programs medoffice, formtool and termcheck, the compiled forms under
+# share/medoffice/forms and the man pages. The practice's own library (app) and the tools' SVG
+# writer stay in the build.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -14,7 +16,7 @@ foreach(folder ui forms values)
   install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/medoffice/${folder})
 endforeach()
 
-install(TARGETS ui values forms EXPORT medofficeTargets
+install(TARGETS ui values forms virtual_console EXPORT medofficeTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT medofficeTargets NAMESPACE medoffice:: DESTINATION ${MEDOFFICE_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/medofficeConfig.cmake.in
@@ -47,7 +49,10 @@ if(MEDOFFICE_SANITIZE)
   set(MEDOFFICE_PC_EXTRA_LIBS " -fsanitize=address,undefined")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/medoffice.pc.in ${PROJECT_BINARY_DIR}/medoffice.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/medoffice.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/medoffice-virtual-console.pc.in
+               ${PROJECT_BINARY_DIR}/medoffice-virtual-console.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/medoffice.pc ${PROJECT_BINARY_DIR}/medoffice-virtual-console.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS medoffice formtool termcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${MEDOFFICE_COMPILED_FORMS} DESTINATION ${CMAKE_INSTALL_DATADIR}/medoffice/forms)

@@ -20,13 +20,24 @@ if(MEDOFFICE_FUZZ)
   target_link_options(medoffice_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# One static library per subsystem, built from every source of its folder. The shared options
-# reach the project's own targets only: an installed library carries its include folder
-# (include/medoffice, so that "ui/console.h" is found as in this tree) and its libraries, never
-# the build tree's paths or warning flags. The file is libmedoffice_<name>.a.
+# One static library per subsystem, built from every source of its folder:
+#     medoffice_library(name [libraries...] [EXCLUDE files...] [SOURCES files...])
+# SOURCES names the sources of a further library of the folder, which the folder's own leaves
+# out with EXCLUDE. The shared options reach the project's own targets only: an installed library
+# carries its include folder (include/medoffice, so that "ui/console.h" is found as in this tree)
+# and its libraries, never the build tree's paths or warning flags. The file is
+# libmedoffice_<name>.a.
 function(medoffice_library name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE;SOURCES")
+  if(arg_SOURCES)
+    list(TRANSFORM arg_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE sources)
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+    foreach(file ${arg_EXCLUDE})
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
+  endif()
   if(sources)
     add_library(${name} STATIC ${sources})
     set(scope PUBLIC)
@@ -34,7 +45,8 @@ function(medoffice_library name)
     add_library(${name} INTERFACE)
     set(scope INTERFACE)
   endif()
-  target_link_libraries(${name} ${scope} $<BUILD_INTERFACE:medoffice_options> ${ARGN})
+  target_link_libraries(${name} ${scope} $<BUILD_INTERFACE:medoffice_options>
+                        ${arg_UNPARSED_ARGUMENTS})
   target_include_directories(${name} ${scope} $<INSTALL_INTERFACE:include/medoffice>)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME medoffice_${name} EXPORT_NAME ${name})
   # A library built with the sanitizers needs their run-time libraries in every program using it.

@@ -2,7 +2,9 @@
 # Installs a build of the toolkit to a temporary prefix and proves the installed parts work on
 # their own: the example program builds against it with find_package and with pkg-config (through
 # CMake and through a plain compiler command line), and runs its self-test on the installed form;
-# the installed package files name no path of the build or source tree and no warning flags.
+# a program that includes <curses.h> beside every installed header builds and runs; the toolkit's
+# libraries hold neither the virtual backend nor the SVG writer; the installed package files name
+# no path of the build or source tree and no warning flags.
 #
 #     examples/check-install.sh BUILD_DIR
 #
@@ -29,21 +31,31 @@ fail() {
 }
 
 for f in bin/medoffice bin/formtool bin/termcheck share/medoffice/forms/pulldown.CFO \
-         include/medoffice/ui/console.h include/medoffice/ui/virtual_console.h \
+         include/medoffice/ui/console.h include/medoffice/ui/frame.h \
+         include/medoffice/ui/virtual_console.h \
          include/medoffice/forms/form.h include/medoffice/values/date.h \
          share/man/man1/medoffice.1 share/man/man1/formtool.1 share/man/man1/termcheck.1; do
     [[ -e $prefix/$f ]] || fail "$f was not installed"
 done
 [[ -z $(find "$prefix/include" -name "*_int.h") ]] || fail "an internal header was installed"
+[[ -z $(find "$prefix/include" -name snapshot.h) ]] || fail "the tools' SVG writer was installed"
 pc=$(find "$prefix" -name medoffice.pc)
+vc_pc=$(find "$prefix" -name medoffice-virtual-console.pc)
 config=$(find "$prefix" -name medofficeConfig.cmake)
-[[ -n $pc && -n $config ]] || fail "medoffice.pc or medofficeConfig.cmake was not installed"
-for lib in ui forms values; do
+[[ -n $pc && -n $vc_pc && -n $config ]] ||
+    fail "medoffice.pc, medoffice-virtual-console.pc or medofficeConfig.cmake was not installed"
+for lib in ui forms values virtual_console; do
     [[ -n $(find "$prefix" -name "libmedoffice_$lib.a") ]] || fail "libmedoffice_$lib.a was not installed"
+done
+# The toolkit's libraries define no function of the virtual backend or of the SVG writer.
+for lib in ui forms values; do
+    if nm --defined-only "$(find "$prefix" -name "libmedoffice_$lib.a")" | grep -E "vconsole_|snapshot_"; then
+        fail "libmedoffice_$lib.a holds the test backend or the SVG writer (above)"
+    fi
 done
 
 # What a consumer reads must not lead back into this tree or force this project's warnings.
-package_files=("$pc" "$(dirname "$config")"/*.cmake)
+package_files=("$pc" "$vc_pc" "$(dirname "$config")"/*.cmake)
 if grep -n -e "$build" -e "$source_dir" -e "-W[a-z]" "${package_files[@]}"; then
     fail "the installed package files above name the build tree or warning flags"
 fi
@@ -83,8 +95,26 @@ build_example find_package-without-pkg-config -DCMAKE_DISABLE_FIND_PACKAGE_PkgCo
 build_example pkg-config-cmake -DMEDOFFICE_WITH_PKGCONFIG=ON
 # shellcheck disable=SC2046 # pkg-config's flags are meant to be split
 "$cxx" -std=c++20 -o "$work/menu_form_direct" "$work/menu_form.cpp" \
-    $(pkg-config --cflags --libs medoffice) || fail "the example did not build with pkg-config on the command line"
+    $(pkg-config --cflags --libs medoffice-virtual-console) ||
+    fail "the example did not build with pkg-config on the command line"
 run_example pkg-config "$work/menu_form_direct"
+
+# The toolkit beside curses: the program includes every header that was installed.
+curses_example=$source_dir/examples/curses_beside.cpp
+for header in "$prefix"/include/medoffice/*/*.h; do
+    name=${header#"$prefix/include/medoffice/"}
+    grep -q "^#include \"$name\"" "$curses_example" || fail "examples/curses_beside.cpp does not include $name"
+done
+curses_libs=$(pkg-config --libs ncurses 2>/dev/null || echo -lncurses)
+# shellcheck disable=SC2046,SC2086 # the flags are meant to be split
+"$cxx" -std=c++20 -Wall -Wextra -Werror -o "$work/curses_beside" "$curses_example" \
+    $(pkg-config --cflags --libs medoffice-virtual-console) $curses_libs ||
+    fail "the toolkit's headers did not compile or link beside <curses.h>"
+"$work/curses_beside" >"$work/curses_beside.out" 2>&1 || {
+    cat "$work/curses_beside.out" >&2
+    fail "the program beside curses failed"
+}
+echo "check-install: beside curses: $(cat "$work/curses_beside.out")"
 
 "$prefix/bin/formtool" check "$FORMS/pulldown.CFO" >/dev/null || fail "the installed formtool refused the installed form"
 echo "check-install: passed"

@@ -1,12 +1,13 @@
 // The in-memory form: loading it through the form file reader, its window on the console (frame,
 // blank inside, fields at their places, the screen under it saved and put back) and access to
-// its fields by number. Owns the frame characters and the meaning of the flag operations.
+// its fields by number. Owns the meaning of the flag operations.
 #include "forms/form.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "forms/form_file.h"
+#include "ui/frame.h"
 #include "ui/mem.h"
 #include "values/display.h"
 #include "values/logical.h"
@@ -14,11 +15,6 @@
 
 namespace
 {
-
-// Top-left, top-right, bottom-left, bottom-right, horizontal, vertical (code page 437).
-constexpr uint8_t single_frame[6] = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
-constexpr uint8_t double_frame[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
-constexpr uint8_t blank_frame[6] = {' ', ' ', ' ', ' ', ' ', ' '};
 
 // A form smaller than 3 x 3 has no inside: its fields have nowhere to go.
 bool has_inside(const Form *form)
@@ -48,39 +44,6 @@ void restore_screen(Form *form)
                          form->row + form->height - 1, form->saved_screen);
     mem_free(form->saved_screen);
     form->saved_screen = nullptr;
-}
-
-// One frame line of `width` characters (at most PUT_TEXT_MAX): the left end, horizontals and the
-// right end; a line of width 1 is its left end alone.
-void frame_line(char *line, int width, uint8_t left, uint8_t fill, uint8_t right)
-{
-    for (int i = 0; i < width; ++i)
-        line[i] = static_cast<char>(i == 0 ? left : i == width - 1 ? right : fill);
-    line[width] = 0;
-}
-
-// The frame in window coordinates of the form's rectangle; a form of height 1 is its top line
-// alone.
-void draw_frame(const Form *form)
-{
-    const uint8_t *set = form->frame_style == 1   ? single_frame
-                         : form->frame_style == 2 ? double_frame
-                                                  : blank_frame;
-    int width = form->width;
-    int height = form->height;
-    char line[PUT_TEXT_MAX + 1];
-    frame_line(line, width, set[0], set[4], set[1]);
-    put_text_at(1, 1, line);
-    if (height >= 2) {
-        frame_line(line, width, set[2], set[4], set[3]);
-        put_text_at(1, height, line);
-    }
-    const char vertical[2] = {static_cast<char>(set[5]), 0};
-    for (int row = 2; row <= height - 1; ++row) {
-        put_text_at(1, row, vertical);
-        if (width >= 2)
-            put_text_at(width, row, vertical);
-    }
 }
 
 // The field of a 1-based number, or null when the form is empty or the number is out of range.
@@ -193,7 +156,8 @@ int form_open(Form *form, int16_t col, int16_t row)
 
     console_set_attr(form->attr);
     console_set_window(col, row, right, bottom);
-    draw_frame(form);
+    // A form of width or height 1 or 2 is drawn as far as its frame goes.
+    frame_draw(1, 1, form->width, form->height, form->frame_style);
     if (has_inside(form)) {
         set_inside_window(form);
         console_clear();

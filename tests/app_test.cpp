@@ -96,6 +96,7 @@ TEST_F(AppTest, EachPullDownOpensBelowItsTitle)
     struct Row {
         const char *title;
         int rights, col, width;
+        const char *top; // the top frame line with the title
         std::vector<std::string> items;
         std::string colours;
     } rows[] = {
@@ -103,12 +104,37 @@ TEST_F(AppTest, EachPullDownOpensBelowItsTitle)
          0,
          7,
          15,
+         "╔═╡ Records ╞═╗",
          {"Patient", "Staff", "Doctors", "Suppliers", "Appointment", "Invoice"},
          "SIIIII"},
-        {"Finance", 1, 18, 15, {"Credits", "Debits", "Insurances", "Unpaid"}, "SIII"},
-        {"Data Load", 2, 29, 23, {"Remote data load", "Send data to remote"}, "SI"},
-        {"Invoices", 3, 43, 16, {"New", "Browse all", "Find", "Delete", "Print"}, "SIIDI"},
-        {"Statistics", 4, 55, 18, {"Patient", "Staff", "Invoices", "Appointments"}, "SIII"},
+        {"Finance",
+         1,
+         18,
+         15,
+         "╔═╡ Finance ╞═╗",
+         {"Credits", "Debits", "Insurances", "Unpaid"},
+         "SIII"},
+        {"Data Load",
+         2,
+         29,
+         23,
+         "╔════╡ Data Load ╞════╗",
+         {"Remote data load", "Send data to remote"},
+         "SI"},
+        {"Invoices",
+         3,
+         43,
+         16,
+         "╔═╡ Invoices ╞═╗",
+         {"New", "Browse all", "Find", "Delete", "Print"},
+         "SIIDI"},
+        {"Statistics",
+         4,
+         55,
+         18,
+         "╔═╡ Statistics ╞═╗",
+         {"Patient", "Staff", "Invoices", "Appointments"},
+         "SIII"},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.title);
@@ -119,32 +145,22 @@ TEST_F(AppTest, EachPullDownOpensBelowItsTitle)
             int right = r.col + r.width - 1;
             std::string title = r.title;
             int t = (r.width - static_cast<int>(title.size())) / 2;
-            std::string top = vconsole_row(2).substr(static_cast<size_t>(r.col - 1),
-                                                     static_cast<size_t>(r.width));
-            std::string expected_top =
-                "\xC9" + std::string(static_cast<size_t>(t - 3), '\xCD') + "\xB5 " + title +
-                " \xC6" +
-                std::string(static_cast<size_t>(r.width - t - static_cast<int>(title.size()) - 3),
-                            '\xCD') +
-                "\xBB";
-            EXPECT_EQ(top, expected_top);
+            EXPECT_EQ(vconsole_text_utf8(r.col, 2, r.width), r.top);
             EXPECT_EQ(vconsole_attr(r.col, 2), PD_FRAME);
             EXPECT_EQ(vconsole_attr(r.col + t, 2), PD_TITLE);
             EXPECT_EQ(vconsole_char(r.col - 1, 2), 'c') << "nothing left of the frame";
             EXPECT_EQ(vconsole_char(right + 1, 2), 'c') << "nothing right of the frame";
             for (size_t i = 0; i < r.items.size(); ++i) {
-                std::string line =
-                    vconsole_row(3 + static_cast<int>(i))
-                        .substr(static_cast<size_t>(r.col - 1), static_cast<size_t>(r.width));
+                std::string line = vconsole_text_utf8(r.col, 3 + static_cast<int>(i), r.width);
                 std::string text = r.items[i];
                 EXPECT_EQ(line,
-                          "\xBA " + text +
+                          "║ " + text +
                               std::string(static_cast<size_t>(r.width - 3) - text.size(), ' ') +
-                              "\xBA");
+                              "║");
             }
             int bottom = 3 + static_cast<int>(r.items.size());
-            EXPECT_EQ(vconsole_char(r.col, bottom), 0xC8);
-            EXPECT_EQ(vconsole_char(right, bottom), 0xBC);
+            EXPECT_EQ(vconsole_text_utf8(r.col, bottom, 1), "╚");
+            EXPECT_EQ(vconsole_text_utf8(right, bottom, 1), "╝");
             EXPECT_EQ(item_colours(r.col, static_cast<int>(r.items.size())), r.colours);
         });
         console.push(KC_ESC);

@@ -251,11 +251,11 @@ TEST_F(ConsoleTest, ControlBytesInOutput)
     console_printf("\a");
     EXPECT_EQ(vconsole_beeps(), 1);
     console_printf("\t\x1b[2J");
-    EXPECT_EQ(vconsole_row(2).substr(4, 5), std::string("\t\x1b[2J"));
+    EXPECT_EQ(vconsole_text_utf8(5, 2, 5), "○←[2J");
     console_put_char(0xC9);
-    EXPECT_EQ(vconsole_char(10, 2), 0xC9);
+    EXPECT_EQ(vconsole_text_utf8(10, 2, 1), "╔");
     // Control bytes other than BEL, BS, LF and CR are glyphs: the tab a circle, ESC an arrow.
-    EXPECT_EQ(vconsole_row_utf8(2).substr(0, 16), "neYZ\u25CB\u2190[2J\u2554");
+    EXPECT_EQ(vconsole_text_utf8(1, 2, 10), "neYZ○←[2J╔");
 }
 
 TEST_F(ConsoleTest, BeepPlaysThroughTheSpeaker)

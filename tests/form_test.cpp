@@ -79,10 +79,8 @@ TEST_F(FormWindow, FrameStylesAndTheBlankInside)
         const char *top, *middle, *bottom;
     };
     const Row rows[] = {
-        {"single", 1, ".\xDA\xC4\xC4\xC4\xC4\xBF...", ".\xB3    \xB3...",
-         ".\xC0\xC4\xC4\xC4\xC4\xD9..."},
-        {"double", 2, ".\xC9\xCD\xCD\xCD\xCD\xBB...", ".\xBA    \xBA...",
-         ".\xC8\xCD\xCD\xCD\xCD\xBC..."},
+        {"single", 1, ".┌────┐...", ".│    │...", ".└────┘..."},
+        {"double", 2, ".╔════╗...", ".║    ║...", ".╚════╝..."},
         {"style 0 blanks", 0, ".      ...", ".      ...", ".      ..."},
         {"style 3 blanks", 3, ".      ...", ".      ...", ".      ..."},
     };
@@ -95,12 +93,12 @@ TEST_F(FormWindow, FrameStylesAndTheBlankInside)
         EXPECT_EQ(form.state, FS_OPEN);
         EXPECT_EQ(form.col, 2);
         EXPECT_EQ(form.row, 2);
-        EXPECT_EQ(vconsole_row(1), "..........");
-        EXPECT_EQ(vconsole_row(2), row.top);
-        EXPECT_EQ(vconsole_row(3), row.middle);
-        EXPECT_EQ(vconsole_row(4), row.middle);
-        EXPECT_EQ(vconsole_row(5), row.bottom);
-        EXPECT_EQ(vconsole_row(6), "..........");
+        EXPECT_EQ(vconsole_row_utf8(1), "..........");
+        EXPECT_EQ(vconsole_row_utf8(2), row.top);
+        EXPECT_EQ(vconsole_row_utf8(3), row.middle);
+        EXPECT_EQ(vconsole_row_utf8(4), row.middle);
+        EXPECT_EQ(vconsole_row_utf8(5), row.bottom);
+        EXPECT_EQ(vconsole_row_utf8(6), "..........");
         for (int r = 1; r <= 6; ++r)
             for (int c = 1; c <= 10; ++c)
                 EXPECT_EQ(vconsole_attr(c, r), c >= 2 && c <= 7 && r >= 2 && r <= 5 ? 0x4F : 0x02)
@@ -124,12 +122,11 @@ TEST_F(FormWindow, FieldsAtTheirPlacesAndHiddenInTheirBackground)
     f.record(FieldRecord("odd", 9, 6).at(5, 1).attr(0x17));
     load(f);
     ASSERT_EQ(form_open(&form, 1, 1), 1);
-    EXPECT_EQ(vconsole_row(1), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB  ");
-    EXPECT_EQ(vconsole_row(2), "\xBA  42?INTER\xBA  ");
-    EXPECT_EQ(vconsole_row(3), "\xBA  ab      \xBA  ");
-    EXPECT_EQ(vconsole_row(4), "\xBA"
-                               "abc  zz   \xBA  ");
-    EXPECT_EQ(vconsole_row(5), "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC  ");
+    EXPECT_EQ(vconsole_row_utf8(1), "╔══════════╗  ");
+    EXPECT_EQ(vconsole_row_utf8(2), "║  42?INTER║  ");
+    EXPECT_EQ(vconsole_row_utf8(3), "║  ab      ║  ");
+    EXPECT_EQ(vconsole_row_utf8(4), "║abc  zz   ║  ");
+    EXPECT_EQ(vconsole_row_utf8(5), "╚══════════╝  ");
     struct Cell {
         const char *name;
         int col, row, attr;
@@ -181,8 +178,9 @@ TEST_F(FormWindow, FittingAtTheEdges)
             EXPECT_EQ(form.saved_screen, nullptr);
             EXPECT_EQ(screen_cells(), before);
         } else {
-            EXPECT_EQ(vconsole_char(row.col, row.row), 0xDA);
-            EXPECT_EQ(vconsole_char(row.col + row.width - 1, row.row + row.height - 1), 0xD9);
+            EXPECT_EQ(vconsole_text_utf8(row.col, row.row, 1), "┌");
+            EXPECT_EQ(vconsole_text_utf8(row.col + row.width - 1, row.row + row.height - 1, 1),
+                      "┘");
         }
         form_free(&form);
         EXPECT_EQ(screen_cells(), before);
@@ -198,15 +196,15 @@ TEST_F(FormWindow, NarrowAndLowFormsDrawWhatFits)
         const char *rows[3]; // screen rows 2 to 4
     };
     const Row rows[] = {
-        {1, 1, {".\xDA....", "......", "......"}},
-        {2, 1, {".\xDA\xBF...", "......", "......"}},
-        {3, 1, {".\xDA\xC4\xBF..", "......", "......"}},
-        {1, 2, {".\xDA....", ".\xC0....", "......"}},
-        {2, 2, {".\xDA\xBF...", ".\xC0\xD9...", "......"}},
-        {3, 2, {".\xDA\xC4\xBF..", ".\xC0\xC4\xD9..", "......"}},
-        {1, 3, {".\xDA....", ".\xB3....", ".\xC0...."}},
-        {2, 3, {".\xDA\xBF...", ".\xB3\xB3...", ".\xC0\xD9..."}},
-        {3, 3, {".\xDA\xC4\xBF..", ".\xB3X\xB3..", ".\xC0\xC4\xD9.."}},
+        {1, 1, {".┌....", "......", "......"}}, // a corner alone
+        {2, 1, {".┌┐...", "......", "......"}}, // the top line's corners
+        {3, 1, {".┌─┐..", "......", "......"}}, // the top line alone
+        {1, 2, {".┌....", ".└....", "......"}}, // the left corners
+        {2, 2, {".┌┐...", ".└┘...", "......"}}, // four corners
+        {3, 2, {".┌─┐..", ".└─┘..", "......"}}, // two lines and no sides
+        {1, 3, {".┌....", ".│....", ".└...."}}, // the left side
+        {2, 3, {".┌┐...", ".││...", ".└┘..."}}, // both sides and no inside
+        {3, 3, {".┌─┐..", ".│X│..", ".└─┘.."}}, // the smallest with an inside
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
@@ -217,13 +215,14 @@ TEST_F(FormWindow, NarrowAndLowFormsDrawWhatFits)
         f.record(FieldRecord("x", FT_TEXT, 1).at(1, 1).attr(0x1F).byte(17, 1)).init_text("X", 1);
         load(f);
         ASSERT_EQ(form_open(&form, 2, 2), 1);
-        EXPECT_EQ(vconsole_row(1), "......");
+        EXPECT_EQ(vconsole_row_utf8(1), "......");
         for (int r = 0; r < 3; ++r)
-            EXPECT_EQ(vconsole_row(r + 2), row.rows[r]) << "row " << r + 2;
-        EXPECT_EQ(vconsole_row(5), "......");
+            EXPECT_EQ(vconsole_row_utf8(r + 2), row.rows[r]) << "row " << r + 2;
+        EXPECT_EQ(vconsole_row_utf8(5), "......");
         form_draw_field(&form, 0);
         for (int r = 0; r < 3; ++r)
-            EXPECT_EQ(vconsole_row(r + 2), row.rows[r]) << "row " << r + 2 << " after a redraw";
+            EXPECT_EQ(vconsole_row_utf8(r + 2), row.rows[r])
+                << "row " << r + 2 << " after a redraw";
         ASSERT_EQ(form_close(&form), 1);
         EXPECT_EQ(screen_cells(), before);
         form_free(&form);
@@ -241,9 +240,8 @@ TEST_F(FormWindow, TextPastTheFormIsCutAtItsEdge)
     load(f);
     ASSERT_EQ(form_open(&form, 1, 1), 1);
     // Over the right frame line, but not past it: closing puts back only the form's rectangle.
-    EXPECT_EQ(vconsole_row(2), "\xB3              abcde" + std::string(10, ' '));
-    EXPECT_EQ(vconsole_row(4), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
-                               "\xC4\xC4\xC4\xD9" + std::string(10, ' '));
+    EXPECT_EQ(vconsole_row_utf8(2), "│              abcde" + std::string(10, ' '));
+    EXPECT_EQ(vconsole_row_utf8(4), "└──────────────────┘" + std::string(10, ' '));
 }
 
 TEST_F(FormWindow, CloseAndReleasePutTheScreenBackAndKeepTheCallersState)

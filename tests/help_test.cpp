@@ -18,10 +18,6 @@
 namespace {
 
 constexpr TextAttr HELP_FRAME = 0x79, HELP_TEXT = 0x71;
-const char *const DOUBLE = "\xC9\xBB\xC8\xBC\xCD\xBA"; // corners tl tr bl br, horizontal, vertical
-const char *const SINGLE = "\xDA\xBF\xC0\xD9\xC4\xB3";
-
-std::string repeat(char ch, int n) { return std::string(static_cast<size_t>(n), ch); }
 
 // The whole screen, characters and colours, to tell "as it was" exactly.
 std::string screen_cells(int columns, int rows)
@@ -32,7 +28,7 @@ std::string screen_cells(int columns, int rows)
 
 std::string text_at(int col, int row, int width)
 {
-    return vconsole_row(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(width));
+    return vconsole_text_utf8(col, row, width);
 }
 
 struct BoxCase {
@@ -40,19 +36,50 @@ struct BoxCase {
     std::vector<KeyCode> before; // keys up to and including the F1
     std::vector<KeyCode> after;  // keys after the Enter that closes the box, to the program's end
     int left;                    // first column of the box on rows 20 to 23, 36 columns wide
-    const char *frame;
-    const char *second_line;
+    const char *box[4];          // the box as shown
 };
 
 const BoxCase box_cases[] = {
-    {"F1 on the bar title Statistics", {KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_F1}, {KC_ESC},
-     23, DOUBLE, "for option Statistics."},
-    {"F1 on the bar title Records", {KC_F1}, {KC_ESC}, 23, DOUBLE, "for option Records."},
+    {"F1 on the bar title Statistics",
+     {KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_F1},
+     {KC_ESC},
+     23,
+     {
+         "╔══════════════════════════════════╗",
+         "║ Sorry, no help defined currently ║",
+         "║ for option Statistics.           ║",
+         "╚══════════════════════════════════╝",
+     }},
+    {"F1 on the bar title Records",
+     {KC_F1},
+     {KC_ESC},
+     23,
+     {
+         "╔══════════════════════════════════╗",
+         "║ Sorry, no help defined currently ║",
+         "║ for option Records.              ║",
+         "╚══════════════════════════════════╝",
+     }},
     {"F1 on Print in the Invoices menu",
-     {KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_ENTER, KC_DOWN, KC_DOWN, KC_DOWN, KC_F1}, {KC_ESC, KC_ESC},
-     25, SINGLE, "for option 5."},
-    {"F1 on New in the Invoices menu", {KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_DOWN, KC_F1},
-     {KC_ESC, KC_ESC}, 25, SINGLE, "for option 1."},
+     {KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_ENTER, KC_DOWN, KC_DOWN, KC_DOWN, KC_F1},
+     {KC_ESC, KC_ESC},
+     25,
+     {
+         "┌──────────────────────────────────┐",
+         "│ Sorry, no help defined currently │",
+         "│ for option 5.                    │",
+         "└──────────────────────────────────┘",
+     }},
+    {"F1 on New in the Invoices menu",
+     {KC_RIGHT, KC_RIGHT, KC_RIGHT, KC_DOWN, KC_F1},
+     {KC_ESC, KC_ESC},
+     25,
+     {
+         "┌──────────────────────────────────┐",
+         "│ Sorry, no help defined currently │",
+         "│ for option 1.                    │",
+         "└──────────────────────────────────┘",
+     }},
 };
 
 TEST(Help, BoxShownInPlaceAndScreenGivenBack)
@@ -66,14 +93,8 @@ TEST(Help, BoxShownInPlaceAndScreenGivenBack)
             console.push(key, [&] { before_box = screen_cells(80, 25); });
         console.push(KC_ENTER, [&] {
             in_box = screen_cells(80, 25);
-            const char *c = row.frame;
-            std::string rule = repeat(c[4], 34), second = row.second_line;
-            second.resize(32, ' ');
-            EXPECT_EQ(text_at(row.left, 20, 36), c[0] + rule + c[1]);
-            EXPECT_EQ(text_at(row.left, 21, 36),
-                      c[5] + std::string(" Sorry, no help defined currently ") + c[5]);
-            EXPECT_EQ(text_at(row.left, 22, 36), c[5] + (" " + second + " ") + c[5]);
-            EXPECT_EQ(text_at(row.left, 23, 36), c[2] + rule + c[3]);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(text_at(row.left, 20 + i, 36), row.box[i]) << "row " << 20 + i;
             for (int col = row.left; col < row.left + 36; ++col) {
                 bool side = col == row.left || col == row.left + 35;
                 EXPECT_EQ(vconsole_attr(col, 20), HELP_FRAME);

@@ -183,7 +183,7 @@ TEST(MenuBar, EscInsidePutsTheScreenBackAndKeepsTheBar)
     std::string row2 = vconsole_row(2);
     b.console.push(KC_ENTER);
     b.console.push(KC_ESC, [&] {
-        EXPECT_EQ(vconsole_char(7, 2), 0xC9) << "Records opened below its title";
+        EXPECT_EQ(vconsole_text_utf8(7, 2, 1), "╔") << "Records opened below its title";
         EXPECT_EQ(vconsole_attr(8, 3), ITEM_SELECT);
         EXPECT_EQ(b.pd[0].options, MENUBAR_RUN_OPTIONS);
     });
@@ -243,7 +243,7 @@ TEST(MenuBar, ReentersTheChosenPullDownWithItsItemHighlighted)
     put_text_at(18, 3, "caller's text");
     b.console.push(KC_ENTER, [&] {
         EXPECT_EQ(vconsole_attr(18, 1), SELECT);
-        EXPECT_EQ(vconsole_char(18, 3), 0xBA);
+        EXPECT_EQ(vconsole_text_utf8(18, 3, 1), "║");
         EXPECT_EQ(vconsole_attr(19, 5), ITEM_SELECT);
         EXPECT_EQ(b.pd[1].current, 3);
     });
@@ -284,8 +284,8 @@ TEST(MenuBar, PullDownTooWideForTheRoomRightOfItsTitle)
     b.keys({KC_LEFT, KC_ENTER, KC_ENTER});
     EXPECT_EQ(b.run(), Choice(6, 1));
     EXPECT_EQ(logout.col, 59);
-    EXPECT_EQ(vconsole_char(59, 2), 0xDA);
-    EXPECT_EQ(vconsole_char(80, 2), 0xBF);
+    EXPECT_EQ(vconsole_text_utf8(59, 2, 1), "┌");
+    EXPECT_EQ(vconsole_text_utf8(80, 2, 1), "┐");
     EXPECT_EQ(logout.options, OWN_OPTIONS);
     b.close_and_check();
 }
@@ -355,6 +355,51 @@ TEST(MenuBar, RefusesOneOrTwentyOneTitlesAndAMissingRowBuffer)
     b.close_and_check();
 }
 
+// A seventh title given to menubar_init with both tables: laid out with the others and reached
+// from the bar and from an open pull-down, although it has no pull-down.
+TEST(MenuBar, SeventhTitleWithoutPullDown)
+{
+    Bench b;
+    const char *seven[] = {"Records",    "Finance", "Load/Store", "Invoices",
+                           "Statistics", "LOGOUT",  "Help",       nullptr};
+    PullDown *menus[] = {&b.pd[0], &b.pd[1], &b.pd[2], &b.pd[3], &b.pd[4], nullptr, nullptr};
+    ASSERT_EQ(menubar_init(&b.bar, BAR, TITLE, SELECT, seven, menus), 0);
+    b.console.push(KC_LEFT);
+    b.console.push(KC_ENTER, [] {
+        EXPECT_EQ(vconsole_row(1), "     Records   Finance   Load/Store   Invoices   Statistics"
+                                   "   LOGOUT   Help     ");
+        EXPECT_EQ(vconsole_attr(72, 1), SELECT);
+    });
+    EXPECT_EQ(b.run(), Choice(7, 0));
+    b.keys({KC_RIGHT, KC_ENTER, KC_LEFT, KC_ENTER});
+    EXPECT_EQ(b.run(), Choice(7, 0));
+    b.close_and_check();
+}
+
+// Tables of matching lengths whose titles do not end where they should: refused, and the bar
+// stays inactive, so that it never runs.
+TEST(MenuBar, RefusesTitlesThatDoNotEndWithTheirNull)
+{
+    const char *unended[] = {"Records", "Finance", "LOGOUT"};
+    const char *short_titles[] = {"Records", nullptr, nullptr};
+    PullDown *menus[2] = {};
+    auto refused = [&](const char *name, const char *const(&table)[3]) {
+        SCOPED_TRACE(name);
+        Bench b;
+        EXPECT_EQ(menubar_init(&b.bar, BAR, TITLE, SELECT, table, menus), 1);
+        EXPECT_EQ(b.bar.active, 0);
+        int16_t title = 77, item = 77;
+        EXPECT_EQ(menubar_run(&b.bar, &title, &item), 1);
+        EXPECT_EQ(title, 77);
+        EXPECT_EQ(item, 77);
+        EXPECT_EQ(menubar_close(&b.bar), 1);
+        EXPECT_EQ(vconsole_screen(), b.screen_before);
+        EXPECT_EQ(mem_live_blocks(), b.blocks_before);
+    };
+    refused("no null after the last title", unended);
+    refused("a title missing", short_titles);
+}
+
 TEST(MenuBar, PullDownUnderTwoTitlesGetsItsOwnOptionsBack)
 {
     Bench b;
@@ -415,7 +460,7 @@ TEST(MenuBar, TitlesLongerThanTheScreen)
     b.console.push(KC_ENTER);
     EXPECT_EQ(b.run(), Choice(3, 1));
     EXPECT_EQ(b.pd[0].col, 20 - b.pd[0].width + 1);
-    EXPECT_EQ(vconsole_char(20, 2), 0xBB);
+    EXPECT_EQ(vconsole_text_utf8(20, 2, 1), "╗");
     b.close_and_check();
 }
 

@@ -251,7 +251,7 @@ void show_and_stop_waiting(int16_t col, int16_t row)
 
 std::string screen_part(int col, int row, int width)
 {
-    return vconsole_row(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(width));
+    return vconsole_text_utf8(col, row, width);
 }
 
 TEST_F(MsgBox, DrawnInPlaceWithFrameAndLines)
@@ -263,10 +263,10 @@ TEST_F(MsgBox, DrawnInPlaceWithFrameAndLines)
 
     // Row r of the screen behind holds the letter 'a' + r % 26.
     EXPECT_EQ(screen_part(22, 19, 38), repeat('t', 38));
-    EXPECT_EQ(screen_part(22, 20, 38), "u\xC9" + repeat('\xCD', 34) + "\xBB" + "u");
-    EXPECT_EQ(screen_part(22, 21, 38), "v\xBA Sorry, no help defined currently \xBAv");
-    EXPECT_EQ(screen_part(22, 22, 38), "w\xBA for option Statistics.           \xBAw");
-    EXPECT_EQ(screen_part(22, 23, 38), "x\xC8" + repeat('\xCD', 34) + "\xBC" + "x");
+    EXPECT_EQ(screen_part(22, 20, 38), "u╔══════════════════════════════════╗u");
+    EXPECT_EQ(screen_part(22, 21, 38), "v║ Sorry, no help defined currently ║v");
+    EXPECT_EQ(screen_part(22, 22, 38), "w║ for option Statistics.           ║w");
+    EXPECT_EQ(screen_part(22, 23, 38), "x╚══════════════════════════════════╝x");
     EXPECT_EQ(screen_part(22, 24, 38), repeat('y', 38));
     for (int col = 23; col <= 58; ++col) {
         SCOPED_TRACE(col);
@@ -283,20 +283,20 @@ TEST_F(MsgBox, FrameSets)
 {
     const struct {
         FrameStyle style;
-        const char *set; // corners tl, tr, bl, br, horizontal, vertical
-    } rows[] = {{1, "\xDA\xBF\xC0\xD9\xC4\xB3"}, {2, "\xC9\xBB\xC8\xBC\xCD\xBA"}, {3, "      "}};
+        const char *box[3];
+    } rows[] = {
+        {1, {"┌────┐", "│ ab │", "└────┘"}},
+        {2, {"╔════╗", "║ ab ║", "╚════╝"}},
+        {3, {"      ", "  ab  ", "      "}},
+    };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.style);
         ASSERT_EQ(msgbox_begin(FRAME, TEXT, row.style), 0);
         msgbox_print("ab");
         show_and_stop_waiting(2, 3);
-        const char *c = row.set;
-        std::string top{c[0], c[4], c[4], c[4], c[4], c[1]};
-        std::string inside{c[5], ' ', 'a', 'b', ' ', c[5]};
-        std::string bottom{c[2], c[4], c[4], c[4], c[4], c[3]};
-        EXPECT_EQ(screen_part(2, 3, 6), top);
-        EXPECT_EQ(screen_part(2, 4, 6), inside);
-        EXPECT_EQ(screen_part(2, 5, 6), bottom);
+        EXPECT_EQ(screen_part(2, 3, 6), row.box[0]);
+        EXPECT_EQ(screen_part(2, 4, 6), row.box[1]);
+        EXPECT_EQ(screen_part(2, 5, 6), row.box[2]);
         msgbox_end();
     }
 }
@@ -307,11 +307,11 @@ TEST_F(MsgBox, LargestBoxFitsOnlyAtTheTopLeft)
     ASSERT_EQ(message_box.width, 80);
     ASSERT_EQ(message_box.height, 25);
     show_and_stop_waiting(1, 1);
-    EXPECT_EQ(vconsole_char(1, 1), 0xDA);
-    EXPECT_EQ(vconsole_char(80, 1), 0xBF);
-    EXPECT_EQ(vconsole_char(1, 25), 0xC0);
-    EXPECT_EQ(vconsole_char(80, 25), 0xD9);
-    EXPECT_EQ(screen_part(1, 24, 80), "\xB3 " + repeat('z', 76) + " \xB3");
+    EXPECT_EQ(screen_part(1, 1, 1), "┌");
+    EXPECT_EQ(screen_part(80, 1, 1), "┐");
+    EXPECT_EQ(screen_part(1, 25, 1), "└");
+    EXPECT_EQ(screen_part(80, 25, 1), "┘");
+    EXPECT_EQ(screen_part(1, 24, 80), "│ " + repeat('z', 76) + " │");
 }
 
 TEST_F(MsgBox, ScreenAndCallerStateGivenBack)
@@ -390,7 +390,7 @@ TEST_F(MsgBox, InputFieldDrawnInItsPlaceAndColour)
         vconsole_push_text("pq");
         show_and_stop_waiting(10, 10);
         // Text from column 12; the field from column 10 + 7 + 1 = 18 for 8 columns.
-        EXPECT_EQ(screen_part(10, 11, 18), "\xB3 Name: pq       \xB3");
+        EXPECT_EQ(screen_part(10, 11, 18), "│ Name: pq       │");
         EXPECT_EQ(vconsole_attr(17, 11), TEXT);
         for (int col = 18; col <= 25; ++col)
             EXPECT_EQ(vconsole_attr(col, 11), row.shown);
@@ -413,7 +413,7 @@ TEST_F(MsgBox, BoxShownAgainAfterItGrewSavesItsNewSize)
 
     msgbox_print("one more");
     show_and_stop_waiting(3, 3);
-    EXPECT_EQ(vconsole_char(3 + 43, 3 + 8), 0xD9) << "drawn at its new size: 44 x 9";
+    EXPECT_EQ(screen_part(3 + 43, 3 + 8, 1), "┘") << "drawn at its new size: 44 x 9";
 }
 
 TEST_F(MsgBox, SaveBufferFailureOnRegrowthKeepsTheBox)

@@ -68,7 +68,7 @@ class PullDownTest : public ::testing::Test
 
 std::string cells(int col, int row, int count)
 {
-    return vconsole_row(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(count));
+    return vconsole_text_utf8(col, row, count);
 }
 
 // Fills the screen with a pattern in varied colours, so that restoring can be told from blanking.
@@ -136,15 +136,15 @@ TEST_F(PullDownTest, DrawsFrameTitleAndItemsCellByCell)
     ASSERT_EQ(pd.width, 15);
     ASSERT_EQ(pulldown_show(&pd, 3, 2), 0);
 
-    EXPECT_EQ(cells(3, 2, 15), "\xDA\xC4\xB4 Records \xC3\xC4\xBF");
+    EXPECT_EQ(cells(3, 2, 15), "┌─┤ Records ├─┐");
     for (int col = 3; col <= 17; ++col) {
         SCOPED_TRACE(col);
         bool title = col >= 7 && col <= 13;
         EXPECT_EQ(vconsole_attr(col, 2), title ? TITLE : FRAME);
     }
-    EXPECT_EQ(cells(3, 3, 15), "\xB3 Appointment \xB3");
-    EXPECT_EQ(cells(3, 4, 15), "\xB3 Staff       \xB3");
-    EXPECT_EQ(cells(3, 5, 15), "\xC0" + std::string(13, '\xC4') + "\xD9");
+    EXPECT_EQ(cells(3, 3, 15), "│ Appointment │");
+    EXPECT_EQ(cells(3, 4, 15), "│ Staff       │");
+    EXPECT_EQ(cells(3, 5, 15), "└─────────────┘");
     for (int col = 4; col <= 16; ++col) {
         SCOPED_TRACE(col);
         EXPECT_EQ(vconsole_attr(col, 3), SELECT);
@@ -168,8 +168,7 @@ TEST_F(PullDownTest, FrameStylesAndTheirTees)
         FrameStyle style;
         std::string top, side, bottom;
     } rows[] = {
-        {"double", 2, "\xC9\xCD\xB5 T \xC6\xCD\xBB", "\xBA",
-         "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC"},
+        {"double", 2, "╔═╡ T ╞═╗", "║", "╚═══════╝"},
         {"blanks", 3, "    T    ", " ", "         "},
     };
     for (const Row &r : rows) {
@@ -206,7 +205,7 @@ TEST_F(PullDownTest, FitsExactlyAtTheLastColumnAndRow)
         EXPECT_EQ(pulldown_show(&pd, r.col, r.row), r.result);
         if (r.result == 0) {
             EXPECT_EQ(pd.col, r.col);
-            EXPECT_EQ(vconsole_char(r.col + 11, r.row + 6), 0xD9);
+            EXPECT_EQ(cells(r.col + 11, r.row + 6, 1), "┘");
             EXPECT_EQ(pulldown_hide(&pd), 0);
         } else {
             EXPECT_EQ(vconsole_screen(), before);
@@ -409,8 +408,8 @@ TEST_F(PullDownTest, ARecordOfNoItemsIsShownAndLeftOnlyByAnEndingKey)
     ASSERT_EQ(pd.width, 12);
     fill_pattern();
     ASSERT_EQ(pulldown_show(&pd, 3, 2), 0);
-    EXPECT_EQ(cells(3, 2, 12), "\xDA\xC4\xB4 Menu \xC3\xC4\xBF");
-    EXPECT_EQ(cells(3, 3, 12), "\xC0" + std::string(10, '\xC4') + "\xD9");
+    EXPECT_EQ(cells(3, 2, 12), "┌─┤ Menu ├─┐");
+    EXPECT_EQ(cells(3, 3, 12), "└──────────┘");
     EXPECT_EQ(cells(3, 4, 12), std::string(12, 'E')) << "nothing drawn below the frame";
     for (KeyCode k : {KC_DOWN, KC_UP, KC_ENTER, KC_DOWN})
         vconsole_push_key(k);
@@ -554,11 +553,11 @@ TEST_F(PullDownTest, WidePullDownOnTheWidestScreen)
     ASSERT_EQ(init(&pd, items, PD_END_ESC, 2, "Wide"), 0);
     ASSERT_EQ(pd.width, 132);
     ASSERT_EQ(pulldown_show(&pd, 1, 1), 0);
-    EXPECT_EQ(vconsole_char(1, 1), 0xC9);
-    EXPECT_EQ(vconsole_char(132, 1), 0xBB);
-    EXPECT_EQ(vconsole_row(2), "\xBA " + wide + " \xBA");
-    EXPECT_EQ(vconsole_row(3), "\xBA B" + std::string(128, ' ') + "\xBA");
-    EXPECT_EQ(vconsole_char(132, 4), 0xBC);
+    EXPECT_EQ(cells(1, 1, 1), "╔");
+    EXPECT_EQ(cells(132, 1, 1), "╗");
+    EXPECT_EQ(vconsole_row_utf8(2), "║ " + wide + " ║");
+    EXPECT_EQ(vconsole_row_utf8(3), "║ B" + std::string(128, ' ') + "║");
+    EXPECT_EQ(cells(132, 4, 1), "╝");
     pulldown_hide(&pd);
 
     std::string wider(129, 'w');

@@ -79,7 +79,9 @@ TEST_F(VirtualConsoleTest, CellsRowsAndScreenText)
     EXPECT_EQ(vconsole_attr(40, 10), 0x4E);
     EXPECT_EQ(vconsole_char(41, 10), 0);
     EXPECT_EQ(vconsole_row(10).size(), 40u);
-    EXPECT_EQ(vconsole_row_utf8(10).substr(38), "\u2554\u263A");
+    EXPECT_EQ(vconsole_row_utf8(10).substr(38), "╔☺");
+    EXPECT_EQ(vconsole_text_utf8(38, 10, 5), " ╔☺") << "cells past the screen left out";
+    EXPECT_EQ(vconsole_text_utf8(1, 11, 3), "");
     EXPECT_EQ(vconsole_row(11), "");
     EXPECT_NE(vconsole_screen().find(" 10|"), std::string::npos);
 }

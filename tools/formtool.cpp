@@ -20,8 +20,8 @@
 #include "forms/form.h"
 #include "forms/form_file.h"
 #include "tools/form_source.h"
+#include "tools/snapshot.h"
 #include "ui/console.h"
-#include "ui/snapshot.h"
 #include "ui/terminal.h"
 #include "ui/virtual_console.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "tools/snapshot.h"
 #include "ui/console.h"
 #include "ui/keys.h"
-#include "ui/snapshot.h"
 
 namespace
 {

@@ -265,7 +265,7 @@ void set_cursor_shape(int shape)
     console_set_cursor_type(start, 13);
 }
 
-void beep()
+void medoffice::beep()
 {
     speaker_on(1000);
     delay_ms(50);

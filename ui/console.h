@@ -91,8 +91,13 @@ TextAttr make_attr(int fg, int bg);
 // CS_INSERT: scan lines 10-13; CS_HIDDEN: start 0x20; CS_NORMAL and every other value: 12-13.
 void set_cursor_shape(int shape);
 
-// 1000 Hz for 50 ms.
+namespace medoffice
+{
+// 1000 Hz for 50 ms. In the toolkit's namespace, which its headers bring into the global one: in
+// a program that includes <curses.h> as well, medoffice::beep() is this one and ::beep() curses'.
 void beep();
+} // namespace medoffice
+using namespace medoffice;
 
 // Writes text in the current attribute at (col, row) of the window, without moving the cursor.
 // Not clipped at the window's edges; cut at the screen's edges and after PUT_TEXT_MAX characters.

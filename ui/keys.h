@@ -44,8 +44,29 @@ enum : uint8_t {
     KC_CHAR_ESC = 27,
 };
 
-inline uint8_t key_char(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
-inline uint8_t key_scan(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
+constexpr uint8_t key_char(uint16_t key)
+{
+    return static_cast<uint8_t>(key & 0xFF);
+}
+constexpr uint8_t key_scan(uint16_t key)
+{
+    return static_cast<uint8_t>(key >> 8);
+}
+
+// Whether `key` is the function or cursor key `wanted` (a KC_ word of character 0): such a key
+// is told by its scan code, and only while its character byte is 0.
+constexpr bool key_is(uint16_t key, uint16_t wanted)
+{
+    return key_char(key) == 0 && key_scan(key) == key_scan(wanted);
+}
+
+// The number of a function key: 1 to 10 for F1 to F10, 0 for every other key.
+constexpr int key_function_number(uint16_t key)
+{
+    int scan = key_scan(key);
+    bool function_key = key_char(key) == 0 && scan >= key_scan(KC_F1) && scan <= key_scan(KC_F10);
+    return function_key ? scan - key_scan(KC_F1) + 1 : 0;
+}
 
 // The key word a US keyboard gives for a typed character byte: its scan code in the high byte
 // (0 for bytes that no key types directly, as Alt and the number pad give them).

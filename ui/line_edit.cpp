@@ -1,5 +1,6 @@
 // The single-line editor: a work line of exactly m characters, a cursor index 0..m in it, and
-// the program-wide insert mode that outlives each call.
+// the program-wide insert mode that outlives each call. Each key is one editing step on the
+// field; the keys told by their scan code are a table of commands.
 #include "ui/line_edit.h"
 
 #include <cstring>
@@ -7,25 +8,28 @@
 #include "ui/console.h"
 #include "ui/keys.h"
 
-int insert_mode = 0;
+int medoffice::insert_mode = 0;
 
-namespace {
+namespace
+{
 
+// The field being edited.
 struct Field {
-    int x0, y0;      // start of the field, relative to the text window
-    int m;           // 0..255 columns
-    char line[256];  // line[0..m-1] never NUL, padded with blanks
+    int x0, y0;     // start of the field, relative to the text window
+    int m;          // 0..255 columns
+    int p;          // the cursor index, 0..m
+    char line[256]; // line[0..m-1] never NUL, padded with blanks
 };
 
 // Writes line[from..m-1] at its place and puts the cursor at index p.
-void draw_from(const Field &f, int from, int p)
+void draw_from(const Field &f, int from)
 {
     char text[256];
     int n = f.m - from;
     std::memcpy(text, f.line + from, static_cast<size_t>(n));
     text[n] = 0;
     put_text_at(f.x0 + from, f.y0, text);
-    console_goto(f.x0 + p, f.y0);
+    console_goto(f.x0 + f.p, f.y0);
 }
 
 // Characters up to and including the last non-blank one; m when the last place is used.
@@ -37,94 +41,149 @@ int trimmed_length(const Field &f)
     return n;
 }
 
-void show_mode() { set_cursor_shape(insert_mode ? CS_INSERT : CS_NORMAL); }
-
-} // namespace
-
-char *line_edit(EditString *s)
+void show_mode()
 {
-    Field f;
+    set_cursor_shape(insert_mode ? CS_INSERT : CS_NORMAL);
+}
+
+// ---- Editing steps ------------------------------------------------------------------------
+
+void backspace(Field &f)
+{
+    if (f.p == 0)
+        return;
+    std::memmove(f.line + f.p - 1, f.line + f.p, static_cast<size_t>(f.m - f.p));
+    f.line[f.m - 1] = ' ';
+    --f.p;
+    draw_from(f, f.p);
+}
+
+void clear(Field &f)
+{
+    std::memset(f.line, ' ', static_cast<size_t>(f.m));
+    f.p = 0;
+    draw_from(f, 0);
+}
+
+// A character typed at the cursor: written over the one there, or in insert mode put before it
+// when the last place is free.
+void type(Field &f, char ch)
+{
+    if (f.p >= f.m)
+        return;
+    if (insert_mode) {
+        if (f.line[f.m - 1] != ' ')
+            return;
+        std::memmove(f.line + f.p + 1, f.line + f.p, static_cast<size_t>(f.m - 1 - f.p));
+    }
+    f.line[f.p] = ch;
+    ++f.p;
+    draw_from(f, f.p - 1);
+}
+
+void home(Field &f)
+{
+    f.p = 0;
+}
+
+void left(Field &f)
+{
+    if (f.p > 0)
+        --f.p;
+}
+
+void right(Field &f)
+{
+    if (f.p < f.m)
+        ++f.p;
+}
+
+void end(Field &f)
+{
+    f.p = trimmed_length(f);
+}
+
+void toggle_insert(Field &)
+{
+    insert_mode = insert_mode ? 0 : 1;
+    show_mode();
+}
+
+void del(Field &f)
+{
+    if (f.p >= f.m)
+        return;
+    std::memmove(f.line + f.p, f.line + f.p + 1, static_cast<size_t>(f.m - f.p - 1));
+    f.line[f.m - 1] = ' ';
+    draw_from(f, f.p);
+}
+
+// The keys told by their scan code and what each does; the cursor follows the index after each.
+struct Command {
+    KeyCode key;
+    void (*run)(Field &);
+};
+constexpr Command commands[] = {
+    {KC_HOME, home}, {KC_LEFT, left},         {KC_RIGHT, right},
+    {KC_END, end},   {KC_INS, toggle_insert}, {KC_DEL, del},
+};
+
+// One key's step; false for Enter, which ends the edit. Other control characters are ignored.
+bool edit_key(Field &f, KeyCode key)
+{
+    uint8_t ch = key_char(key);
+    if (ch == KC_CHAR_ENTER)
+        return false;
+    if (ch == KC_CHAR_BACKSPACE) {
+        backspace(f);
+    } else if (ch == KC_CHAR_ESC) {
+        clear(f);
+    } else if (ch >= 32) {
+        type(f, static_cast<char>(ch));
+    } else if (ch == 0) {
+        for (const Command &command : commands)
+            if (key_is(key, command.key))
+                command.run(f);
+        console_goto(f.x0 + f.p, f.y0);
+    }
+    return true;
+}
+
+// The field from s at the cursor: its text cut or padded with blanks to m characters.
+void start(Field &f, EditString *s)
+{
     f.x0 = console_cursor_col();
     f.y0 = console_cursor_row();
     f.m = edit_max(s);
+    f.p = 0;
     const char *text = edit_text(s);
     int n = 0;
     while (n < f.m && text[n] != 0)
         ++n;
     std::memcpy(f.line, text, static_cast<size_t>(n));
     std::memset(f.line + n, ' ', static_cast<size_t>(f.m - n));
+}
 
-    show_mode();
-    int p = 0;
-    draw_from(f, 0, p);
-
-    for (;;) {
-        KeyCode key = key_read();
-        uint8_t ch = key_char(key);
-        if (ch == KC_CHAR_ENTER)
-            break;
-        if (ch == KC_CHAR_BACKSPACE) {
-            if (p > 0) {
-                std::memmove(f.line + p - 1, f.line + p, static_cast<size_t>(f.m - p));
-                f.line[f.m - 1] = ' ';
-                --p;
-                draw_from(f, p, p);
-            }
-        } else if (ch == KC_CHAR_ESC) {
-            std::memset(f.line, ' ', static_cast<size_t>(f.m));
-            p = 0;
-            draw_from(f, 0, p);
-        } else if (ch >= 32) {
-            if (p >= f.m)
-                continue;
-            if (!insert_mode) {
-                f.line[p] = static_cast<char>(ch);
-                ++p;
-                draw_from(f, p - 1, p);
-            } else if (f.line[f.m - 1] == ' ') {
-                std::memmove(f.line + p + 1, f.line + p, static_cast<size_t>(f.m - 1 - p));
-                f.line[p] = static_cast<char>(ch);
-                ++p;
-                draw_from(f, p - 1, p);
-            }
-        } else if (ch == 0) {
-            switch (key_scan(key)) {
-            case KC_HOME >> 8:
-                p = 0;
-                break;
-            case KC_LEFT >> 8:
-                if (p > 0)
-                    --p;
-                break;
-            case KC_RIGHT >> 8:
-                if (p < f.m)
-                    ++p;
-                break;
-            case KC_END >> 8:
-                p = trimmed_length(f);
-                break;
-            case KC_INS >> 8:
-                insert_mode = insert_mode ? 0 : 1;
-                show_mode();
-                break;
-            case KC_DEL >> 8:
-                if (p < f.m) {
-                    std::memmove(f.line + p, f.line + p + 1, static_cast<size_t>(f.m - p - 1));
-                    f.line[f.m - 1] = ' ';
-                    draw_from(f, p, p);
-                }
-                break;
-            default:
-                break;
-            }
-            console_goto(f.x0 + p, f.y0);
-        }
-    }
-
+// The work line without its trailing blanks into s, with its length.
+void finish(const Field &f, EditString *s)
+{
     int length = trimmed_length(f);
     s[EDIT_LENGTH] = static_cast<uint8_t>(length);
     std::memcpy(edit_text(s), f.line, static_cast<size_t>(length));
     edit_text(s)[length] = 0;
+}
+
+} // namespace
+
+char *line_edit(EditString *s)
+{
+    Field f;
+    start(f, s);
+    show_mode();
+    draw_from(f, 0);
+    while (edit_key(f, key_read())) {
+    }
+    finish(f, s);
     set_cursor_shape(CS_NORMAL);
     return edit_text(s);
 }

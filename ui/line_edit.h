@@ -16,8 +16,12 @@ inline uint8_t edit_max(const EditString *s) { return s[EDIT_MAX]; }
 inline uint8_t edit_length(const EditString *s) { return s[EDIT_LENGTH]; }
 inline char *edit_text(EditString *s) { return reinterpret_cast<char *>(s + EDIT_TEXT); }
 
+namespace medoffice
+{
 // 0 overwrite, 1 insert; toggled by Ins and kept from one line_edit to the next.
 extern int insert_mode;
+} // namespace medoffice
+using namespace medoffice;
 
 // Edits s in a field of m columns starting at the cursor, in the current attribute; m + 1
 // columns must fit on that row of the text window. Returns only on Enter, with byte 1 of s the

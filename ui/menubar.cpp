@@ -65,39 +65,167 @@ void draw_title(const MenuBar *bar, const Layout &layout, int title, TextAttr at
     put_text_at(layout.start[title - 1], 1, bar->titles[title - 1]);
 }
 
-void call_help(const MenuBar *bar, int title)
+// The title left or right of `title`, wrapping at both ends.
+int neighbour(const Layout &layout, int title, bool right)
 {
-    if (bar->help != nullptr) {
-        bar->help(static_cast<int16_t>(title));
-        set_cursor_shape(CS_HIDDEN);
-    } else {
-        beep();
-    }
+    return right ? title % layout.n + 1 : (title + layout.n - 2) % layout.n + 1;
 }
 
-// Moves the highlight one title left or right, wrapping at both ends.
+// Moves the highlight one title left or right.
 int move_title(const MenuBar *bar, const Layout &layout, int title, bool right)
 {
     draw_title(bar, layout, title, bar->title_attr);
-    int next = right ? title % layout.n + 1 : (title + layout.n - 2) % layout.n + 1;
+    int next = neighbour(layout, title, right);
     draw_title(bar, layout, next, bar->select_attr);
     return next;
 }
 
-bool is_left(KeyCode key)
+enum class State { Bar, Menu, NoMenu, Done };
+
+// One run of the bar: the layout, the current title and state, and the result once done.
+struct Run {
+    explicit Run(MenuBar *b) : bar(b) {}
+
+    MenuBar *bar;
+    Layout layout;
+    uint8_t own_options[MENUBAR_MAX_TITLES] = {}; // each pull-down's options before the run
+    int current = 1;                              // the highlighted title
+    State state = State::Bar;
+    int16_t title = 0; // the result, written by finish
+    int16_t item = -1;
+    bool choice = false; // whether the result is a choice, to be kept in `last`
+
+    PullDown *current_menu() const { return menu_of(bar, current); }
+
+    void finish(int t, int i, bool is_choice)
+    {
+        title = static_cast<int16_t>(t);
+        item = static_cast<int16_t>(i);
+        choice = is_choice;
+        state = State::Done;
+    }
+
+    // Left or Right: the next title, its pull-down opened when it has one.
+    void move(KeyCode key)
+    {
+        current = move_title(bar, layout, current, key_is(key, KC_RIGHT));
+        state = current_menu() != nullptr ? State::Menu : State::NoMenu;
+    }
+};
+
+// The first run's buffer of row 1, as wide as the widest screen so that a close after any
+// change of screen size never reads past it; false when no memory is left.
+bool hold_row(MenuBar *bar)
 {
-    return key_char(key) == 0 && key_scan(key) == key_scan(KC_LEFT);
-}
-bool is_right(KeyCode key)
-{
-    return key_char(key) == 0 && key_scan(key) == key_scan(KC_RIGHT);
-}
-bool is_key(KeyCode key, KeyCode wanted)
-{
-    return key_char(key) == 0 && key_scan(key) == key_scan(wanted);
+    bar->saved_screen =
+        static_cast<ConsoleCell *>(mem_alloc(CONSOLE_MAX_COLUMNS * sizeof(ConsoleCell)));
+    if (bar->saved_screen == nullptr)
+        return false;
+    for (int i = 0; i < CONSOLE_MAX_COLUMNS; ++i)
+        bar->saved_screen[i] = {' ', 0x07};
+    return true;
 }
 
-enum class State { Bar, Menu, NoMenu, Done };
+// Gives every pull-down the bar's ending keys, draws the bar (saving row 1 first on the first
+// run) and picks the title and state to start in: the pull-down of the last choice again, when
+// it is still shown.
+void begin(Run &run, bool first_run)
+{
+    MenuBar *bar = run.bar;
+    Layout &layout = run.layout;
+    for (int i = 1; i <= layout.n; ++i)
+        if (PullDown *pd = menu_of(bar, i)) {
+            run.own_options[i - 1] = pd->options;
+            pd->options = MENUBAR_RUN_OPTIONS;
+        }
+    lay_out(bar, &layout);
+    if (first_run)
+        console_save_rect(1, 1, layout.width, 1, bar->saved_screen);
+
+    char blanks[CONSOLE_MAX_COLUMNS + 1];
+    std::memset(blanks, ' ', static_cast<size_t>(layout.width));
+    blanks[layout.width] = 0;
+    console_set_attr(bar->bar_attr);
+    put_text_at(1, 1, blanks);
+    for (int i = 1; i <= layout.n; ++i)
+        draw_title(bar, layout, i, bar->title_attr);
+
+    bool after_choice = bar->last >= 1 && bar->last <= layout.n;
+    run.current = after_choice ? bar->last : 1;
+    draw_title(bar, layout, run.current, bar->select_attr);
+    set_cursor_shape(CS_HIDDEN);
+    PullDown *reopen = after_choice ? run.current_menu() : nullptr;
+    run.state = reopen != nullptr && reopen->col != 0 ? State::Menu : State::Bar;
+}
+
+// The bar with no pull-down open: one key.
+void bar_key(Run &run)
+{
+    draw_title(run.bar, run.layout, run.current, run.bar->select_attr);
+    set_cursor_shape(CS_HIDDEN);
+    KeyCode key = key_read();
+    uint8_t ch = key_char(key);
+    if (ch == KC_CHAR_ENTER) {
+        if (run.current_menu() != nullptr)
+            run.state = State::Menu;
+        else
+            run.finish(run.current, 0, true);
+    } else if (ch == KC_CHAR_ESC) {
+        run.finish(0, -1, false);
+    } else if (key_is(key, KC_LEFT) || key_is(key, KC_RIGHT)) {
+        draw_title(run.bar, run.layout, run.current, run.bar->title_attr);
+        run.current = neighbour(run.layout, run.current, key_is(key, KC_RIGHT));
+    } else if (key_is(key, KC_DOWN)) {
+        if (run.current_menu() != nullptr)
+            run.state = State::Menu;
+    } else if (key_is(key, KC_F1)) {
+        pulldown_call_help(run.bar->help, run.current);
+    }
+}
+
+// The current title's pull-down: shown below it (further left when it would pass the last
+// column) and run once.
+void menu_run(Run &run)
+{
+    PullDown *pd = run.current_menu();
+    int x = run.layout.start[run.current - 1];
+    if (x + pd->width - 1 > run.layout.width)
+        x = run.layout.width - pd->width + 1;
+    pulldown_show(pd, x, 2);
+    int r = pulldown_run(pd);
+    if (r >= 0) {
+        run.finish(run.current, r, true);
+    } else if (r == -PD_END_ESC) {
+        pulldown_hide(pd);
+        run.bar->last = 0;
+        run.state = State::Bar;
+    } else if (r == -PD_END_LEFT || r == -PD_END_RIGHT) {
+        pulldown_hide(pd);
+        run.move(r == -PD_END_RIGHT ? KC_RIGHT : KC_LEFT);
+    }
+    // Any other ending (a help callback changed the options meanwhile) is ignored and the
+    // pull-down runs again.
+    pd->options = MENUBAR_RUN_OPTIONS;
+}
+
+// A title without pull-down reached from an open pull-down: one key.
+void no_menu_key(Run &run)
+{
+    set_cursor_shape(CS_HIDDEN);
+    KeyCode key = key_read();
+    uint8_t ch = key_char(key);
+    if (key_is(key, KC_LEFT) || key_is(key, KC_RIGHT)) {
+        set_cursor_shape(CS_NORMAL);
+        run.move(key);
+    } else if (ch == KC_CHAR_ENTER) {
+        run.finish(run.current, 0, true);
+    } else if (ch == KC_CHAR_ESC) {
+        run.bar->last = 0;
+        run.finish(0, -1, false);
+    } else if (key_is(key, KC_F1)) {
+        pulldown_call_help(run.bar->help, run.current);
+    }
+}
 
 } // namespace
 
@@ -128,22 +256,13 @@ int menubar_run(MenuBar *bar, int16_t *title, int16_t *item)
         return 1;
     TextInfo info;
     console_get_info(&info);
-    Layout layout;
-    layout.width = info.screen_width;
-    layout.n = count_titles(bar);
-
-    // The row buffer holds the widest screen, so that a close after any change of screen size
-    // never reads past it.
+    Run run(bar);
+    run.layout.width = info.screen_width;
+    run.layout.n = count_titles(bar);
     bool first_run = bar->saved_screen == nullptr;
-    if (first_run) {
-        bar->saved_screen =
-            static_cast<ConsoleCell *>(mem_alloc(CONSOLE_MAX_COLUMNS * sizeof(ConsoleCell)));
-        if (bar->saved_screen == nullptr)
-            return 1;
-        for (int i = 0; i < CONSOLE_MAX_COLUMNS; ++i)
-            bar->saved_screen[i] = {' ', 0x07};
-    }
-    if (layout.n < 2 || layout.n > MENUBAR_MAX_TITLES) {
+    if (first_run && !hold_row(bar))
+        return 1;
+    if (run.layout.n < 2 || run.layout.n > MENUBAR_MAX_TITLES) {
         if (first_run) {
             mem_free(bar->saved_screen);
             bar->saved_screen = nullptr;
@@ -151,113 +270,24 @@ int menubar_run(MenuBar *bar, int16_t *title, int16_t *item)
         return 1;
     }
 
-    uint8_t own_options[MENUBAR_MAX_TITLES] = {};
-    for (int i = 1; i <= layout.n; ++i)
-        if (PullDown *pd = menu_of(bar, i)) {
-            own_options[i - 1] = pd->options;
-            pd->options = MENUBAR_RUN_OPTIONS;
-        }
-    lay_out(bar, &layout);
-    if (first_run)
-        console_save_rect(1, 1, layout.width, 1, bar->saved_screen);
-
-    char blanks[CONSOLE_MAX_COLUMNS + 1];
-    std::memset(blanks, ' ', static_cast<size_t>(layout.width));
-    blanks[layout.width] = 0;
-    console_set_attr(bar->bar_attr);
-    put_text_at(1, 1, blanks);
-    for (int i = 1; i <= layout.n; ++i)
-        draw_title(bar, layout, i, bar->title_attr);
-
-    bool after_choice = bar->last >= 1 && bar->last <= layout.n;
-    int current = after_choice ? bar->last : 1;
-    draw_title(bar, layout, current, bar->select_attr);
-    set_cursor_shape(CS_HIDDEN);
-    PullDown *reopen = after_choice ? menu_of(bar, current) : nullptr;
-    State state = reopen != nullptr && reopen->col != 0 ? State::Menu : State::Bar;
-
-    int16_t chosen_title = 0;
-    int16_t chosen_item = -1;
-    bool choice = false;
-    // Ends the run with (t, i); a choice is remembered in `last`.
-    auto finish = [&](int t, int i, bool is_choice) {
-        chosen_title = static_cast<int16_t>(t);
-        chosen_item = static_cast<int16_t>(i);
-        choice = is_choice;
-        state = State::Done;
-    };
-
-    while (state != State::Done) {
-        if (state == State::Bar) {
-            draw_title(bar, layout, current, bar->select_attr);
-            set_cursor_shape(CS_HIDDEN);
-            KeyCode key = key_read();
-            uint8_t ch = key_char(key);
-            if (ch == KC_CHAR_ENTER) {
-                if (menu_of(bar, current) != nullptr)
-                    state = State::Menu;
-                else
-                    finish(current, 0, true);
-            } else if (ch == KC_CHAR_ESC) {
-                finish(0, -1, false);
-            } else if (is_left(key) || is_right(key)) {
-                draw_title(bar, layout, current, bar->title_attr);
-                current = is_right(key) ? current % layout.n + 1
-                                        : (current + layout.n - 2) % layout.n + 1;
-            } else if (is_key(key, KC_DOWN)) {
-                if (menu_of(bar, current) != nullptr)
-                    state = State::Menu;
-            } else if (is_key(key, KC_F1)) {
-                call_help(bar, current);
-            }
-        } else if (state == State::Menu) {
-            PullDown *pd = menu_of(bar, current);
-            int x = layout.start[current - 1];
-            if (x + pd->width - 1 > layout.width)
-                x = layout.width - pd->width + 1;
-            pulldown_show(pd, x, 2);
-            int r = pulldown_run(pd);
-            if (r >= 0) {
-                finish(current, r, true);
-            } else if (r == -PD_END_ESC) {
-                pulldown_hide(pd);
-                bar->last = 0;
-                state = State::Bar;
-            } else if (r == -PD_END_LEFT || r == -PD_END_RIGHT) {
-                pulldown_hide(pd);
-                current = move_title(bar, layout, current, r == -PD_END_RIGHT);
-                state = menu_of(bar, current) != nullptr ? State::Menu : State::NoMenu;
-            }
-            // Any other ending (a help callback changed the options meanwhile) is ignored and the
-            // pull-down runs again.
-            pd->options = MENUBAR_RUN_OPTIONS;
-        } else {
-            set_cursor_shape(CS_HIDDEN);
-            KeyCode key = key_read();
-            uint8_t ch = key_char(key);
-            if (is_left(key) || is_right(key)) {
-                set_cursor_shape(CS_NORMAL);
-                current = move_title(bar, layout, current, is_right(key));
-                state = menu_of(bar, current) != nullptr ? State::Menu : State::NoMenu;
-            } else if (ch == KC_CHAR_ENTER) {
-                finish(current, 0, true);
-            } else if (ch == KC_CHAR_ESC) {
-                bar->last = 0;
-                finish(0, -1, false);
-            } else if (is_key(key, KC_F1)) {
-                call_help(bar, current);
-            }
-        }
+    begin(run, first_run);
+    while (run.state != State::Done) {
+        if (run.state == State::Bar)
+            bar_key(run);
+        else if (run.state == State::Menu)
+            menu_run(run);
+        else
+            no_menu_key(run);
     }
 
-    *title = chosen_title;
-    *item = chosen_item;
-    if (choice)
-        bar->last = static_cast<uint8_t>(chosen_title);
+    *title = run.title;
+    *item = run.item;
+    if (run.choice)
+        bar->last = static_cast<uint8_t>(run.title);
     // In reverse, so that a pull-down under several titles gets the value it had before the first.
-    for (int i = layout.n; i >= 1; --i)
+    for (int i = run.layout.n; i >= 1; --i)
         if (PullDown *pd = menu_of(bar, i))
-            pd->options = own_options[i - 1];
+            pd->options = run.own_options[i - 1];
     console_set_attr(info.attribute);
     set_cursor_shape(CS_NORMAL);
     return 0;

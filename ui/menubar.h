@@ -4,6 +4,7 @@
 // saved row 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ui/console.h"
@@ -28,9 +29,32 @@ struct MenuBar {
 };
 
 // Stores the colours, titles and pull-downs; active, no choice, no help, no saved row. Draws
-// nothing. Result 0.
+// nothing. Result 0. `menus` needs one entry for each title; given as pointers, the tables cannot
+// be checked.
 int menubar_init(MenuBar *bar, TextAttr bar_attr, TextAttr title_attr, TextAttr select_attr,
                  const char *const *titles, PullDown *const *menus);
+
+// The same for arrays, whose lengths the compiler knows: a `menus` without one entry for each
+// title before the null of `titles`, or a bar of fewer than 2 or more than MENUBAR_MAX_TITLES
+// titles, does not compile. Result 1, with the bar inactive (menubar_run and menubar_close refuse
+// it), when a title is null or the last entry of `titles` is not; 0 otherwise. C++ takes the form
+// above, unchecked, when both arrays hold const pointers (const char *const, PullDown *const).
+template <size_t T, size_t M>
+int menubar_init(MenuBar *bar, TextAttr bar_attr, TextAttr title_attr, TextAttr select_attr,
+                 const char *const (&titles)[T], PullDown *const (&menus)[M])
+{
+    static_assert(T == M + 1, "menubar_init: menus needs one entry for each title, and titles "
+                              "one more for the null that ends them");
+    static_assert(M >= 2 && M <= MENUBAR_MAX_TITLES, "menubar_init: a bar has 2 to "
+                                                     "MENUBAR_MAX_TITLES titles");
+    menubar_init(bar, bar_attr, title_attr, select_attr, &titles[0], &menus[0]);
+    bool ended = titles[M] == nullptr;
+    for (size_t i = 0; i < M; ++i)
+        ended = ended && titles[i] != nullptr;
+    if (!ended)
+        bar->active = 0;
+    return ended ? 0 : 1;
+}
 
 // Stores the bar's help callback (null removes it). Result 0.
 int menubar_set_help(MenuBar *bar, HelpProc proc);

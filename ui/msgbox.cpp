@@ -1,24 +1,21 @@
-// The message box: the global box state, its line copies and its save buffer, the frame sets,
-// and the show loop that waits for an Enter typed while the box is on the screen.
+// The message box: the global box state, its line copies and its save buffer, and the show loop
+// that waits for an Enter typed while the box is on the screen.
 #include "ui/msgbox.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "ui/frame.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
 
-MessageBox message_box;
+MessageBox medoffice::message_box;
 
 namespace {
 
 // Cells the save buffer holds; a box that grew after it was shown needs a larger one.
 long saved_cells = 0;
-
-// Corners top-left, top-right, bottom-left, bottom-right, then horizontal and vertical.
-const char *const frame_sets[3] = {"\xDA\xBF\xC0\xD9\xC4\xB3", "\xC9\xBB\xC8\xBC\xCD\xBA",
-                                   "      "};
 
 int screen_columns()
 {
@@ -56,27 +53,6 @@ bool hold_save_buffer(long cells)
     message_box.saved_screen = buffer;
     saved_cells = cells;
     return true;
-}
-
-void draw_frame()
-{
-    const MessageBox &b = message_box;
-    const char *set = frame_sets[b.frame_style - 1];
-    char row[CONSOLE_MAX_COLUMNS + 1];
-    int w = b.width;
-    std::memset(row + 1, set[4], static_cast<size_t>(w - 2));
-    row[w] = 0;
-    row[0] = set[0];
-    row[w - 1] = set[1];
-    put_text_at(1, 1, row);
-    row[0] = set[2];
-    row[w - 1] = set[3];
-    put_text_at(1, b.height, row);
-    const char side[2] = {set[5], 0};
-    for (int y = 2; y < b.height; ++y) {
-        put_text_at(1, y, side);
-        put_text_at(w, y, side);
-    }
 }
 
 } // namespace
@@ -177,7 +153,7 @@ int msgbox_show(int16_t col, int16_t row)
     console_set_window(col, row, right, bottom);
     console_set_attr(b.frame_attr);
     set_cursor_shape(CS_HIDDEN);
-    draw_frame();
+    frame_draw(1, 1, b.width, b.height, b.frame_style);
 
     console_set_window(col + 1, row + 1, right - 1, bottom - 1);
     console_set_attr(b.text_attr);

@@ -28,8 +28,12 @@ struct MessageBox {
     char *lines[MSGBOX_MAX_LINES]; // lines[0..line_count-1] owned copies, the rest null
 };
 
+namespace medoffice
+{
 // The box; all 0 and null at program start.
 extern MessageBox message_box;
+} // namespace medoffice
+using namespace medoffice;
 
 // Starts an empty box with these colours. 0, or 1 (nothing changed) when a box is active or the
 // frame style is not 1, 2 or 3.

@@ -1,29 +1,29 @@
 // Pull-down menus: sizing, drawing over a saved screen rectangle, the highlight, and the keys
-// that end a run. Owns the three frame character sets and the last function-key number.
+// that end a run. Owns the last function-key number.
 #include "ui/pulldown.h"
 
 #include <cstring>
 
+#include "ui/frame.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
 
 namespace
 {
 
-// By position: top-left, top-right, bottom-left, bottom-right, horizontal, vertical, tee left of
-// the title, tee right of the title (code page 437).
-const uint8_t frame_single[8] = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3, 0xB4, 0xC3};
-const uint8_t frame_double[8] = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA, 0xB5, 0xC6};
-const uint8_t frame_blank[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-
-enum { TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT, HORIZONTAL, VERTICAL, TEE_LEFT, TEE_RIGHT };
-
 int last_fkey = 0; // 0 or 2..10, shared by every pull-down
 
-const uint8_t *frame_set(FrameStyle style)
-{
-    return style == 1 ? frame_single : style == 2 ? frame_double : frame_blank;
-}
+// The ending keys told by their scan code, each with its option bit (which is also its code).
+struct EndingKey {
+    KeyCode key;
+    uint8_t bit;
+};
+constexpr EndingKey ending_keys[] = {
+    {KC_PGUP, PD_END_PGUP},
+    {KC_PGDN, PD_END_PGDN},
+    {KC_LEFT, PD_END_LEFT},
+    {KC_RIGHT, PD_END_RIGHT},
+};
 
 int item_count(const PullDown *pd)
 {
@@ -66,30 +66,20 @@ void screen_size(int *columns, int *rows)
     *rows = info.screen_height;
 }
 
-// A horizontal frame line of `width` columns (at most the widest screen) into `line`.
-void frame_line(char *line, int width, const uint8_t *set, int left, int right)
-{
-    line[0] = static_cast<char>(set[left]);
-    for (int i = 1; i < width - 1; ++i)
-        line[i] = static_cast<char>(set[HORIZONTAL]);
-    line[width - 1] = static_cast<char>(set[right]);
-    line[width] = 0;
-}
-
 // The title set into the top line: tee and blank, the title, blank and tee, centred. A title that
 // no longer fits (changed after pulldown_init) is cut so that the corners stay.
-void draw_title(const PullDown *pd, int col, int row, const uint8_t *set)
+void draw_title(const PullDown *pd, int col, int row)
 {
     int room = pd->width - 6;
     if (pd->title == nullptr || pd->title[0] == 0 || room < 1)
         return;
     int len = static_cast<int>(strnlen(pd->title, static_cast<size_t>(room)));
     int t = (pd->width - len) / 2;
-    char tee[3] = {static_cast<char>(set[TEE_LEFT]), ' ', 0};
+    char tee[3] = {static_cast<char>(frame_char(pd->frame_style, FRAME_TEE_LEFT)), ' ', 0};
     console_set_attr(pd->frame_attr);
     put_text_at(col + t - 2, row, tee);
     tee[0] = ' ';
-    tee[1] = static_cast<char>(set[TEE_RIGHT]);
+    tee[1] = static_cast<char>(frame_char(pd->frame_style, FRAME_TEE_RIGHT));
     put_text_at(col + t + len, row, tee);
     char text[CONSOLE_MAX_COLUMNS + 1];
     std::memcpy(text, pd->title, static_cast<size_t>(len));
@@ -177,14 +167,12 @@ int pulldown_show(PullDown *pd, int col, int row)
     if (n > 0 && (pd->current < 1 || pd->current > n))
         pd->current = 1;
 
-    int right = col + pd->width - 1;
-    int bottom = row + pd->height - 1;
     if (pd->col == 0) {
         size_t cells = static_cast<size_t>(pd->width) * static_cast<size_t>(pd->height);
         auto *buffer = static_cast<ConsoleCell *>(mem_alloc(cells * sizeof(ConsoleCell)));
         if (buffer == nullptr)
             return 1;
-        console_save_rect(col, row, right, bottom, buffer);
+        console_save_rect(col, row, col + pd->width - 1, row + pd->height - 1, buffer);
         pd->saved_screen = buffer;
     }
 
@@ -193,21 +181,9 @@ int pulldown_show(PullDown *pd, int col, int row)
     int cursor_col = console_cursor_col();
     int cursor_row = console_cursor_row();
 
-    const uint8_t *set = frame_set(pd->frame_style);
-    char line[CONSOLE_MAX_COLUMNS + 1];
     console_set_attr(pd->frame_attr);
-    frame_line(line, pd->width, set, TOP_LEFT, TOP_RIGHT);
-    put_text_at(col, row, line);
-    draw_title(pd, col, row, set);
-
-    console_set_attr(pd->frame_attr);
-    const char side[2] = {static_cast<char>(set[VERTICAL]), 0};
-    for (int y = row + 1; y < bottom; ++y) {
-        put_text_at(col, y, side);
-        put_text_at(right, y, side);
-    }
-    frame_line(line, pd->width, set, BOTTOM_LEFT, BOTTOM_RIGHT);
-    put_text_at(col, bottom, line);
+    frame_draw(col, row, pd->width, pd->height, pd->frame_style);
+    draw_title(pd, col, row);
 
     for (int i = 1; i <= n; ++i)
         pulldown_draw_item(col, row, pd, i, 0);
@@ -245,6 +221,16 @@ void pulldown_draw_item(int col, int row, PullDown *pd, int item, int highlighte
     put_text_at(col + 1, row + item, line);
 }
 
+void pulldown_call_help(HelpProc help, int number)
+{
+    if (help != nullptr) {
+        help(static_cast<int16_t>(number));
+        set_cursor_shape(CS_HIDDEN);
+    } else {
+        beep();
+    }
+}
+
 int pulldown_read_key(PullDown *pd)
 {
     for (;;) {
@@ -260,35 +246,22 @@ int pulldown_read_key(PullDown *pd)
                 return PD_END_ESC;
             continue;
         }
-        uint8_t scan = key_scan(key);
-        if (scan == key_scan(KC_F1)) {
-            if (pd->help != nullptr) {
-                pd->help(static_cast<int16_t>(pd->current));
-                set_cursor_shape(CS_HIDDEN);
-            } else {
-                beep();
-            }
-        } else if (scan >= key_scan(KC_F2) && scan <= key_scan(KC_F10)) {
+        if (key_is(key, KC_UP))
+            return PD_KEY_UP;
+        if (key_is(key, KC_DOWN))
+            return PD_KEY_DOWN;
+        int fkey = key_function_number(key);
+        if (fkey == 1) {
+            pulldown_call_help(pd->help, pd->current);
+        } else if (fkey >= 2) {
             if ((pd->options & PD_END_FKEY) != 0) {
-                last_fkey = scan - 0x3A;
+                last_fkey = fkey;
                 return PD_END_FKEY;
             }
-        } else if (scan == key_scan(KC_PGUP)) {
-            if ((pd->options & PD_END_PGUP) != 0)
-                return PD_END_PGUP;
-        } else if (scan == key_scan(KC_PGDN)) {
-            if ((pd->options & PD_END_PGDN) != 0)
-                return PD_END_PGDN;
-        } else if (scan == key_scan(KC_UP)) {
-            return PD_KEY_UP;
-        } else if (scan == key_scan(KC_DOWN)) {
-            return PD_KEY_DOWN;
-        } else if (scan == key_scan(KC_LEFT)) {
-            if ((pd->options & PD_END_LEFT) != 0)
-                return PD_END_LEFT;
-        } else if (scan == key_scan(KC_RIGHT)) {
-            if ((pd->options & PD_END_RIGHT) != 0)
-                return PD_END_RIGHT;
+        } else {
+            for (const EndingKey &ending : ending_keys)
+                if (key_is(key, ending.key) && (pd->options & ending.bit) != 0)
+                    return ending.bit;
         }
     }
 }

@@ -1,7 +1,7 @@
 // Pull-down menus: a framed list of items with a title set into the top frame line, drawn over the
 // screen at a given position (the screen underneath saved at the first show, put back on hide),
-// a highlight moved over the enabled items, and the keys that end a run. Owns the frame character
-// sets, the option bits and key codes, and the last function-key number shared by all pull-downs.
+// a highlight moved over the enabled items, and the keys that end a run. Owns the option bits and
+// key codes, the last function-key number shared by all pull-downs, and the F1 step of menus.
 #pragma once
 
 #include <cstdint>
@@ -98,6 +98,10 @@ int pulldown_hide(PullDown *pd);
 void pulldown_draw_item(int col, int row, PullDown *pd, int item, int highlighted);
 
 // Reads keys until one the pull-down acts on and returns its code: PD_KEY_ENTER, PD_KEY_UP,
-// PD_KEY_DOWN or an ending key's bit when `options` allows it. F1 calls the help (then hides the
-// cursor again) or beeps, and reading goes on.
+// PD_KEY_DOWN or an ending key's bit when `options` allows it. F1 is pulldown_call_help with the
+// highlighted item, and reading goes on.
 int pulldown_read_key(PullDown *pd);
+
+// F1 in a menu: calls `help` with the number of the highlighted item (or title) and then hides
+// the cursor again, since a help that shows a message box leaves it normal; beeps without a help.
+void pulldown_call_help(HelpProc help, int number);

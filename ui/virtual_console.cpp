@@ -135,9 +135,15 @@ std::string vconsole_row(int row)
 
 std::string vconsole_row_utf8(int row)
 {
+    return vconsole_text_utf8(1, row, width());
+}
+
+std::string vconsole_text_utf8(int col, int row, int count)
+{
     std::string out;
-    for (int col = 1; row >= 1 && row <= height() && col <= width(); ++col)
-        out += cp437_to_utf8(vconsole_char(col, row));
+    for (int c = col; c < col + count; ++c)
+        if (cell_at(c, row) != nullptr)
+            out += cp437_to_utf8(vconsole_char(c, row));
     return out;
 }
 

@@ -34,6 +34,9 @@ uint8_t vconsole_attr(int col, int row);
 // A row's characters as code page 437 bytes, and as UTF-8.
 std::string vconsole_row(int row);
 std::string vconsole_row_utf8(int row);
+// `count` cells of a row from column `col` as UTF-8, the picture a person sees ("╔═╗"); cells
+// off the screen are left out.
+std::string vconsole_text_utf8(int col, int row, int count);
 // The whole screen as UTF-8, one line per row, for failure messages.
 std::string vconsole_screen();
 

@@ -7,7 +7,7 @@
 
 #include "ui/console.h"
 
-const uint16_t month_lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+const uint16_t medoffice::month_lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 namespace
 {

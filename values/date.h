@@ -13,8 +13,12 @@ enum : uint8_t {
     DO_MONTH_FIRST = 2, // 12.31.99
 };
 
+namespace medoffice
+{
 // January to December; February has 29 days in a leap year.
 extern const uint16_t month_lengths[12];
+} // namespace medoffice
+using namespace medoffice;
 
 // A typed date of exactly 8 characters (DD.MM.YY, or MM.DD.YY for every order but 1; '.' or '/'
 // as separators; year 00 is 2000, 01..99 are 1901..1999) or one of the upper-case words TODAY,
