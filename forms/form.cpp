@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "forms/field_type.h"
 #include "forms/form_file.h"
 #include "ui/mem.h"
 #include "values/display.h"
@@ -93,7 +94,7 @@ FormField *field_of(Form *form, int16_t number)
 
 bool is_usable_type(uint8_t type)
 {
-    return type >= FT_NUMBER && type <= FT_CHOICE;
+    return field_type_info(type) != nullptr;
 }
 
 bool same_name(const char *a, const char *b)
