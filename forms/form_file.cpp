@@ -204,8 +204,7 @@ enum class Dates { RESOLVED, STORED };
 
 // The date codes of the field's limits and value replaced by their days, and the initial date
 // checked against the limits as the field would check it; false (with the reason) when it fails.
-bool resolve_dates(Reader &in, int number, long start, const FieldTypeInfo *info,
-                   FormField *field)
+bool resolve_dates(Reader &in, int number, long start, const FieldTypeInfo *info, FormField *field)
 {
     if (info == nullptr || info->value != ValueShape::DATE_WORD)
         return true;
