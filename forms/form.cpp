@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "forms/field_type.h"
 #include "forms/form_file.h"
 #include "ui/frame.h"
 #include "ui/mem.h"
@@ -56,7 +57,14 @@ FormField *field_of(Form *form, int16_t number)
 
 bool is_usable_type(uint8_t type)
 {
-    return type >= FT_NUMBER && type <= FT_CHOICE;
+    return field_type_info(type) != nullptr;
+}
+
+// Whether the field's type holds its value in this shape: TEXT in a buffer of the field.
+bool has_value_shape(const FormField *field, ValueShape shape)
+{
+    const FieldTypeInfo *info = field_type_info(field->type);
+    return info != nullptr && info->value == shape;
 }
 
 bool same_name(const char *a, const char *b)
@@ -78,7 +86,7 @@ bool same_name(const char *a, const char *b)
 // A candidate as the field could take it: a text needs its pointer, every value its check.
 bool acceptable(const FieldValue *candidate, const FormField *field)
 {
-    if (field->type == FT_TEXT && candidate->text == nullptr)
+    if (has_value_shape(field, ValueShape::TEXT) && candidate->text == nullptr)
         return false;
     return field_validate(candidate, field) != 0;
 }
@@ -224,7 +232,7 @@ int form_get_field(Form *form, int16_t number, FieldValue *value)
     if (field == nullptr || value == nullptr || field->flags & FF_PROTECTED ||
         !is_usable_type(field->type))
         return 2;
-    if (field->type != FT_TEXT) {
+    if (!has_value_shape(field, ValueShape::TEXT)) {
         *value = field->value;
         return 1;
     }
@@ -253,7 +261,7 @@ int form_set_field(Form *form, int16_t number, FieldValue *value)
         if (!acceptable(value, field))
             return 2;
     }
-    if (field->type == FT_TEXT) {
+    if (has_value_shape(field, ValueShape::TEXT)) {
         std::size_t length = strnlen(value->text, field->width);
         char *text = const_cast<char *>(field->value.text);
         std::memmove(text, value->text, length);
@@ -268,7 +276,7 @@ int form_set_field(Form *form, int16_t number, FieldValue *value)
 int form_get_choice_text(Form *form, int16_t number, char *buffer)
 {
     const FormField *field = field_of(form, number);
-    if (field == nullptr || buffer == nullptr || field->type != FT_CHOICE)
+    if (field == nullptr || buffer == nullptr || !has_value_shape(field, ValueShape::ITEM))
         return 2;
     const char *item = "";
     if (field->value.choice != 0 && field->choice_list != nullptr)

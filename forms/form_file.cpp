@@ -1,6 +1,6 @@
 // The ".CFO" form file: where a name leads (drive, directories, FORMS, the default extension) and
-// the one reader of its bytes. The reader owns the file layout (signature, header, records and
-// their trailing data) and says which check failed, at which offset, in which field.
+// the one reader of its bytes. The reader follows the stored layout (forms/form_layout.h) and the
+// type table (forms/field_type.h) and says which check failed, at which offset, in which field.
 #include "forms/form_file.h"
 
 #include <fcntl.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "forms/field_type.h"
 #include "ui/mem.h"
 #include "values/validate.h"
 
@@ -20,12 +21,6 @@ namespace
 
 constexpr const char *default_extension = ".CFO";
 constexpr const char *default_extension_lower = ".cfo";
-
-struct SignatureByte {
-    long offset;
-    uint8_t value;
-};
-constexpr SignatureByte signature[] = {{0, 'T'}, {22, '2'}, {24, '3'}, {41, 'K'}};
 
 // A name or directory in the DOS manner as a path of this system: the drive dropped, every
 // backslash a '/'.
@@ -87,29 +82,6 @@ void set_error(FormFileError *error, FormFileStatus status, long offset, int fie
         *error = {status, offset, field};
 }
 
-uint16_t word_at(const uint8_t *bytes)
-{
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-int32_t int32_at(const uint8_t *bytes)
-{
-    uint32_t u = 0;
-    for (int i = 3; i >= 0; --i)
-        u = u << 8 | bytes[i];
-    return static_cast<int32_t>(u);
-}
-
-double double_at(const uint8_t *bytes)
-{
-    uint64_t u = 0;
-    for (int i = 7; i >= 0; --i)
-        u = u << 8 | bytes[i];
-    double d;
-    std::memcpy(&d, &u, sizeof d);
-    return d;
-}
-
 // Sequential reading with the offset of every item, for the reasons of a refusal.
 class Reader
 {
@@ -166,67 +138,86 @@ char *take_counted_text(Reader &in, int field)
     return take_text(in, length, field);
 }
 
-void decode_record(const uint8_t *r, FormField *f)
+// The record's members, and its limits and value in the shapes of its type's row.
+void decode_record(const uint8_t *r, const FieldTypeInfo *info, FormField *f)
 {
-    std::memcpy(f->name, r, FIELD_NAME_SIZE - 1);
+    std::memcpy(f->name, r + FIELD_RECORD_NAME, FIELD_NAME_SIZE - 1);
     f->name[FIELD_NAME_SIZE - 1] = 0;
-    f->type = r[9];
-    f->width = r[10];
-    f->decimals = r[11];
-    f->style = r[12];
-    f->col = r[13];
-    f->row = r[14];
-    f->has_min = r[15];
-    f->has_max = r[16];
-    f->has_init_text = r[17];
-    f->has_extra_text = r[18];
-    f->attr = r[36];
-    f->flags = r[38];
-    switch (f->type) {
-    case FT_NUMBER:
-        f->min.number = int32_at(r + 20);
-        f->max.number = int32_at(r + 24);
-        f->value.number = int32_at(r + 40);
-        break;
-    case FT_DECIMAL:
-        f->min.decimal = double_at(r + 20);
-        f->max.decimal = double_at(r + 28);
-        f->value.decimal = double_at(r + 40);
-        break;
-    case FT_DATE:
-        f->min.date = word_at(r + 20);
-        f->max.date = word_at(r + 22);
-        f->value.date = word_at(r + 40);
-        break;
-    case FT_LOGICAL:
-        f->value.logical = r[40];
-        break;
-    case FT_CHOICE:
-        f->value.choice = r[40];
-        f->choice_count = r[41];
-        break;
-    default:
-        break;
-    }
+    f->width = r[FIELD_RECORD_WIDTH];
+    f->decimals = r[FIELD_RECORD_DECIMALS];
+    f->style = r[FIELD_RECORD_STYLE];
+    f->col = r[FIELD_RECORD_COL];
+    f->row = r[FIELD_RECORD_ROW];
+    f->has_min = r[FIELD_RECORD_HAS_MIN];
+    f->has_max = r[FIELD_RECORD_HAS_MAX];
+    f->has_init_text = r[FIELD_RECORD_HAS_INIT_TEXT];
+    f->has_extra_text = r[FIELD_RECORD_HAS_EXTRA_TEXT];
+    f->attr = r[FIELD_RECORD_ATTR];
+    f->flags = r[FIELD_RECORD_FLAGS];
+    if (info == nullptr)
+        return;
+    f->min = field_type_load(info->limits, r + field_type_limit_offset(*info, 0));
+    f->max = field_type_load(info->limits, r + field_type_limit_offset(*info, 1));
+    f->value = field_type_load(info->value, r + FIELD_RECORD_VALUE);
+    if (info->trailing == TrailingData::ITEMS)
+        f->choice_count = r[FIELD_RECORD_ITEM_COUNT];
 }
 
-// A stored date word as a day number: the three codes name days relative to today.
+// The trailing data of the field's type; false (with the reason) when refused.
+bool read_trailing(Reader &in, int number, const FieldTypeInfo *info, FormField *field)
+{
+    switch (info != nullptr ? info->trailing : TrailingData::NONE) {
+    case TrailingData::TEXTS: {
+        long text_start = in.offset();
+        char *text = static_cast<char *>(mem_alloc(std::size_t{field->width} + 1));
+        if (text == nullptr) {
+            in.fail(FORM_FILE_NO_MEMORY, text_start, number);
+            return false;
+        }
+        text[field->width] = 0;
+        text[0] = 0;
+        field->value.text = text;
+        if (field->has_init_text && !in.take(text, field->width, FORM_FILE_SHORT_TEXT, number))
+            return false;
+        return !field->has_extra_text ||
+               (field->extra_text = take_counted_text(in, number)) != nullptr;
+    }
+    case TrailingData::ITEMS:
+        return (field->choice_list = take_counted_text(in, number)) != nullptr;
+    case TrailingData::NONE:
+        break;
+    }
+    return true;
+}
+
+// A stored date word as a day number: the codes name days relative to today.
 DayNumber resolve_date(DayNumber stored, uint8_t style)
 {
-    switch (stored) {
-    case DATE_KW_YESTERDAY:
-        return date_to_days("YESTERDAY", style);
-    case DATE_KW_TODAY:
-        return date_to_days("TODAY", style);
-    case DATE_KW_TOMORROW:
-        return date_to_days("TOMORROW", style);
-    default:
-        return stored;
-    }
+    for (const DateCode &code : date_codes)
+        if (stored == code.code)
+            return date_to_days(code.word, style);
+    return stored;
 }
 
 // How the date words of date fields are taken: as the day they stand for, or as stored.
 enum class Dates { RESOLVED, STORED };
+
+// The date codes of the field's limits and value replaced by their days, and the initial date
+// checked against the limits as the field would check it; false (with the reason) when it fails.
+bool resolve_dates(Reader &in, int number, long start, const FieldTypeInfo *info, FormField *field)
+{
+    if (info == nullptr || info->value != ValueShape::DATE_WORD)
+        return true;
+    if (info->limits == ValueShape::DATE_WORD && field->has_min)
+        field->min.date = resolve_date(field->min.date, field->style);
+    if (info->limits == ValueShape::DATE_WORD && field->has_max)
+        field->max.date = resolve_date(field->max.date, field->style);
+    field->value.date = resolve_date(field->value.date, field->style);
+    if (field_validate(&field->value, field) != 0)
+        return true;
+    in.fail(FORM_FILE_BAD_DATE, start + FIELD_RECORD_VALUE, number);
+    return false;
+}
 
 // Reads field `number` (1-based) with its trailing data into a new FormField; null when refused.
 FormField *read_field(Reader &in, int number, Dates dates)
@@ -241,45 +232,12 @@ FormField *read_field(Reader &in, int number, Dates dates)
         return nullptr;
     }
     *field = FormField{};
-    decode_record(record, field);
-
-    switch (field->type) {
-    case FT_TEXT: {
-        long text_start = in.offset();
-        char *text = static_cast<char *>(mem_alloc(std::size_t{field->width} + 1));
-        if (text == nullptr) {
-            in.fail(FORM_FILE_NO_MEMORY, text_start, number);
-            break;
-        }
-        text[field->width] = 0;
-        text[0] = 0;
-        field->value.text = text;
-        if (field->has_init_text && !in.take(text, field->width, FORM_FILE_SHORT_TEXT, number))
-            break;
-        if (field->has_extra_text && (field->extra_text = take_counted_text(in, number)) == nullptr)
-            break;
+    field->type = record[FIELD_RECORD_TYPE];
+    const FieldTypeInfo *info = field_type_info(field->type);
+    decode_record(record, info, field);
+    if (read_trailing(in, number, info, field) &&
+        (dates == Dates::STORED || resolve_dates(in, number, start, info, field)))
         return field;
-    }
-    case FT_CHOICE:
-        if ((field->choice_list = take_counted_text(in, number)) == nullptr)
-            break;
-        return field;
-    case FT_DATE:
-        if (dates == Dates::STORED)
-            return field;
-        if (field->has_min)
-            field->min.date = resolve_date(field->min.date, field->style);
-        if (field->has_max)
-            field->max.date = resolve_date(field->max.date, field->style);
-        field->value.date = resolve_date(field->value.date, field->style);
-        if (field_validate(&field->value, field) == 0) {
-            in.fail(FORM_FILE_BAD_DATE, start + 40, number);
-            break;
-        }
-        return field;
-    default:
-        return field;
-    }
     form_field_free(field);
     return nullptr;
 }
@@ -290,7 +248,8 @@ void form_field_free(FormField *field)
 {
     if (field == nullptr)
         return;
-    if (field->type == FT_TEXT)
+    const FieldTypeInfo *info = field_type_info(field->type);
+    if (info != nullptr && info->value == ValueShape::TEXT)
         mem_free(const_cast<char *>(field->value.text));
     mem_free(field->extra_text);
     mem_free(field->choice_list);
@@ -348,7 +307,7 @@ int read_form(std::FILE *file, Form *form, FormFileError *error, Dates dates)
     uint8_t header[FORM_FILE_HEADER_SIZE];
     if (!in.take(header, sizeof header, FORM_FILE_SHORT_HEADER, 0))
         return 2;
-    for (const SignatureByte &s : signature) {
+    for (const FormSignatureByte &s : form_signature) {
         if (header[s.offset] != s.value) {
             in.fail(FORM_FILE_BAD_SIGNATURE, s.offset, 0);
             return 2;
@@ -357,17 +316,17 @@ int read_form(std::FILE *file, Form *form, FormFileError *error, Dates dates)
     uint8_t form_header[FORM_HEADER_SIZE];
     if (!in.take(form_header, sizeof form_header, FORM_FILE_SHORT_FORM_HEADER, 0))
         return 2;
-    uint16_t count = word_at(form_header);
+    uint16_t count = form_layout_word(form_header + FORM_HEADER_FIELD_COUNT);
     if (count > FORM_MAX_FIELDS) {
         in.fail(FORM_FILE_TOO_MANY_FIELDS, FORM_FILE_HEADER_SIZE, 0);
         return 2;
     }
-    form->attr = form_header[2];
+    form->attr = form_header[FORM_HEADER_ATTR];
     form->col = 0;
     form->row = 0;
-    form->height = form_header[6];
-    form->width = form_header[7];
-    form->frame_style = form_header[8];
+    form->height = form_header[FORM_HEADER_HEIGHT];
+    form->width = form_header[FORM_HEADER_WIDTH];
+    form->frame_style = form_header[FORM_HEADER_FRAME];
 
     for (uint16_t i = 0; i < count; ++i) {
         FormField *field = read_field(in, i + 1, dates);

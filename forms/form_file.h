@@ -7,15 +7,9 @@
 #include <cstdio>
 
 #include "forms/form.h"
+#include "forms/form_layout.h"
 
-// File layout: a 59-byte file header (signature T, 2, 3, K at offsets 0, 22, 24, 41), a 12-byte
-// form header at offset 59, then per field a 48-byte record and the trailing data of its type.
-enum {
-    FORM_FILE_HEADER_SIZE = 59,
-    FORM_HEADER_SIZE = 12,
-    FORM_FIELD_RECORD_SIZE = 48,
-    FORM_PATH_MAX = 255,
-};
+enum { FORM_PATH_MAX = 255 };
 
 enum FormFileStatus {
     FORM_FILE_OK = 0,

@@ -10,14 +10,13 @@
 #include <cstring>
 #include <strings.h>
 
+#include "forms/field_type.h"
 #include "tools/form_source.h"
 #include "values/display.h"
 #include "values/logical.h"
 
 namespace
 {
-
-constexpr int date_text_width = 8;
 
 std::string characters(std::size_t n)
 {
@@ -53,7 +52,8 @@ double decimal_lower(const FormField *f)
 // Columns that the field's display text can take.
 int field_extent(const FormField *f)
 {
-    int shown = f->type == FT_DATE ? date_text_width : f->width;
+    const FieldTypeInfo *info = field_type_info(f->type);
+    int shown = info != nullptr && info->fixed_width != 0 ? info->fixed_width : f->width;
     if (f->type == FT_DECIMAL) {
         // The largest and smallest values that pass, a step of the last decimal inside the limits.
         double step = std::pow(10.0, -f->decimals);
@@ -203,10 +203,8 @@ constexpr ProgramField program_fields[] = {
 
 std::string type_name(FieldType type)
 {
-    constexpr const char *names[] = {"number", "decimal", "text", "date", "logical", "choice"};
-    if (type >= FT_NUMBER && type <= FT_CHOICE)
-        return names[type - FT_NUMBER];
-    return "type " + std::to_string(type);
+    const FieldTypeInfo *info = field_type_info(type);
+    return info != nullptr ? info->name : "type " + std::to_string(type);
 }
 
 } // namespace

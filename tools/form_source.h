@@ -1,7 +1,9 @@
 // Form sources: the readable TOML text of a form and its conversion to and from the bytes of a
-// ".CFO" form file. Owns the names that sources use for colours, frames, types, styles and flags,
-// the tag that compiled files carry in their free header bytes, and the clock under which a file
-// is read so that its date fields keep their stored words.
+// ".CFO" form file, the library of formtool. Its parts: tools/source_reader.h reads typed values
+// with their diagnostics, tools/source_bounds.h bounds a source before it is parsed,
+// tools/source_field.h turns a [[field]] table into a record and back, tools/source_values.h
+// and tools/source_names.h give the values and names that sources use, tools/source_text.h
+// their code page 437 texts.
 #pragma once
 
 #include <cstdio>

@@ -87,7 +87,7 @@ DayNumber date_to_days(const char *text, DateOrder order)
     if (std::strcmp(text, "YESTERDAY") == 0)
         return keyword_day(-86400);
 
-    if (std::strlen(text) != 8 || (text[2] != '.' && text[2] != '/') ||
+    if (std::strlen(text) != DATE_TEXT_LENGTH || (text[2] != '.' && text[2] != '/') ||
         (text[5] != '.' && text[5] != '/'))
         return 0;
     int first = read_number(text, 0, 2);
@@ -97,7 +97,7 @@ DayNumber date_to_days(const char *text, DateOrder order)
     int month = order == DO_DAY_FIRST ? second : first;
     if (year == 0)
         year = 100;
-    // A negative day or month reads as a large unsigned number and fails like any other.
+    // A negative day or month fails here like any other out of range.
     if (day < 1 || day > 31 || month < 1 || month > 12)
         return 0;
     int month_end = month == 2 ? (is_leap(year) ? 29 : 28) : month_lengths[month - 1];
@@ -108,9 +108,9 @@ DayNumber date_to_days(const char *text, DateOrder order)
 
 const char *days_to_date(DayNumber day, DateOrder order)
 {
-    static char text[9];
+    static char text[DATE_TEXT_LENGTH + 1];
     if (day == 0) {
-        std::memcpy(text, "        ", 9);
+        std::memcpy(text, "        ", sizeof text);
         return text;
     }
     // Year index 0 has 365 days; from day 366 on, years 1..4 form cycles of 1461 days whose

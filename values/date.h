@@ -20,13 +20,18 @@ extern const uint16_t month_lengths[12];
 } // namespace medoffice
 using namespace medoffice;
 
+// The length of a date's text, DD.MM.YY.
+enum { DATE_TEXT_LENGTH = 8 };
+
 // A typed date of exactly 8 characters (DD.MM.YY, or MM.DD.YY for every order but 1; '.' or '/'
-// as separators; year 00 is 2000, 01..99 are 1901..1999) or one of the upper-case words TODAY,
-// TOMORROW, YESTERDAY (the clock's local date, moved by a calendar day) to its day number; 0 when
-// the text is neither, or when the clock's date lies outside 1 January 1900 .. 5 June 2079.
+// as separators; each part read as blanks, an optional sign and digits; a year that reads as 0 is
+// 2000, 1..99 are 1901..1999, and a negative one counts no whole years) or one of the upper-case
+// words TODAY, TOMORROW, YESTERDAY (the clock's local date, moved by a calendar day) to its day
+// number; 0 when the text is neither, or when the clock's date lies outside 1 January 1900 ..
+// 5 June 2079.
 DayNumber date_to_days(const char *text, DateOrder order);
 
-// The day as 8 characters, MM.DD.YY for order 2 and DD.MM.YY for every other order (years 1900
-// and 2000 both as 00), in a static buffer that the next call overwrites. Day 0 (no date) is 8
-// blanks.
+// The day as DATE_TEXT_LENGTH characters, MM.DD.YY for order 2 and DD.MM.YY for every other
+// order (years 1900 and 2000 both as 00), in a static buffer that the next call overwrites. Day 0
+// (no date) is 8 blanks.
 const char *days_to_date(DayNumber day, DateOrder order);

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "values/date.h"
 #include "values/logical.h"
 
 namespace

@@ -1,0 +1,98 @@
+// Code page 437 and UTF-8 in form sources. Owns the escapes that a dump writes: \u0000 for a NUL
+// byte, \" and \\, and \uXXXX for every character outside ASCII when the dump must be ASCII.
+#include "tools/source_text.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "ui/cp437.h"
+
+bool source_text_to_cp437(std::string_view text, std::string *out, uint32_t *bad)
+{
+    out->clear();
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto lead = static_cast<unsigned char>(text[i]);
+        int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        uint32_t cp = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < text.size(); ++k)
+            cp = (cp << 6) |
+                 (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3Fu);
+        i += static_cast<std::size_t>(extra) + 1;
+        int byte = cp == 0 ? -1 : cp437_from_unicode(cp);
+        if (byte < 0) {
+            *bad = cp;
+            return false;
+        }
+        *out += static_cast<char>(byte);
+    }
+    return true;
+}
+
+std::string source_text_quoted(std::string_view bytes)
+{
+    std::string out = "\"";
+    for (char c : bytes) {
+        auto b = static_cast<uint8_t>(c);
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b == 0) {
+            out += "\\u0000";
+        } else {
+            out += cp437_to_utf8(b);
+        }
+    }
+    return out + "\"";
+}
+
+std::size_t source_text_utf8_at(std::string_view text, std::size_t i, uint32_t *cp)
+{
+    auto byte = [&](std::size_t k) { return static_cast<uint8_t>(text[i + k]); };
+    const uint8_t lead = byte(0);
+    const std::size_t n = lead < 0x80                    ? 1
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    if (n == 0 || i + n > text.size())
+        return 0;
+    uint32_t v = n == 1 ? lead : lead & (0x7Fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(k) & 0xC0) != 0x80)
+            return 0;
+        v = v << 6 | (byte(k) & 0x3Fu);
+    }
+    constexpr uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (v < least[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        return 0;
+    *cp = v;
+    return n;
+}
+
+std::string source_text_ascii_escaped(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const std::size_t n = source_text_utf8_at(text, i, &cp);
+        if (n > 1) {
+            char escape[16];
+            std::snprintf(escape, sizeof escape, "\\u%04" PRIX32, cp);
+            out += escape;
+        } else {
+            out += text[i];
+        }
+        i += std::max<std::size_t>(n, 1);
+    }
+    return out;
+}
+
+void source_text_line(std::string *out, const char *key, const std::string &value)
+{
+    *out += key;
+    *out += " = ";
+    *out += value;
+    *out += '\n';
+}

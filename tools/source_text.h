@@ -1,0 +1,26 @@
+// Texts between a form source and a form file: the UTF-8 of a source as code page 437 bytes and
+// back as TOML strings, reading UTF-8 one character at a time, and the lines of a dumped source.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The UTF-8 text (valid, as the TOML parser guarantees) as code page 437 bytes; false and the
+// first code point without a byte (0 for NUL, which no text holds) in *bad otherwise.
+bool source_text_to_cp437(std::string_view text, std::string *out, uint32_t *bad);
+
+// A TOML basic string of the code page 437 bytes, shown as their glyphs.
+std::string source_text_quoted(std::string_view bytes);
+
+// The code point of the UTF-8 sequence at text[i] and its length; 0 where the bytes are not
+// UTF-8 (a stray continuation byte, a sequence cut short or overlong, a surrogate).
+std::size_t source_text_utf8_at(std::string_view text, std::size_t i, uint32_t *cp);
+
+// Every character outside ASCII of a dump as its TOML escape (\u2502): the dump holds such
+// characters only in its strings, as the glyphs of their bytes.
+std::string source_text_ascii_escaped(std::string_view text);
+
+// Appends the line "key = value".
+void source_text_line(std::string *out, const char *key, const std::string &value);

@@ -1,0 +1,107 @@
+// The records of a form in memory: the Form, its FormField records and one field's FieldValue,
+// with the field types, flag bits, date codes and form states. The field-value functions and the
+// forms engine work on them; this header sits below both and declares no function.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/console.h"
+#include "values/date.h"
+
+enum : uint8_t {
+    FT_NUMBER = 1,  // signed 32-bit
+    FT_DECIMAL = 2, // binary64
+    FT_TEXT = 3,    // at most `width` characters
+    FT_DATE = 4,    // DayNumber
+    FT_LOGICAL = 5, // byte, 0 false
+    FT_CHOICE = 6,  // byte, 1-based item of choice_list
+};
+typedef uint8_t FieldType;
+
+// Flag bits of a field.
+enum : uint8_t {
+    FF_MARK1 = 0x01,     // a mark for the form's user
+    FF_HIDDEN = 0x02,    // drawn in its background colour
+    FF_PROTECTED = 0x04, // refused by form_get_field and form_set_field; only the file sets it
+    FF_MARK2 = 0x08,
+    FF_MARK3 = 0x10,
+};
+
+// Stored date words that name a day relative to the day of loading.
+enum : uint16_t {
+    DATE_KW_YESTERDAY = 0xFFFD,
+    DATE_KW_TODAY = 0xFFFE,
+    DATE_KW_TOMORROW = 0xFFFF,
+};
+
+// Each date code with the word of date_to_days that gives its day.
+struct DateCode {
+    uint16_t code;
+    const char *word;
+};
+inline constexpr DateCode date_codes[] = {
+    {DATE_KW_YESTERDAY, "YESTERDAY"},
+    {DATE_KW_TODAY, "TODAY"},
+    {DATE_KW_TOMORROW, "TOMORROW"},
+};
+
+// Whether a stored date word is one of the codes rather than a day number.
+constexpr bool is_date_code(uint16_t word)
+{
+    return word >= DATE_KW_YESTERDAY;
+}
+
+enum : uint8_t { FS_EMPTY = 0, FS_LOADED = 1, FS_OPEN = 2 };
+
+enum { FORM_MAX_FIELDS = 128, FIELD_NAME_SIZE = 9 };
+
+// One field's value, in the shape of the field's type.
+union FieldValue {
+    int32_t number;   // FT_NUMBER
+    double decimal;   // FT_DECIMAL
+    const char *text; // FT_TEXT: the text to store, or the caller's buffer to copy into
+    DayNumber date;   // FT_DATE
+    uint8_t logical;  // FT_LOGICAL
+    uint8_t choice;   // FT_CHOICE
+};
+
+// Consulted by form_set_field before a value is stored, with the caller's own candidate: 0
+// refuses it, anything else accepts it. The callback may change the candidate; what it leaves
+// is checked again and stored.
+typedef int16_t (*FieldChangeProc)(int16_t field_number, FieldValue *candidate);
+
+struct FormField {
+    char name[FIELD_NAME_SIZE]; // NUL-terminated, at most 8 characters; empty: not found by name
+    FieldType type;             // 1..6 for a usable field
+    uint8_t width;              // display width; maximum length of a text
+    uint8_t decimals;           // FT_DECIMAL only
+    uint8_t style;              // FT_DATE: DateOrder; FT_LOGICAL: LogicalStyle
+    uint8_t col;                // 1 is the first column inside the frame
+    uint8_t row;                // 1 is the first row under the top frame line
+    uint8_t has_min;            // min holds a lower limit (number, decimal, date)
+    uint8_t has_max;            // max holds an upper limit
+    uint8_t has_init_text;      // FT_TEXT: an initial text followed the record
+    uint8_t has_extra_text;     // FT_TEXT: an extra text followed
+    FieldValue min;             // inclusive; dates as day numbers once loaded
+    FieldValue max;             // inclusive
+    TextAttr attr;              // colour of the field's text
+    uint8_t flags;              // FF_ bits
+    FieldValue value;           // FT_TEXT: points to the field's own buffer of width + 1 bytes
+    uint8_t choice_count;       // FT_CHOICE: number of items
+    char *choice_list;          // FT_CHOICE: the items, NUL-terminated, owned by the field
+    FieldChangeProc on_change;  // null after loading
+    char *extra_text;           // FT_TEXT with has_extra_text: owned by the field; else null
+};
+
+struct Form {
+    uint16_t field_count;               // 0..FORM_MAX_FIELDS
+    TextAttr attr;                      // frame and blank inside
+    uint8_t col;                        // screen column of the top-left corner while open
+    uint8_t row;                        // screen row of that corner while open
+    uint8_t height;                     // rows, both frame lines included
+    uint8_t width;                      // columns, both frame columns included
+    FrameStyle frame_style;             // 1 single, 2 double, other values blanks
+    uint8_t state;                      // FS_EMPTY, FS_LOADED or FS_OPEN
+    FormField *fields[FORM_MAX_FIELDS]; // entries below field_count, in file order
+    ConsoleCell *saved_screen;          // while open: width x height cells under the form
+};
