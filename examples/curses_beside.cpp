@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "forms/field_type.h"
 #include "forms/form.h"
 #include "forms/form_file.h"
+#include "forms/form_layout.h"
 #include "ui/console.h"
 #include "ui/cp437.h"
 #include "ui/frame.h"
@@ -24,6 +26,7 @@
 #include "ui/virtual_console.h"
 #include "values/date.h"
 #include "values/display.h"
+#include "values/form_records.h"
 #include "values/logical.h"
 #include "values/validate.h"
 
