@@ -6,12 +6,19 @@
 #include "ui/console.h"
 #include "ui/msgbox.h"
 
-namespace {
+namespace
+{
 
 const char *const NO_HELP = "Sorry, no help defined currently";
 
-TextAttr frame_colour() { return make_attr(9, 7); }
-TextAttr text_colour() { return make_attr(1, 7); }
+TextAttr frame_colour()
+{
+    return make_attr(9, 7);
+}
+TextAttr text_colour()
+{
+    return make_attr(1, 7);
+}
 
 // Title n of the bar, or an empty text for a number the bar does not have.
 const char *bar_title(int16_t n)

@@ -71,8 +71,8 @@ void remove_form_folder()
 bool make_form_folder()
 {
     const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") +
-                          "/key_stream_fuzz_XXXXXX";
+    std::string pattern =
+        std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/key_stream_fuzz_XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
         return false;
     form_folder = pattern;

@@ -11,10 +11,12 @@
 
 #include "ui/virtual_console.h"
 
-namespace {
+namespace
+{
 
-class ConsoleTest : public ::testing::Test {
-protected:
+class ConsoleTest : public ::testing::Test
+{
+  protected:
     void SetUp() override { vconsole_start(80, 25); }
     void TearDown() override { vconsole_stop(); }
 };
@@ -44,7 +46,8 @@ TEST_F(ConsoleTest, CursorShapesSetTheirScanLines)
 {
     struct Row {
         int shape, start, end;
-    } rows[] = {{CS_INSERT, 10, 13}, {CS_HIDDEN, 0x20, 13}, {CS_NORMAL, 12, 13}, {5, 12, 13}, {-1, 12, 13}};
+    } rows[] = {
+        {CS_INSERT, 10, 13}, {CS_HIDDEN, 0x20, 13}, {CS_NORMAL, 12, 13}, {5, 12, 13}, {-1, 12, 13}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.shape);
         set_cursor_shape(CS_HIDDEN == r.shape ? CS_INSERT : CS_HIDDEN); // start from another type

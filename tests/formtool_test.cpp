@@ -20,7 +20,8 @@
 #include "ui/mem.h"
 #include "values/logical.h"
 
-namespace {
+namespace
+{
 
 // An open FILE holding the bytes; closed by the caller.
 std::FILE *file_of(const std::string &bytes)
@@ -262,8 +263,18 @@ struct FileBuilder {
         bytes[22] = '2';
         bytes[24] = '3';
         bytes[41] = 'K';
-        const uint8_t head[12] = {static_cast<uint8_t>(fields), static_cast<uint8_t>(fields >> 8),
-                                  0x70, 0xEE, 9, 9, height, width, 1, 7, 0xEE, 0xEE};
+        const uint8_t head[12] = {static_cast<uint8_t>(fields),
+                                  static_cast<uint8_t>(fields >> 8),
+                                  0x70,
+                                  0xEE,
+                                  9,
+                                  9,
+                                  height,
+                                  width,
+                                  1,
+                                  7,
+                                  0xEE,
+                                  0xEE};
         bytes.append(reinterpret_cast<const char *>(head), sizeof head);
     }
     // A record with the ignored bytes filled with noise; `set` fills in the members.
@@ -462,45 +473,76 @@ TEST(FormSourceCompile, MistakesAreReportedWithTheirPlace)
         std::string source;
         const char *expected; // the first line of the report
     } rows[] = {
-        {"unknown key", std::string(good_form) + "\n[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 3\ncolur = 7\n",
+        {"unknown key",
+         std::string(good_form) +
+             "\n[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 3\ncolur = 7\n",
          "t.toml:10:1: unknown key 'colur' in field 1"},
-        {"color spelt the other way",
-         "[form]\nwidth = 20\nheight = 4\ncolor = 7\n",
+        {"color spelt the other way", "[form]\nwidth = 20\nheight = 4\ncolor = 7\n",
          "t.toml:4:1: unknown key 'color' in [form] (did you mean 'colour'?)"},
-        {"wrong type", std::string(good_form) + "\n[[field]]\ntype = \"number\"\ncol = \"2\"\nrow = 1\nwidth = 3\n",
+        {"wrong type",
+         std::string(good_form) +
+             "\n[[field]]\ntype = \"number\"\ncol = \"2\"\nrow = 1\nwidth = 3\n",
          "t.toml:7:7: 'col' must be an integer, not a text"},
-        {"a text longer than a field holds, without a width", std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nvalue = \"" + std::string(300, 'M') + "\"\n",
+        {"a text longer than a field holds, without a width",
+         std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nvalue = \"" +
+             std::string(300, 'M') + "\"\n",
          "t.toml:8:9: the text has 300 characters, more than the 255 that a field holds"},
-        {"text longer than its width", std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 3\nvalue = \"long\"\n",
+        {"text longer than its width",
+         std::string(good_form) +
+             "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 3\nvalue = \"long\"\n",
          "t.toml:9:9: the text has 4 characters, more than the field's width 3"},
-        {"date that is not a date", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nvalue = \"30.02.99\"\n",
-         "t.toml:8:9: 'value': \"30.02.99\" is not a date; write DD.MM.YY (day first), TODAY, TOMORROW or YESTERDAY"},
-        {"date word in lower case", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = \"today\"\n",
-         "t.toml:8:7: 'min': \"today\" is not a date; write DD.MM.YY (day first), TODAY, TOMORROW or YESTERDAY"},
-        {"day number that is a date code", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nvalue = 65534\n",
+        {"date that is not a date",
+         std::string(good_form) +
+             "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nvalue = \"30.02.99\"\n",
+         "t.toml:8:9: 'value': \"30.02.99\" is not a date; write DD.MM.YY (day first), TODAY, "
+         "TOMORROW or YESTERDAY"},
+        {"date word in lower case",
+         std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = \"today\"\n",
+         "t.toml:8:7: 'min': \"today\" is not a date; write DD.MM.YY (day first), TODAY, TOMORROW "
+         "or YESTERDAY"},
+        {"day number that is a date code",
+         std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nvalue = 65534\n",
          "t.toml:8:9: 'value' is 65534, outside 0 to 65532"},
-        {"initial date before its minimum", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = \"01.01.99\"\nvalue = \"31.12.98\"\n",
+        {"initial date before its minimum",
+         std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = "
+                                  "\"01.01.99\"\nvalue = \"31.12.98\"\n",
          "t.toml:9:9: the initial date lies before 'min', so the form would not load"},
-        {"no date under a minimum", std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = \"TODAY\"\n",
+        {"no date under a minimum",
+         std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = \"TODAY\"\n",
          "t.toml:4:1: the initial date lies before 'min', so the form would not load"},
-        {"name too long", std::string(good_form) + "[[field]]\nname = \"ninechars\"\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 1\n",
+        {"name too long",
+         std::string(good_form) +
+             "[[field]]\nname = \"ninechars\"\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 1\n",
          "t.toml:5:8: the name \"ninechars\" is longer than 8 characters"},
         {"unknown colour", std::string(good_form) + "colour = \"purple on blue\"\n",
-         "t.toml:4:10: 'colour': \"purple on blue\" is not a colour; write \"FOREGROUND on BACKGROUND\" with PC colour names, e.g. \"yellow on blue\""},
+         "t.toml:4:10: 'colour': \"purple on blue\" is not a colour; write \"FOREGROUND on "
+         "BACKGROUND\" with PC colour names, e.g. \"yellow on blue\""},
         {"bright background", std::string(good_form) + "colour = \"blue on yellow\"\n",
-         "t.toml:4:10: 'colour': the background must be one of the eight dark colours (black to light grey)"},
+         "t.toml:4:10: 'colour': the background must be one of the eight dark colours (black to "
+         "light grey)"},
         {"unknown type", std::string(good_form) + "[[field]]\ntype = \"money\"\ncol = 1\nrow = 1\n",
-         "t.toml:5:8: 'type': \"money\" is not one of \"number\", \"decimal\", \"text\", \"date\", \"logical\", \"choice\""},
-        {"character outside code page 437", std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nvalue = \"€\"\n",
+         "t.toml:5:8: 'type': \"money\" is not one of \"number\", \"decimal\", \"text\", \"date\", "
+         "\"logical\", \"choice\""},
+        {"character outside code page 437",
+         std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nvalue = \"€\"\n",
          "t.toml:8:9: 'value' holds U+20AC, which code page 437 has no character for"},
-        {"limit on a text field", std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 2\nmin = 1\n",
+        {"limit on a text field",
+         std::string(good_form) +
+             "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 2\nmin = 1\n",
          "t.toml:9:7: a text field has no 'min'"},
-        {"separator inside an item", std::string(good_form) + "[[field]]\ntype = \"choice\"\ncol = 1\nrow = 1\nwidth = 2\nitems = [\"a^b\"]\n",
+        {"separator inside an item",
+         std::string(good_form) +
+             "[[field]]\ntype = \"choice\"\ncol = 1\nrow = 1\nwidth = 2\nitems = [\"a^b\"]\n",
          "t.toml:9:10: an item cannot hold '^', which separates the items"},
-        {"no form table", "[[field]]\ntype = \"text\"\n", "t.toml:1:1: the source has no [form] table"},
-        {"form wider than a byte", "[form]\nwidth = 256\nheight = 4\n", "t.toml:2:9: 'width' is 256, outside 0 to 255"},
-        {"NaN text of no NaN", std::string(good_form) + "[[field]]\ntype = \"decimal\"\ncol = 1\nrow = 1\nwidth = 3\nvalue = \"nan(0x0)\"\n",
-         "t.toml:9:9: 'value': \"nan(0x0)\" is not a number; a NaN of another sign or payload is written \"-nan\" or \"nan(0x8000000000001)\""},
+        {"no form table", "[[field]]\ntype = \"text\"\n",
+         "t.toml:1:1: the source has no [form] table"},
+        {"form wider than a byte", "[form]\nwidth = 256\nheight = 4\n",
+         "t.toml:2:9: 'width' is 256, outside 0 to 255"},
+        {"NaN text of no NaN",
+         std::string(good_form) +
+             "[[field]]\ntype = \"decimal\"\ncol = 1\nrow = 1\nwidth = 3\nvalue = \"nan(0x0)\"\n",
+         "t.toml:9:9: 'value': \"nan(0x0)\" is not a number; a NaN of another sign or payload is "
+         "written \"-nan\" or \"nan(0x8000000000001)\""},
         {"TOML syntax", "[form]\nwidth = = 3\n", "t.toml:2:9: "},
     };
     for (const Row &row : rows) {
@@ -624,7 +666,8 @@ type = "choice"
 col = 1
 row = 1
 width = 2
-items = [")" + dotted(40) + R"(", '[[[[[[[[[[[[[[[[[[', "\"{{{{{{{{{{{{{{{{{{",
+items = [")" + dotted(40) +
+               R"(", '[[[[[[[[[[[[[[[[[[', "\"{{{{{{{{{{{{{{{{{{",
   """
 {{{{{{{{{{{{{{{{{{
 """"", '''x"]]''''']
@@ -639,12 +682,15 @@ TEST(FormSourceCompile, TextsOfTheSourceAreShownEscaped)
         const char *expected; // a part of the report
     } rows[] = {
         {"an unknown key and a colour that set the title and clear the screen",
-         good_form + std::string(R"(colour = "\u001B[2J\u009B1m")" "\n"
-                                 R"("\u001B]0;title\u0007" = 1)" "\n"),
+         good_form + std::string(R"(colour = "\u001B[2J\u009B1m")"
+                                 "\n"
+                                 R"("\u001B]0;title\u0007" = 1)"
+                                 "\n"),
          R"('colour': "\u001B[2J\u009B1m" is not a colour)"},
         {"a key that would break the report's lines", "[form]\n\"a\\nb\\rc\" = 1\n",
          R"(unknown key 'a\u000Ab\u000Dc' in [form])"},
-        {"raw control bytes that TOML refuses", "[form]\nwidth = \x1b]52;c;eA==\x07\n", "t.toml:2:"},
+        {"raw control bytes that TOML refuses", "[form]\nwidth = \x1b]52;c;eA==\x07\n",
+         "t.toml:2:"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -665,7 +711,9 @@ TEST(FormSourceShown, ControlCharactersAndBytesOutsideUtf8AreEscaped)
         {R"(plain, "quoted" and \ kept)", false, R"(plain, "quoted" and \ kept)"},
         {"\x1b]0;title\x07 and \x1b[2J", false, R"(\u001B]0;title\u0007 and \u001B[2J)"},
         {"tab\tline\nend\x7f", false, R"(tab\u0009line\u000Aend\u007F)"},
-        {"\xC2\x9B" "2J and \xC2\x85", false, R"(\u009B2J and \u0085)"},
+        {"\xC2\x9B"
+         "2J and \xC2\x85",
+         false, R"(\u009B2J and \u0085)"},
         {"\x9b\xff\xc3", false, R"(\x9B\xFF\xC3)"},
         {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80", false,
          R"(\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80)"},
@@ -675,8 +723,8 @@ TEST(FormSourceShown, ControlCharactersAndBytesOutsideUtf8AreEscaped)
     for (const Row &row : rows)
         EXPECT_EQ(form_source_shown(row.text, row.ascii_only), row.expected);
     EXPECT_EQ(form_source_shown_cp437("\x1b[2J\x07\x9b\x94\x7f ok"), R"(\x1B[2J\x07)"
-                                                                       "¢ö"
-                                                                       R"(\x7F ok)");
+                                                                     "¢ö"
+                                                                     R"(\x7F ok)");
 }
 
 // ---- check --------------------------------------------------------------------------------
@@ -742,7 +790,9 @@ TEST(FormSourceCheck, TextsOfTheFileAreShownEscaped)
     std::string r = fb.record("\x1b]0;t\x07", FT_CHOICE, 2, 1, 1);
     r[41] = 1;
     fb.bytes += r + "\x06\x1b[2J\x9b!";
-    r = fb.record("\x9b" "1m", FT_NUMBER, 2, 10, 1);
+    r = fb.record("\x9b"
+                  "1m",
+                  FT_NUMBER, 2, 10, 1);
     put16(&r, 40, 0);
     put16(&r, 42, 0);
     std::FILE *f = file_of(fb.bytes + r);

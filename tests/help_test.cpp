@@ -15,7 +15,8 @@
 #include "ui/mem.h"
 #include "ui/msgbox.h"
 
-namespace {
+namespace
+{
 
 constexpr TextAttr HELP_FRAME = 0x79, HELP_TEXT = 0x71;
 

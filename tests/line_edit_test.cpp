@@ -12,7 +12,8 @@
 #include "ui/keys.h"
 #include "ui/virtual_console.h"
 
-namespace {
+namespace
+{
 
 // A key script: plain characters, and <Name> for other keys (<xHH> for a character byte).
 void push_script(const std::string &script)
@@ -50,8 +51,9 @@ void push_script(const std::string &script)
 constexpr int X0 = 4, Y0 = 2;
 constexpr TextAttr FIELD_ATTR = 0x1F;
 
-class LineEdit : public ::testing::Test {
-protected:
+class LineEdit : public ::testing::Test
+{
+  protected:
     uint8_t s[260];
 
     void SetUp() override

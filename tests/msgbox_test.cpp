@@ -15,7 +15,8 @@
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
 
-namespace {
+namespace
+{
 
 constexpr TextAttr FRAME = 0x79, TEXT = 0x71, INPUT = 0x4F;
 const char *const HELP_LINE = "Sorry, no help defined currently";
@@ -36,23 +37,26 @@ bool same_screen(const std::vector<ConsoleCell> &a, const std::vector<ConsoleCel
 // Every member of the box, the line texts included.
 std::string state_text(const MessageBox &b)
 {
-    std::string text = std::to_string(b.active) + " " + std::to_string(b.height) + "x" +
-                       std::to_string(b.width) + " attrs " + std::to_string(b.frame_attr) + "," +
-                       std::to_string(b.text_attr) + "," + std::to_string(b.input_attr) +
-                       " style " + std::to_string(b.frame_style) + " input " +
-                       std::to_string(b.has_input) + "@" + std::to_string(b.input_col) + "," +
-                       std::to_string(b.input_row) + (b.input ? " set" : " none") +
-                       (b.saved_screen ? " saved" : " unsaved") + " lines " +
-                       std::to_string(b.line_count);
+    std::string text =
+        std::to_string(b.active) + " " + std::to_string(b.height) + "x" + std::to_string(b.width) +
+        " attrs " + std::to_string(b.frame_attr) + "," + std::to_string(b.text_attr) + "," +
+        std::to_string(b.input_attr) + " style " + std::to_string(b.frame_style) + " input " +
+        std::to_string(b.has_input) + "@" + std::to_string(b.input_col) + "," +
+        std::to_string(b.input_row) + (b.input ? " set" : " none") +
+        (b.saved_screen ? " saved" : " unsaved") + " lines " + std::to_string(b.line_count);
     for (const char *line : b.lines)
         text += line ? std::string("|") + line : std::string("|-");
     return text;
 }
 
-std::string repeat(char ch, int n) { return std::string(static_cast<size_t>(n), ch); }
+std::string repeat(char ch, int n)
+{
+    return std::string(static_cast<size_t>(n), ch);
+}
 
-class MsgBox : public ::testing::Test {
-public:
+class MsgBox : public ::testing::Test
+{
+  public:
     long blocks_before = 0;
     uint8_t field[20] = {};
 

@@ -20,8 +20,8 @@
 #include "tests/pty_child.h"
 #include "ui/console.h"
 #include "ui/keys.h"
-#include "ui/terminal.h"
 #include "ui/term_writer_int.h"
+#include "ui/terminal.h"
 
 namespace
 {

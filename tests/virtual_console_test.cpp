@@ -6,10 +6,12 @@
 #include "ui/console.h"
 #include "ui/keys.h"
 
-namespace {
+namespace
+{
 
-class VirtualConsoleTest : public ::testing::Test {
-protected:
+class VirtualConsoleTest : public ::testing::Test
+{
+  protected:
     void SetUp() override { vconsole_start(40, 10); }
     void TearDown() override { vconsole_stop(); }
 };
@@ -61,9 +63,9 @@ TEST_F(VirtualConsoleTest, TextKeysCarryUsKeyboardScanCodes)
     struct Row {
         char ch;
         uint16_t key;
-    } rows[] = {{'a', 0x1E61}, {'A', 0x1E41}, {'1', 0x0231}, {'!', 0x0221}, {' ', 0x3920},
-                {'\r', KC_ENTER}, {'\x1b', KC_ESC}, {'\b', KC_BACKSPACE}, {'\t', KC_TAB},
-                {'\x03', KC_CTRL_C}, {'?', 0x353F}, {'\\', 0x2B5C}};
+    } rows[] = {{'a', 0x1E61},  {'A', 0x1E41},       {'1', 0x0231},    {'!', 0x0221},
+                {' ', 0x3920},  {'\r', KC_ENTER},    {'\x1b', KC_ESC}, {'\b', KC_BACKSPACE},
+                {'\t', KC_TAB}, {'\x03', KC_CTRL_C}, {'?', 0x353F},    {'\\', 0x2B5C}};
     for (const Row &r : rows) {
         SCOPED_TRACE(r.ch);
         EXPECT_EQ(key_for_char(static_cast<uint8_t>(r.ch)), r.key);

@@ -25,7 +25,8 @@
 #include "ui/terminal.h"
 #include "ui/virtual_console.h"
 
-namespace {
+namespace
+{
 
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_INPUT = 1;
@@ -275,7 +276,8 @@ int cmd_compile(const std::vector<std::string> &args)
         } else if (source.empty()) {
             source = args[i];
         } else {
-            return usage_error(std::string("compile: one source only, '") + args[i] + "' is one too many");
+            return usage_error(std::string("compile: one source only, '") + args[i] +
+                               "' is one too many");
         }
     }
     if (source.empty() || output.empty())
@@ -305,7 +307,8 @@ int cmd_dump(const std::vector<std::string> &args)
         } else if (path.empty()) {
             path = args[i];
         } else {
-            return usage_error(std::string("dump: one form file only, '") + args[i] + "' is one too many");
+            return usage_error(std::string("dump: one form file only, '") + args[i] +
+                               "' is one too many");
         }
     }
     if (path.empty())
@@ -412,7 +415,8 @@ int cmd_preview(const std::vector<std::string> &args)
                 return usage_error("-o needs a file name");
             output = args[++i];
         } else if (args[i] == "--col" || args[i] == "--row") {
-            if (i + 1 >= args.size() || !parse_position(args[i + 1], args[i] == "--col" ? &col : &row))
+            if (i + 1 >= args.size() ||
+                !parse_position(args[i + 1], args[i] == "--col" ? &col : &row))
                 return usage_error(args[i] + " needs a number from 1 to 255");
             ++i;
         } else if (!args[i].empty() && args[i][0] == '-') {

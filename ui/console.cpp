@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct ConsoleState {
     ConsoleBackend *backend = nullptr;
@@ -74,7 +75,10 @@ void console_install(ConsoleBackend *backend, int columns, int rows)
     con.bottom = con.height;
 }
 
-const ConsoleCell *console_cells() { return con.cells.data(); }
+const ConsoleCell *console_cells()
+{
+    return con.cells.data();
+}
 
 void console_cursor_state(int *col, int *row, int *start, int *end)
 {
@@ -116,11 +120,20 @@ void console_goto(int col, int row)
     con.cy = row;
 }
 
-int console_cursor_col() { return con.cx; }
+int console_cursor_col()
+{
+    return con.cx;
+}
 
-int console_cursor_row() { return con.cy; }
+int console_cursor_row()
+{
+    return con.cy;
+}
 
-void console_set_attr(TextAttr attr) { con.attr = attr; }
+void console_set_attr(TextAttr attr)
+{
+    con.attr = attr;
+}
 
 void console_clear()
 {
@@ -205,7 +218,10 @@ KeyCode key_read()
     return con.backend->read_key();
 }
 
-int key_waiting() { return con.backend != nullptr ? con.backend->key_waiting() : 0; }
+int key_waiting()
+{
+    return con.backend != nullptr ? con.backend->key_waiting() : 0;
+}
 
 void console_set_cursor_type(int start, int end)
 {
@@ -248,16 +264,20 @@ void clock_local_date(std::time_t instant, long offset_seconds, int *day, int *m
     std::time_t moved = instant + static_cast<std::time_t>(offset_seconds % 86400);
     std::tm local{};
     localtime_r(&moved, &local);
-    year_month_day date{sys_days{year_month_day{std::chrono::year{local.tm_year + 1900},
-                                                std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                                                std::chrono::day{static_cast<unsigned>(local.tm_mday)}}} +
-                        days{whole_days}};
+    year_month_day date{
+        sys_days{year_month_day{std::chrono::year{local.tm_year + 1900},
+                                std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                                std::chrono::day{static_cast<unsigned>(local.tm_mday)}}} +
+        days{whole_days}};
     *day = static_cast<int>(static_cast<unsigned>(date.day()));
     *month = static_cast<int>(static_cast<unsigned>(date.month()));
     *year = static_cast<int>(date.year()) - 1900;
 }
 
-TextAttr make_attr(int fg, int bg) { return static_cast<TextAttr>(((bg & 7) << 4) + (fg & 15)); }
+TextAttr make_attr(int fg, int bg)
+{
+    return static_cast<TextAttr>(((bg & 7) << 4) + (fg & 15));
+}
 
 void set_cursor_shape(int shape)
 {

@@ -107,8 +107,9 @@ void put_text_at(int col, int row, const char *text);
 
 // What the grid cannot do itself. The console owns all screen state; a backend reads it through
 // console_cells() and the cursor accessors when it presents.
-class ConsoleBackend {
-public:
+class ConsoleBackend
+{
+  public:
     virtual ~ConsoleBackend() = default;
     virtual KeyCode read_key() = 0;
     virtual int key_waiting() = 0;

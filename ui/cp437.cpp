@@ -5,7 +5,8 @@
 #include <array>
 #include <utility>
 
-namespace {
+namespace
+{
 
 // 0x00 is shown as a blank; 0x01-0x1F and 0x7F are the PC's control-range glyphs.
 constexpr std::array<uint16_t, 256> table = {
@@ -78,6 +79,8 @@ const Utf8Table &utf8()
 }
 
 // Glyphs of the control range, which a typed character may also mean.
+// Rows of five pairs read better than one pair a line.
+// clang-format off
 constexpr std::pair<uint16_t, uint8_t> low_glyphs[] = {
     {0x263A, 0x01}, {0x263B, 0x02}, {0x2665, 0x03}, {0x2666, 0x04}, {0x2663, 0x05},
     {0x2660, 0x06}, {0x2022, 0x07}, {0x25D8, 0x08}, {0x25CB, 0x09}, {0x25D9, 0x0A},
@@ -89,19 +92,27 @@ constexpr std::pair<uint16_t, uint8_t> low_glyphs[] = {
     // Look-alikes that keyboards and fonts give for the same glyphs.
     {0x03B2, 0xE1}, {0x03BC, 0xE6}, {0x2126, 0xEA}, {0x2208, 0xEE}, {0x00F8, 0xED},
 };
+// clang-format on
 
 } // namespace
 
-uint32_t cp437_to_unicode(uint8_t ch) { return table[ch]; }
+uint32_t cp437_to_unicode(uint8_t ch)
+{
+    return table[ch];
+}
 
-const char *cp437_to_utf8(uint8_t ch) { return utf8().text[ch]; }
+const char *cp437_to_utf8(uint8_t ch)
+{
+    return utf8().text[ch];
+}
 
 int cp437_from_unicode(uint32_t codepoint)
 {
     if (codepoint < 0x80)
         return static_cast<int>(codepoint);
     const auto &rev = utf8().reverse;
-    auto it = std::lower_bound(rev.begin(), rev.end(), std::pair<uint16_t, uint8_t>(
+    auto it = std::lower_bound(rev.begin(), rev.end(),
+                               std::pair<uint16_t, uint8_t>(
                                    static_cast<uint16_t>(codepoint < 0x10000 ? codepoint : 0), 0));
     if (codepoint < 0x10000 && it != rev.end() && it->first == codepoint)
         return it->second;

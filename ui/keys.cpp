@@ -3,7 +3,8 @@
 
 #include <cstdio>
 
-namespace {
+namespace
+{
 
 // Scan codes of a US keyboard, by the characters that each key types unshifted and shifted.
 struct KeyRow {
@@ -23,12 +24,18 @@ struct NamedKey {
     const char *name;
 };
 constexpr NamedKey named_keys[] = {
-    {KC_CTRL_C, "Ctrl-C"}, {KC_BACKSPACE, "Backspace"}, {KC_TAB, "Tab"},     {KC_ENTER, "Enter"},
-    {KC_ESC, "Esc"},       {KC_SPACE, "Space"},         {KC_F1, "F1"},       {KC_F2, "F2"},
-    {KC_F3, "F3"},         {KC_F4, "F4"},               {KC_F5, "F5"},       {KC_F6, "F6"},
-    {KC_F7, "F7"},         {KC_F8, "F8"},               {KC_F9, "F9"},       {KC_F10, "F10"},
-    {KC_HOME, "Home"},     {KC_UP, "Up"},               {KC_PGUP, "PgUp"},   {KC_LEFT, "Left"},
-    {KC_RIGHT, "Right"},   {KC_END, "End"},             {KC_DOWN, "Down"},   {KC_PGDN, "PgDn"},
+    {KC_CTRL_C, "Ctrl-C"}, {KC_BACKSPACE, "Backspace"},
+    {KC_TAB, "Tab"},       {KC_ENTER, "Enter"},
+    {KC_ESC, "Esc"},       {KC_SPACE, "Space"},
+    {KC_F1, "F1"},         {KC_F2, "F2"},
+    {KC_F3, "F3"},         {KC_F4, "F4"},
+    {KC_F5, "F5"},         {KC_F6, "F6"},
+    {KC_F7, "F7"},         {KC_F8, "F8"},
+    {KC_F9, "F9"},         {KC_F10, "F10"},
+    {KC_HOME, "Home"},     {KC_UP, "Up"},
+    {KC_PGUP, "PgUp"},     {KC_LEFT, "Left"},
+    {KC_RIGHT, "Right"},   {KC_END, "End"},
+    {KC_DOWN, "Down"},     {KC_PGDN, "PgDn"},
     {KC_INS, "Ins"},       {KC_DEL, "Del"},
 };
 

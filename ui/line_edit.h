@@ -12,9 +12,18 @@ typedef uint8_t EditString;
 
 enum { EDIT_MAX = 0, EDIT_LENGTH = 1, EDIT_TEXT = 2 };
 
-inline uint8_t edit_max(const EditString *s) { return s[EDIT_MAX]; }
-inline uint8_t edit_length(const EditString *s) { return s[EDIT_LENGTH]; }
-inline char *edit_text(EditString *s) { return reinterpret_cast<char *>(s + EDIT_TEXT); }
+inline uint8_t edit_max(const EditString *s)
+{
+    return s[EDIT_MAX];
+}
+inline uint8_t edit_length(const EditString *s)
+{
+    return s[EDIT_LENGTH];
+}
+inline char *edit_text(EditString *s)
+{
+    return reinterpret_cast<char *>(s + EDIT_TEXT);
+}
 
 namespace medoffice
 {
@@ -30,4 +39,7 @@ using namespace medoffice;
 // entry is cut to m characters. Result: the address of byte 2 of s.
 char *line_edit(EditString *s);
 // The same for a caller that keeps its EditString in a char array.
-inline char *line_edit(char *s) { return line_edit(reinterpret_cast<EditString *>(s)); }
+inline char *line_edit(char *s)
+{
+    return line_edit(reinterpret_cast<EditString *>(s));
+}

@@ -3,7 +3,8 @@
 
 #include <cstdlib>
 
-namespace {
+namespace
+{
 long allocations = 0;
 long live_blocks = 0;
 long fail_at = 0; // allocation number that fails; 0 for none
@@ -30,8 +31,17 @@ void mem_free(void *block)
     std::free(block);
 }
 
-void mem_fail_nth(long n) { fail_at = n > 0 ? allocations + n : 0; }
+void mem_fail_nth(long n)
+{
+    fail_at = n > 0 ? allocations + n : 0;
+}
 
-long mem_allocations() { return allocations; }
+long mem_allocations()
+{
+    return allocations;
+}
 
-long mem_live_blocks() { return live_blocks; }
+long mem_live_blocks()
+{
+    return live_blocks;
+}

@@ -12,7 +12,8 @@
 
 MessageBox medoffice::message_box;
 
-namespace {
+namespace
+{
 
 // Cells the save buffer holds; a box that grew after it was shown needs a larger one.
 long saved_cells = 0;
@@ -45,8 +46,8 @@ bool hold_save_buffer(long cells)
 {
     if (message_box.saved_screen != nullptr && saved_cells >= cells)
         return true;
-    auto *buffer = static_cast<ConsoleCell *>(
-        mem_alloc(static_cast<size_t>(cells) * sizeof(ConsoleCell)));
+    auto *buffer =
+        static_cast<ConsoleCell *>(mem_alloc(static_cast<size_t>(cells) * sizeof(ConsoleCell)));
     if (buffer == nullptr)
         return false;
     release_save_buffer();

@@ -12,19 +12,19 @@
 enum { MSGBOX_MAX_LINES = 23, MSGBOX_LINE_BUFFER = 130 };
 
 struct MessageBox {
-    int16_t active;            // 1 from msgbox_begin to msgbox_end, else 0
-    ConsoleCell *saved_screen; // cells under the box from msgbox_show, or null; owned
-    int16_t height;            // line_count + 2
-    int16_t width;             // columns with both frame lines, >= 4
-    TextAttr frame_attr;       // the frame
-    TextAttr text_attr;        // the inside and the lines
-    TextAttr input_attr;       // the input field; frame_attr unless msgbox_add_input set it
-    FrameStyle frame_style;    // 1 single, 2 double, 3 blanks
-    uint8_t has_input;         // 1 once an input field is registered
-    int16_t input_col;         // 1 = first column of the lines' text
-    int16_t input_row;         // 1..line_count
-    EditString *input;         // the caller's string, not owned; null without a field
-    int16_t line_count;        // 0..MSGBOX_MAX_LINES
+    int16_t active;                // 1 from msgbox_begin to msgbox_end, else 0
+    ConsoleCell *saved_screen;     // cells under the box from msgbox_show, or null; owned
+    int16_t height;                // line_count + 2
+    int16_t width;                 // columns with both frame lines, >= 4
+    TextAttr frame_attr;           // the frame
+    TextAttr text_attr;            // the inside and the lines
+    TextAttr input_attr;           // the input field; frame_attr unless msgbox_add_input set it
+    FrameStyle frame_style;        // 1 single, 2 double, 3 blanks
+    uint8_t has_input;             // 1 once an input field is registered
+    int16_t input_col;             // 1 = first column of the lines' text
+    int16_t input_row;             // 1..line_count
+    EditString *input;             // the caller's string, not owned; null without a field
+    int16_t line_count;            // 0..MSGBOX_MAX_LINES
     char *lines[MSGBOX_MAX_LINES]; // lines[0..line_count-1] owned copies, the rest null
 };
 

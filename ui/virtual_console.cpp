@@ -9,15 +9,17 @@
 #include "ui/cp437.h"
 #include "ui/keys.h"
 
-namespace {
+namespace
+{
 
 struct ScriptKey {
     uint16_t key;
     bool typed_ahead;
 };
 
-class VirtualBackend final : public ConsoleBackend {
-public:
+class VirtualBackend final : public ConsoleBackend
+{
+  public:
     std::deque<ScriptKey> script;
     int beeps = 0;
     bool date_set = false;
@@ -111,7 +113,10 @@ void vconsole_push_waiting(uint16_t key)
         backend->script.push_back({key, true});
 }
 
-int vconsole_keys_left() { return backend != nullptr ? static_cast<int>(backend->script.size()) : 0; }
+int vconsole_keys_left()
+{
+    return backend != nullptr ? static_cast<int>(backend->script.size()) : 0;
+}
 
 uint8_t vconsole_char(int col, int row)
 {
@@ -158,7 +163,10 @@ std::string vconsole_screen()
     return out;
 }
 
-int vconsole_beeps() { return backend != nullptr ? backend->beeps : 0; }
+int vconsole_beeps()
+{
+    return backend != nullptr ? backend->beeps : 0;
+}
 
 int vconsole_cursor_start()
 {
