@@ -80,6 +80,53 @@ TEST(Keys, NoTwoWordsShareAName)
     EXPECT_EQ(seen.size(), 134u) << "every named word of character 0";
 }
 
+TEST(Keys, ModifiersGiveThePcsWords)
+{
+    const unsigned S = KEY_MOD_SHIFT, C = KEY_MOD_CTRL, A = KEY_MOD_ALT;
+    const struct {
+        const char *name;
+        uint16_t key;
+        unsigned mods;
+        uint16_t expected;
+    } rows[] = {
+        // Function, cursor and editing keys: Alt before Ctrl before Shift
+        {"F1 alone", KC_F1, 0, KC_F1},
+        {"Shift-F1", KC_F1, S, KC_SHIFT_F1},
+        {"Ctrl-Shift-F12 is Ctrl-F12", KC_F12, C | S, KC_CTRL_F12},
+        {"Ctrl-Alt-F5 is Alt-F5", KC_F5, C | A, KC_ALT_F5},
+        {"Shift-Up is Up", KC_UP, S, KC_UP},
+        {"Ctrl-Left", KC_LEFT, C, KC_CTRL_LEFT},
+        {"Alt-PgDn", KC_PGDN, A, KC_ALT_PGDN},
+        {"Alt with the keypad's 5 has no word", KC_CENTER, A, 0},
+        // Keys of a character of their own
+        {"Shift-Tab", KC_TAB, S, KC_SHIFT_TAB},
+        {"Ctrl-Tab is Tab", KC_TAB, C, KC_TAB},
+        {"Alt-Tab", KC_TAB, A, KC_ALT_TAB},
+        {"Ctrl-Enter is Enter", KC_ENTER, C, KC_ENTER},
+        {"Alt-Esc", KC_ESC, A, KC_ALT_ESC},
+        {"Alt-Space is Space", KC_SPACE, A, KC_SPACE},
+        // Characters
+        {"Alt-x", key_for_char('x'), A, KC_ALT_X},
+        {"Alt-X", key_for_char('X'), A, KC_ALT_X},
+        {"Ctrl-Alt-x is Alt-X", key_for_char('x'), C | A, KC_ALT_X},
+        {"Alt-5", key_for_char('5'), A, KC_ALT_5},
+        {"Alt-%, Shift with 5", key_for_char('%'), A, KC_ALT_5},
+        {"Alt-/", key_for_char('/'), A, KC_ALT_SLASH},
+        {"Ctrl-x", key_for_char('x'), C, 0x2D18},
+        {"Shift-x", key_for_char('x'), S, 0x2D58},
+        {"Ctrl-2", key_for_char('2'), C, KC_CTRL_2},
+        {"Ctrl-[ is the control byte Esc shares", key_for_char('['), C, 0x1A1B},
+        {"Ctrl-1 has no word", key_for_char('1'), C, 0},
+        {"Alt with e acute has no word", key_for_char(0x82), A, 0},
+        {"Shift with e acute stays", key_for_char(0x82), S, 0x0082},
+        {"Alt with the NUL of Ctrl-2", KC_CTRL_2, A, KC_ALT_2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(key_with_modifiers(row.key, row.mods), row.expected);
+    }
+}
+
 TEST(Keys, ControlCharactersTypeTheirCtrlKeys)
 {
     const struct {

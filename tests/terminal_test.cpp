@@ -33,22 +33,70 @@ struct KeyRow {
     KeyCode key;
 };
 
-// The key strings of a terminfo entry and the keys they name (kf1 is F1, kent the keypad's Enter).
+// The key strings of a terminfo entry and the keys they name (kf1 is F1, kent the keypad's Enter,
+// kcbt Shift-Tab).
 struct KeyCap {
     const char *name;
     KeyCode key;
 };
 const KeyCap key_caps[] = {
-    {"kf1", KC_F1},     {"kf2", KC_F2},      {"kf3", KC_F3},     {"kf4", KC_F4},
-    {"kf5", KC_F5},     {"kf6", KC_F6},      {"kf7", KC_F7},     {"kf8", KC_F8},
-    {"kf9", KC_F9},     {"kf10", KC_F10},    {"kcuu1", KC_UP},   {"kcud1", KC_DOWN},
-    {"kcub1", KC_LEFT}, {"kcuf1", KC_RIGHT}, {"khome", KC_HOME}, {"kend", KC_END},
-    {"kpp", KC_PGUP},   {"knp", KC_PGDN},    {"kich1", KC_INS},  {"kdch1", KC_DEL},
-    {"kent", KC_ENTER},
+    {"kf1", KC_F1},     {"kf2", KC_F2},     {"kf3", KC_F3},     {"kf4", KC_F4},
+    {"kf5", KC_F5},     {"kf6", KC_F6},     {"kf7", KC_F7},     {"kf8", KC_F8},
+    {"kf9", KC_F9},     {"kf10", KC_F10},   {"kf11", KC_F11},   {"kf12", KC_F12},
+    {"kcuu1", KC_UP},   {"kcud1", KC_DOWN}, {"kcub1", KC_LEFT}, {"kcuf1", KC_RIGHT},
+    {"khome", KC_HOME}, {"kend", KC_END},   {"kpp", KC_PGUP},   {"knp", KC_PGDN},
+    {"kich1", KC_INS},  {"kdch1", KC_DEL},  {"kent", KC_ENTER}, {"kcbt", KC_SHIFT_TAB},
+    {"kri", KC_UP},     {"kind", KC_DOWN},
 };
 
+// ncurses' extended names of the cursor and editing keys with modifiers: kUP is Shift with Up,
+// kUP3 Alt, kUP4 Shift-Alt, kUP5 Ctrl, kUP6 Shift-Ctrl, kUP7 Ctrl-Alt. Shift leaves these keys
+// as they are; Alt counts before Ctrl.
+struct ModifiedCap {
+    const char *name;
+    KeyCode plain, ctrl, alt;
+};
+const ModifiedCap modified_caps[] = {
+    {"kUP", KC_UP, KC_CTRL_UP, KC_ALT_UP},        {"kDN", KC_DOWN, KC_CTRL_DOWN, KC_ALT_DOWN},
+    {"kLFT", KC_LEFT, KC_CTRL_LEFT, KC_ALT_LEFT}, {"kRIT", KC_RIGHT, KC_CTRL_RIGHT, KC_ALT_RIGHT},
+    {"kHOM", KC_HOME, KC_CTRL_HOME, KC_ALT_HOME}, {"kEND", KC_END, KC_CTRL_END, KC_ALT_END},
+    {"kIC", KC_INS, KC_CTRL_INS, KC_ALT_INS},     {"kDC", KC_DEL, KC_CTRL_DEL, KC_ALT_DEL},
+    {"kPRV", KC_PGUP, KC_CTRL_PGUP, KC_ALT_PGUP}, {"kNXT", KC_PGDN, KC_CTRL_PGDN, KC_ALT_PGDN},
+};
+
+// F13 and up as each family of terminals numbers them: xterm's (and tmux's) twelve each of Shift,
+// Ctrl, Ctrl-Shift, Alt, then Alt-Shift with F1-F3; the VT220's F13-F20, which xterm, rxvt and
+// the Linux console send for Shift with F3-F10, and rxvt's Shift-F11 and F12, Ctrl and
+// Ctrl-Shift with F1-F12 after them.
+const KeyCode shift_f[] = {KC_SHIFT_F1, KC_SHIFT_F2,  KC_SHIFT_F3,  KC_SHIFT_F4,
+                           KC_SHIFT_F5, KC_SHIFT_F6,  KC_SHIFT_F7,  KC_SHIFT_F8,
+                           KC_SHIFT_F9, KC_SHIFT_F10, KC_SHIFT_F11, KC_SHIFT_F12};
+const KeyCode ctrl_f[] = {KC_CTRL_F1, KC_CTRL_F2,  KC_CTRL_F3,  KC_CTRL_F4,
+                          KC_CTRL_F5, KC_CTRL_F6,  KC_CTRL_F7,  KC_CTRL_F8,
+                          KC_CTRL_F9, KC_CTRL_F10, KC_CTRL_F11, KC_CTRL_F12};
+const KeyCode alt_f[] = {KC_ALT_F1, KC_ALT_F2, KC_ALT_F3, KC_ALT_F4,  KC_ALT_F5,  KC_ALT_F6,
+                         KC_ALT_F7, KC_ALT_F8, KC_ALT_F9, KC_ALT_F10, KC_ALT_F11, KC_ALT_F12};
+std::vector<KeyCode> xterm_high_f()
+{
+    std::vector<KeyCode> keys;
+    for (const KeyCode *set : {shift_f, ctrl_f, ctrl_f, alt_f})
+        keys.insert(keys.end(), set, set + 12);
+    keys.insert(keys.end(), alt_f, alt_f + 3);
+    return keys;
+}
+std::vector<KeyCode> vt220_high_f(bool rxvt)
+{
+    std::vector<KeyCode> keys(shift_f + 2, shift_f + 10);
+    if (rxvt) {
+        keys.insert(keys.end(), shift_f + 10, shift_f + 12);
+        keys.insert(keys.end(), ctrl_f, ctrl_f + 12);
+        keys.insert(keys.end(), ctrl_f + 2, ctrl_f + 12);
+    }
+    return keys;
+}
+
 // xterm and its kin, the Linux console, rxvt, tmux and screen: the terminals whose keys the
-// built-in forms know without their terminfo entry (a program run as TERM=xterm inside tmux, say).
+// decoder knows without their terminfo entry (a program run as TERM=xterm inside tmux, say).
 const char *const builtin_terminals[] = {
     "xterm",           "xterm-256color", "xterm-r6",      "xterm-vt220",  "xterm-xfree86",
     "vt220",           "linux",          "rxvt",          "rxvt-unicode", "screen",
@@ -56,33 +104,98 @@ const char *const builtin_terminals[] = {
 };
 
 // Every key string of those terminals' installed entries; an entry that is not installed is
-// left out.
+// left out. Esc and one more byte is left out too: as a key of its own (the Linux console's
+// Esc Tab for Shift-Tab) only the terminal's own entry knows it, and without it it is Alt.
 std::vector<KeyRow> terminfo_rows()
 {
-    std::vector<const char *> names;
-    for (const KeyCap &cap : key_caps)
+    // The names asked for and the key each names: the plain ones, the cursor and editing keys
+    // with modifiers, and F13-F63 (whose keys depend on the terminal's family).
+    std::vector<std::string> names;
+    std::vector<KeyCode> keys;
+    for (const KeyCap &cap : key_caps) {
         names.push_back(cap.name);
+        keys.push_back(cap.key);
+    }
+    for (const ModifiedCap &cap : modified_caps)
+        for (const char *suffix : {"", "3", "4", "5", "6", "7"}) {
+            names.push_back(std::string(cap.name) + suffix);
+            char m = *suffix;
+            keys.push_back(m == '5' || m == '6' ? cap.ctrl : m != 0 ? cap.alt : cap.plain);
+        }
+    const size_t first_high = names.size();
+    for (int n = 13; n <= 63; ++n)
+        names.push_back("kf" + std::to_string(n));
+    std::vector<const char *> name_ptrs;
+    for (const std::string &name : names)
+        name_ptrs.push_back(name.c_str());
+
     std::vector<KeyRow> rows;
     for (const char *term : builtin_terminals) {
-        std::optional<std::vector<std::string>> strings = terminfo_strings(term, names);
-        for (size_t i = 0; strings && i < names.size(); ++i)
-            if (!(*strings)[i].empty())
-                rows.push_back(
-                    {std::string(term) + " " + names[i], (*strings)[i], key_caps[i].key});
+        std::optional<std::vector<std::string>> strings = terminfo_strings(term, name_ptrs);
+        if (!strings)
+            continue;
+        const std::string &kf13 = (*strings)[first_high];
+        bool xterm_family =
+            kf13.find(";2") != std::string::npos || kf13.find("O2") != std::string::npos;
+        std::vector<KeyCode> high =
+            xterm_family ? xterm_high_f() : vt220_high_f(std::string(term).rfind("rxvt", 0) == 0);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string &bytes = (*strings)[i];
+            KeyCode key = i < first_high                 ? keys[i]
+                          : i - first_high < high.size() ? high[i - first_high]
+                                                         : 0;
+            // rxvt's entries give Shift-Ctrl with an arrow the bytes of the plain arrow in
+            // application mode (SS3 A): that is the plain arrow here, as on every terminal.
+            bool arrow_bytes =
+                bytes.size() == 3 && bytes[1] == 'O' && bytes[2] >= 'A' && bytes[2] <= 'D';
+            bool modified_arrow = i >= std::size(key_caps) && i < first_high;
+            if (bytes.size() > 2 && key != 0 && !(arrow_bytes && modified_arrow))
+                rows.push_back({std::string(term) + " " + names[i], bytes, key});
+        }
     }
     return rows;
 }
 
 // Forms that no terminfo entry lists: xterm's Home and End with the cursor keys in normal mode
-// (its entries describe keypad transmit mode), and a terminal in the kitty keyboard protocol
-// with disambiguation, as that protocol defines them: CSI number u for the keys that would be
-// ambiguous, CSI P, Q and S for F1, F2 and F4; the rest as xterm sends them.
+// (its entries describe keypad transmit mode) and its modifyOtherKeys form, the Linux console's
+// keypad 5, the keypad in application mode, Alt sent as an Esc before a key, and a terminal in
+// the kitty keyboard protocol with disambiguation, as that protocol defines them: CSI number u
+// for the keys that would be ambiguous, CSI P, Q and S for F1, F2 and F4; the rest as xterm
+// sends them.
 const KeyRow protocol_rows[] = {
     {"Home CSI", "\x1b[H", KC_HOME},
     {"End CSI", "\x1b[F", KC_END},
+    {"Ctrl-Alt-Left CSI", "\x1b[1;7D", KC_ALT_LEFT},
+    {"Ctrl-Shift-F5", "\x1b[15;6~", KC_CTRL_F5},
+    {"Alt-R modifyOtherKeys", "\x1b[27;3;114~", KC_ALT_R},
+    {"Ctrl-C modifyOtherKeys", "\x1b[27;5;99~", KC_CTRL_C},
+    {"keypad 5 Linux", "\x1b[G", KC_CENTER},
+    {"keypad plus application", "\x1bOk", 0x0D2B},
+    {"keypad 0 application", "\x1bOp", 0x0B30},
+    // Alt as an Esc before the key
+    {"Alt-r", "\x1br", KC_ALT_R},
+    {"Alt-Shift-R", "\x1bR", KC_ALT_R},
+    {"Alt-1",
+     "\x1b"
+     "1",
+     KC_ALT_1},
+    {"Alt-minus", "\x1b-", KC_ALT_MINUS},
+    {"Alt-Enter", "\x1b\r", KC_ALT_ENTER},
+    {"Alt-Backspace", "\x1b\x7f", KC_ALT_BACKSPACE},
+    {"Alt-Tab", "\x1b\t", KC_ALT_TAB},
+    {"Ctrl-Alt-a", "\x1b\x01", KC_ALT_A},
+    {"Alt-Up", "\x1b\x1b[A", KC_ALT_UP},
+    {"Alt-F1", "\x1b\x1bOP", KC_ALT_F1},
+    {"Alt-F12", "\x1b\x1b[24~", KC_ALT_F12},
+    {"Alt-Esc kitty", "\x1b\x1b[27u", KC_ALT_ESC},
+    // Kitty
     {"Esc kitty", "\x1b[27u", KC_ESC},
     {"Ctrl-C kitty", "\x1b[99;5u", KC_CTRL_C},
     {"Ctrl-C kitty with Caps Lock", "\x1b[99;69u", KC_CTRL_C},
+    {"Alt-x kitty", "\x1b[120;3u", KC_ALT_X},
+    {"Ctrl-Alt-x kitty", "\x1b[120;7u", KC_ALT_X},
+    {"Alt-Enter kitty", "\x1b[13;3u", KC_ALT_ENTER},
+    {"Shift-Tab kitty", "\x1b[9;2u", KC_SHIFT_TAB},
     {"Enter kitty", "\x1b[13u", KC_ENTER},
     {"Tab kitty", "\x1b[9u", KC_TAB},
     {"Backspace kitty", "\x1b[127u", KC_BACKSPACE},
@@ -90,14 +203,18 @@ const KeyRow protocol_rows[] = {
     {"F1 kitty", "\x1b[P", KC_F1},
     {"F2 kitty", "\x1b[Q", KC_F2},
     {"F4 kitty", "\x1b[S", KC_F4},
+    {"Alt-F4 kitty", "\x1b[1;3S", KC_ALT_F4},
+    {"Ctrl-F3 kitty", "\x1b[13;5~", KC_CTRL_F3},
     {"keypad Enter kitty", "\x1b[57414u", KC_ENTER},
     {"keypad Down kitty", "\x1b[57420u", KC_DOWN},
     {"keypad PgUp kitty", "\x1b[57421u", KC_PGUP},
     {"keypad Del kitty", "\x1b[57426u", KC_DEL},
+    {"keypad Ctrl-Home kitty", "\x1b[57423;5u", KC_CTRL_HOME},
     {"keypad 7 kitty", "\x1b[57406u", 0x0837},
     {"keypad minus kitty", "\x1b[57412u", 0x0C2D},
     {"key press event kitty", "\x1b[27;1:1u", KC_ESC},
     {"e acute with shift kitty", "\x1b[233;2u", 0x0082},
+    {"a with shift kitty", "\x1b[97;2u", 0x1E41},
 };
 
 // The row's bytes give its key in one read, split after every byte into two reads, and byte by
@@ -144,6 +261,9 @@ TEST(KeyDecoder, ProtocolSequencesDecodeWholeAndSplitAtEveryByte)
         expect_decodes_whole_and_split(row);
 }
 
+// In the keys of a stream: a character that was refused (REFUSED), not a key word.
+constexpr KeyCode REFUSED_MARK = 0xFFFF;
+
 struct StreamRow {
     const char *name;
     std::string bytes;
@@ -163,46 +283,61 @@ const StreamRow stream_rows[] = {
     {"letters with their scan codes", "aZ ", true, {0x1E61, 0x2C5A, KC_SPACE}},
     // Esc
     {"lone Esc", "\x1b", true, {KC_ESC}},
-    {"Esc then a letter", "\x1bx", true, {KC_ESC, 0x2D78}},
+    {"Esc before a letter is Alt with it", "\x1bx", true, {KC_ALT_X}},
     {"Esc twice", "\x1b\x1b", true, {KC_ESC, KC_ESC}},
-    {"Esc then F1 in one read", "\x1b\x1bOP", true, {KC_ESC, KC_F1}},
+    {"Esc twice then a letter", "\x1b\x1bx", true, {KC_ESC, KC_ALT_X}},
+    {"Esc before F1's sequence is Alt-F1", "\x1b\x1bOP", true, {KC_ALT_F1}},
+    {"Esc [ alone is Alt-[", "\x1b[", true, {KC_ALT_LBRACKET}},
+    {"Esc O alone is Alt-O", "\x1bO", true, {KC_ALT_O}},
+    {"Alt with a character outside the main block has no word",
+     "\x1b\xc3\xa9"
+     "a",
+     true,
+     {0x1E61}},
     {"keys run together", "\x1b[Aa\x1b[3~\r", true, {KC_UP, 0x1E61, KC_DEL, KC_ENTER}},
     // Sequences of no known key: dropped whole, the keys around them kept
     {"unknown tilde key", "a\x1b[99~b", true, {0x1E61, 0x3062}},
-    {"Ctrl-Up", "\x1b[1;5A", true, {}},
+    {"Super-Up, a modifier no PC key has", "\x1b[1;9A", true, {}},
+    {"cursor position report", "\x1b[24;80R", true, {}},
+    {"mouse report", "\x1b[<0;3;4M", true, {}},
     {"unknown SS3", "\x1bOz", true, {}},
     {"CSI cut by a control byte", "\x1b[1\x03", true, {KC_CTRL_C}},
     {"endless CSI", "\x1b[" + std::string(40, '1'), true, {}},
     {"endless CSI with its final byte", "\x1b[" + std::string(40, '1') + "~a", true, {0x1E61}},
     {"kitty key with overlong parameters", "\x1b[9:" + std::string(45, '8') + "u~", true, {0x297E}},
-    {"incomplete CSI after the delay", "\x1b[1;5", true, {KC_ESC, 0x1A5B, 0x0231, 0x273B, 0x0635}},
+    {"a sequence cut off is no key after the delay", "\x1b[1;5", true, {}},
     // Kitty forms that stand for no key here: dropped whole
     {"kitty key release", "\x1b[27;1:3u", true, {}},
-    {"kitty Alt-x", "\x1b[120;3u", true, {}},
+    {"kitty Super-x", "\x1b[120;9u", true, {}},
     {"kitty Ctrl-digit", "\x1b[49;5u", true, {}},
     {"kitty control number", "\x1b[3u", true, {}},
     {"kitty number too long", "\x1b[12345678u", true, {}},
     {"kitty flags reply", "a\x1b[?1ub", true, {0x1E61, 0x3062}},
-    {"kitty euro sign", "\x1b[8364u", true, {}},
+    {"kitty euro sign is refused", "\x1b[8364u", true, {REFUSED_MARK}},
     // Typed Unicode characters
     {"e acute in UTF-8", "\xc3\xa9", true, {0x0082}},
     {"one half in UTF-8", "\xc2\xbd", true, {0x00AB}},
     {"box corner in UTF-8", "\xe2\x95\x94", true, {0x00C9}},
     // The glyphs of control bytes would act as the control keys of the same low byte
-    {"smiling face in UTF-8", "\xe2\x98\xba", true, {}},
-    {"note, the glyph of CR, is no Enter", "\xe2\x99\xaa", true, {}},
+    {"smiling face in UTF-8", "\xe2\x98\xba", true, {REFUSED_MARK}},
+    {"note, the glyph of CR, is no Enter", "\xe2\x99\xaa", true, {REFUSED_MARK}},
     {"left arrow, the glyph of Esc, is no Esc",
      "\xe2\x86\x90"
      "a",
      true,
-     {0x1E61}},
-    {"pilcrow in Latin-1, the glyph of 0x14", "\xb6", false, {}},
+     {REFUSED_MARK, 0x1E61}},
+    {"pilcrow in Latin-1, the glyph of 0x14", "\xb6", false, {REFUSED_MARK}},
     {"house, the glyph of 0x7F, is a character", "\xe2\x8c\x82", true, {0x007F}},
-    {"euro sign has no byte",
+    {"euro sign has no byte: refused",
      "\xe2\x82\xac"
      "a",
      true,
-     {0x1E61}},
+     {REFUSED_MARK, 0x1E61}},
+    {"S cedilla and dotless i are refused, not dropped",
+     "\xc5\x9e"
+     "ah\xc4\xb1n",
+     true,
+     {REFUSED_MARK, 0x1E61, 0x2368, REFUSED_MARK, 0x316E}},
     {"stray continuation byte",
      "\x80"
      "a",
@@ -212,7 +347,7 @@ const StreamRow stream_rows[] = {
     {"overlong slash", "\xc0\xaf", true, {}},
     {"surrogate", "\xed\xa0\x80", true, {}},
     {"cut UTF-8 after the delay", "\xe2\x95", true, {}},
-    {"NUL byte", std::string(1, '\0') + "a", true, {0x1E61}},
+    {"NUL byte is Ctrl-2", std::string(1, '\0') + "a", true, {KC_CTRL_2, 0x1E61}},
     {"e acute in Latin-1", "\xe9", false, {0x0082}},
     {"Latin-1 control has no byte",
      "\x85"
@@ -232,11 +367,154 @@ TEST(KeyDecoder, StreamsDecodeToKeysAndNothingElse)
         KeyCode key = 0;
         KeyDecoder::Status st;
         // The delay has passed: every call must give a key or end; nothing stays pending.
-        while ((st = d.take(&key, true)) == KeyDecoder::KEY && keys.size() < 64)
-            keys.push_back(key);
+        while ((st = d.take(&key, true)) != KeyDecoder::EMPTY && st != KeyDecoder::PENDING &&
+               keys.size() < 64)
+            keys.push_back(st == KeyDecoder::REFUSED ? REFUSED_MARK : key);
         EXPECT_EQ(st, KeyDecoder::EMPTY);
         EXPECT_EQ(keys, row.keys);
         EXPECT_EQ(d.buffered(), 0u);
+    }
+}
+
+// What decoding gave: a key, a refused character, or a paste with its text.
+struct Event {
+    KeyCode key; // REFUSED_MARK for a refusal
+    std::string paste = {};
+    int refused = 0; // of the paste
+    bool operator==(const Event &) const = default;
+};
+std::ostream &operator<<(std::ostream &out, const Event &e)
+{
+    return out << std::hex << e.key << std::dec << " \"" << e.paste << "\"/" << e.refused;
+}
+
+// Everything the reads give, the delay passing after the last.
+std::vector<Event> events_of(KeyDecoder d, const std::vector<std::string> &reads)
+{
+    std::vector<Event> events;
+    auto drain = [&](bool timed_out) {
+        KeyCode key = 0;
+        for (KeyDecoder::Status st;
+             (st = d.take(&key, timed_out)) == KeyDecoder::KEY || st == KeyDecoder::REFUSED;) {
+            if (st == KeyDecoder::REFUSED)
+                events.push_back({REFUSED_MARK});
+            else if (key == KC_PASTE)
+                events.push_back({key, d.paste(), d.paste_refused()});
+            else
+                events.push_back({key});
+        }
+    };
+    for (const std::string &read : reads) {
+        d.feed(read.data(), read.size());
+        drain(false);
+    }
+    drain(true);
+    EXPECT_EQ(d.buffered(), 0u);
+    return events;
+}
+
+// A paste is one key whatever it holds; the keys around it stay keys. Split at every byte into
+// two reads, it decodes the same.
+TEST(KeyDecoder, BracketedPastesAreOneKeyWithTheirText)
+{
+    const std::string S = "\x1b[200~", E = "\x1b[201~";
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool utf8;
+        std::vector<Event> events;
+    } rows[] = {
+        {"two lines and an Enter after them",
+         S + "Hans\r\nMueller" + E + "\r",
+         true,
+         {{KC_PASTE, "Hans\r\nMueller"}, {KC_ENTER}}},
+        {"key sequences inside are text",
+         S + "\x1b[A\x1b\r\x03" + E,
+         true,
+         {{KC_PASTE, "\x1b[A\x1b\r\x03"}}},
+        {"keys before and after",
+         "x" + S + "y" + E + "z",
+         true,
+         {{0x2D78}, {KC_PASTE, "y"}, {0x2C7A}}},
+        {"UTF-8 to code page 437, characters it lacks counted",
+         S + "\u015Eahin \u00E9\u266A" + E,
+         true,
+         {{KC_PASTE, "ahin \x82", 2}}},
+        {"NUL, DEL and broken UTF-8 dropped",
+         S + "a" + std::string(1, '\0') + "b\177\200c" + E,
+         true,
+         {{KC_PASTE, "abc"}}},
+        {"Latin-1", S + "\xe9" + E, false, {{KC_PASTE, "\x82"}}},
+        {"a second start marker inside is text",
+         S + "a" + S + "b" + E,
+         true,
+         {{KC_PASTE, "a" + S + "b"}}},
+        {"without its end it ends with what came when the delay passes",
+         S + "abc\x1b[20",
+         true,
+         {{KC_PASTE, "abc"}}},
+        {"empty", S + E, true, {{KC_PASTE, ""}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        KeyDecoder d = xterm_decoder();
+        d.set_utf8(row.utf8);
+        EXPECT_EQ(events_of(d, {row.bytes}), row.events);
+        for (size_t split = 1; split < row.bytes.size(); ++split)
+            ASSERT_EQ(events_of(d, {row.bytes.substr(0, split), row.bytes.substr(split)}),
+                      row.events)
+                << "split after byte " << split;
+    }
+
+    KeyDecoder d = xterm_decoder();
+    std::vector<Event> long_paste = events_of(d, {S + std::string(5000, 'a') + E + "\r"});
+    ASSERT_EQ(long_paste.size(), 2u);
+    EXPECT_EQ(long_paste[0].paste, std::string(KeyDecoder::paste_max, 'a')) << "cut at its bound";
+    EXPECT_EQ(long_paste[1].key, KC_ENTER);
+
+    d.set_paste_markers("\x1bP[", "\x1bP]");
+    std::vector<Event> own_markers = {{KC_PASTE, "ab"}};
+    EXPECT_EQ(events_of(d, {"\x1bP", "[ab\x1bP]"}), own_markers) << "a terminal's own markers";
+}
+
+// The keys of typed characters, one event each.
+std::vector<Event> typed(const std::string &text)
+{
+    std::vector<Event> events;
+    for (char c : text)
+        events.push_back({key_for_char(static_cast<uint8_t>(c))});
+    return events;
+}
+
+// Without bracketed paste, a read that no person can have typed (text alone, long, with a line
+// break or tab) is a paste; keys typed ahead stay keys, Enter after a fast typist's text too.
+TEST(KeyDecoder, WithoutBracketedPasteAReadNoPersonTypedIsAPaste)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> reads;
+        std::vector<Event> events;
+    } rows[] = {
+        {"two lines in one read",
+         {"Hans Mueller\nsecond line"},
+         {{KC_PASTE, "Hans Mueller\nsecond line"}}},
+        {"fields with tabs", {"Hans\tMueller\t12.05.61"}, {{KC_PASTE, "Hans\tMueller\t12.05.61"}}},
+        {"each read of a long paste",
+         {"first line\nsecond", " line\nthird line"},
+         {{KC_PASTE, "first line\nsecond"}, {KC_PASTE, " line\nthird line"}}},
+        {"a fast typist's name and Enter", {"Hans Mueller\r"}, typed("Hans Mueller\r")},
+        {"arrows and Enter typed ahead",
+         {"\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\r"},
+         {{KC_DOWN}, {KC_DOWN}, {KC_DOWN}, {KC_DOWN}, {KC_DOWN}, {KC_ENTER}}},
+        {"a control key among the text",
+         {"abcdefgh\x03ijklmnop\r"},
+         typed("abcdefgh\x03ijklmnop\r")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        KeyDecoder d = xterm_decoder();
+        d.set_burst_paste(true);
+        EXPECT_EQ(events_of(d, row.reads), row.events);
     }
 }
 

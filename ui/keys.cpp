@@ -43,6 +43,21 @@ constexpr ModifiedKey modified_keys[] = {
     {"Del", 0x53, 0x53, 0x93, 0xA3},
 };
 
+// The keys of a character of their own that have other words with modifiers (full words).
+struct ModifiedCharKey {
+    uint16_t plain, shift, ctrl, alt;
+};
+constexpr ModifiedCharKey modified_char_keys[] = {
+    {KC_ESC, KC_ESC, KC_ESC, KC_ALT_ESC},
+    {KC_BACKSPACE, KC_BACKSPACE, KC_BACKSPACE, KC_ALT_BACKSPACE},
+    {KC_TAB, KC_SHIFT_TAB, KC_TAB, KC_ALT_TAB},
+    {KC_ENTER, KC_ENTER, KC_ENTER, KC_ALT_ENTER},
+    {KC_SPACE, KC_SPACE, KC_SPACE, KC_SPACE},
+};
+
+// Ctrl with the main block's keys that are no letters: the words of those that have one.
+constexpr uint16_t ctrl_punctuation_words[] = {KC_CTRL_2, 0x071E, 0x0C1F, 0x1A1B, 0x1B1D, 0x2B1C};
+
 // Key words with names of their own, beside those made from the tables above.
 struct NamedKey {
     uint16_t key;
@@ -115,7 +130,51 @@ bool table_name(uint16_t key, char *name, size_t size)
     return true;
 }
 
+// The Alt word of the main-block key with this scan code; 0 for a scan code outside it.
+uint16_t alt_of_scan(uint8_t scan)
+{
+    if (plain_of_scan(scan) == 0)
+        return 0;
+    if (scan >= top_row_first_scan && scan <= top_row_last_scan)
+        scan = static_cast<uint8_t>(scan - top_row_first_scan + alt_top_row_first);
+    return static_cast<uint16_t>(scan << 8);
+}
+
 } // namespace
+
+uint16_t key_with_modifiers(uint16_t key, unsigned mods)
+{
+    uint8_t scan = key_scan(key), ch = key_char(key);
+    bool alt = (mods & KEY_MOD_ALT) != 0, ctrl = (mods & KEY_MOD_CTRL) != 0;
+    bool shift = (mods & KEY_MOD_SHIFT) != 0;
+    if (ch == 0) {
+        for (const ModifiedKey &k : modified_keys)
+            if (scan == k.plain) {
+                uint8_t word = alt ? k.alt : ctrl ? k.ctrl : shift ? k.shift : k.plain;
+                return static_cast<uint16_t>(word << 8);
+            }
+        if (key == KC_CTRL_2)
+            return alt ? alt_of_scan(scan) : key;
+        return mods == 0 ? key : 0;
+    }
+    for (const ModifiedCharKey &k : modified_char_keys)
+        if (key == k.plain)
+            return alt ? k.alt : ctrl ? k.ctrl : shift ? k.shift : k.plain;
+    if (alt)
+        return alt_of_scan(scan);
+    bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= 1 && ch <= 26);
+    if (ctrl && letter)
+        return static_cast<uint16_t>(scan << 8 | (ch & 0x1F));
+    if (ctrl) {
+        for (uint16_t word : ctrl_punctuation_words)
+            if (scan != 0 && key_scan(word) == scan)
+                return word;
+        return 0;
+    }
+    if (shift && ch >= 'a' && ch <= 'z')
+        return static_cast<uint16_t>(scan << 8 | (ch - 'a' + 'A'));
+    return key;
+}
 
 uint16_t key_for_char(uint8_t ch)
 {

@@ -200,6 +200,17 @@ constexpr int key_function_number(uint16_t key)
 // (KC_CTRL_2), the control bytes 0x1C-0x1F Ctrl with backslash, ], 6 and minus.
 uint16_t key_for_char(uint8_t ch);
 
+// Modifier bits as terminals report them (xterm's and kitty's parameter less one).
+enum : unsigned { KEY_MOD_SHIFT = 1, KEY_MOD_ALT = 2, KEY_MOD_CTRL = 4 };
+
+// The word of `key` pressed with the modifiers `mods`, as the PC's keyboard gives it; 0 when it
+// gives none (Ctrl with most digits, Alt with a character outside the main block). `key` is a
+// plain word: a function, cursor or editing key's KC_ word, or key_for_char() of a character.
+// Alt counts before Ctrl and Ctrl before Shift, as on the PC; Shift makes a letter capital and
+// leaves the cursor and editing keys as they are. Ctrl with Esc, Backspace, Tab and Enter gives
+// the plain key, as most terminals send them alike.
+uint16_t key_with_modifiers(uint16_t key, unsigned mods);
+
 // A readable name of a key word ("F1", "Enter", "Ctrl-C", "Alt-X", "'a'", "Paste", ...), for
 // tools and messages; "0x" and four hex digits for a word that no key gives.
 const char *key_name(uint16_t key);

@@ -33,7 +33,7 @@ constexpr KeyCap key_caps[] = {
     {"kf9", KC_F9},     {"kf10", KC_F10},    {"kcuu1", KC_UP},   {"kcud1", KC_DOWN},
     {"kcub1", KC_LEFT}, {"kcuf1", KC_RIGHT}, {"khome", KC_HOME}, {"kend", KC_END},
     {"kpp", KC_PGUP},   {"knp", KC_PGDN},    {"kich1", KC_INS},  {"kdch1", KC_DEL},
-    {"kent", KC_ENTER},
+    {"kent", KC_ENTER}, {"kf11", KC_F11},    {"kf12", KC_F12},   {"kcbt", KC_SHIFT_TAB},
 };
 
 // The capabilities of the entry set up last.
@@ -61,6 +61,10 @@ TermCaps caps_of_entry()
     caps.enacs = cap_string("enacs");
     caps.acsc = cap_string("acsc");
     caps.bel = cap_string("bel");
+    caps.be = cap_string("BE");
+    caps.bd = cap_string("BD");
+    caps.ps = cap_string("PS");
+    caps.pe = cap_string("PE");
     caps.auto_margins = tigetflag("am") > 0;
     caps.newline_glitch = tigetflag("xenl") > 0;
     caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

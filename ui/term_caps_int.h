@@ -27,6 +27,8 @@ struct TermCaps {
     std::string enacs;           // enable the line-drawing set (sent once at start)
     std::string acsc;            // pairs: VT100 line-drawing letter, the terminal's byte for it
     std::string bel;             // the bell
+    std::string be, bd;          // bracketed paste on and off (extended BE, BD)
+    std::string ps, pe;          // the markers around a paste it sends (PS, PE)
     bool auto_margins = false;   // am: writing the last column wraps
     bool newline_glitch = false; // xenl: the wrap waits for the next character
     bool utf8 = true;            // the locale's character set is UTF-8

@@ -93,7 +93,7 @@ char term_acs_letter(uint8_t ch)
 
 std::string term_setup_sequence(const TermCaps &caps)
 {
-    return caps.smcup + caps.smkx + (caps.utf8 ? std::string() : caps.enacs);
+    return caps.smcup + caps.smkx + (caps.utf8 ? std::string() : caps.enacs) + caps.be;
 }
 
 std::string term_restore_sequence(const TermCaps &caps)
@@ -104,7 +104,7 @@ std::string term_restore_sequence(const TermCaps &caps)
     out += caps.cnorm;
     if (caps.linux_console)
         out += "\x1b[?0c";
-    return out + caps.rmkx + caps.rmcup;
+    return out + caps.bd + caps.rmkx + caps.rmcup;
 }
 
 // ---- Writer -------------------------------------------------------------------------------

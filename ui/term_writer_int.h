@@ -21,7 +21,7 @@ constexpr std::string_view term_kitty_on = "\x1b[>1u";
 constexpr std::string_view term_kitty_off = "\x1b[<u";
 
 // Sequences for starting and leaving the full-screen mode: alternate screen, keypad mode,
-// line-drawing set enabled, screen cleared; and the reverse, with the cursor visible in the
+// line-drawing set enabled, bracketed paste on; and the reverse, with the cursor visible in the
 // terminal's default style and attributes reset.
 std::string term_setup_sequence(const TermCaps &caps);
 std::string term_restore_sequence(const TermCaps &caps);
