@@ -2,8 +2,11 @@
 // terminal emulator (libvterm) interprets; the emulator's screen must then equal the grid.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <vterm.h>
@@ -13,6 +16,7 @@
 #include "ui/cp437.h"
 #include "ui/key_decoder_int.h"
 #include "ui/keys.h"
+#include "ui/term_caps_int.h"
 #include "ui/term_writer_int.h"
 
 namespace
@@ -635,6 +639,17 @@ class Emulator
     Emulator &operator=(const Emulator &) = delete;
 
     void feed(const std::string &bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    void resize(int cols, int rows) { vterm_set_size(vt_, rows, cols); }
+    // A row's characters from a column on, as UTF-8 would show them (ASCII here).
+    std::string text(int row, int col = 1, int count = 200) const
+    {
+        std::string out;
+        int cols = 0, rows = 0;
+        vterm_get_size(vt_, &rows, &cols);
+        for (int c = col; c < col + count && c <= cols; ++c)
+            out += static_cast<char>(glyph(c, row) < 0x80 ? glyph(c, row) : '?');
+        return out;
+    }
     VTermScreenCell cell(int col, int row) const
     {
         VTermScreenCell c{};
@@ -805,19 +820,63 @@ TEST(TermWriter, SecondPresentationWritesOnlyTheChangedCells)
     EXPECT_EQ(second.find("\x1b[3;7H"), std::string::npos);
 }
 
-TEST(TermWriter, TerminalSmallerThanTheGridShowsWhatFits)
+// Smaller than the screen, the terminal shows a notice of both sizes and no cut screen; back at
+// the screen's size it shows the screen exactly; larger, the rest is the screen's blank (0x07
+// in colours of its own), not the terminal's default.
+TEST(TermWriter, WindowSmallerShowsANoticeLargerTheScreensBlank)
 {
     TermCaps caps = xterm_caps();
     Grid grid(20, 6);
     grid_rows[2].fill(grid);
     TermWriter writer(caps);
     writer.set_size(20, 6);
-    writer.set_visible(12, 4);
-    Emulator emu(12, 4, true);
+    Emulator emu(20, 6, true);
     emu.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
-    expect_screen_equals(emu, grid, 12, 4, false);
+
+    const struct {
+        int cols, rows;
+        std::vector<std::string> lines; // the notice's rows from the top, blank rows included
+    } small[] = {
+        {12, 4, {"", "", "Needs 20 x 6", ""}},
+        {19, 6, {"", "", "   Window 19 x 6", "   Needs 20 x 6", "", ""}},
+        {40, 3, {"         This window is 40 x 3.", "        The screen needs 20 x 6.", ""}},
+        {4, 1, {"20x6"}},
+    };
+    for (const auto &row : small) {
+        SCOPED_TRACE(testing::Message() << row.cols << " x " << row.rows);
+        writer.set_visible(row.cols, row.rows);
+        EXPECT_TRUE(writer.too_small());
+        emu.resize(row.cols, row.rows);
+        emu.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
+        for (int r = 1; r <= row.rows; ++r) {
+            std::string shown = emu.text(r);
+            shown.erase(shown.find_last_not_of(' ') + 1);
+            EXPECT_EQ(shown, row.lines[static_cast<size_t>(r - 1)]) << "row " << r;
+        }
+        EXPECT_FALSE(emu.cursor_visible);
+        EXPECT_EQ(writer.present(grid.cells.data(), 3, 2, 12, 13), "") << "nothing new to show";
+    }
+
+    writer.set_visible(20, 6);
+    EXPECT_FALSE(writer.too_small());
+    emu.resize(20, 6);
+    emu.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
+    expect_screen_equals(emu, grid, 20, 6, false);
+    EXPECT_TRUE(emu.cursor_visible);
     EXPECT_EQ(emu.cursor().row, 1);
     EXPECT_EQ(emu.cursor().col, 2);
+
+    writer.set_visible(24, 8);
+    Emulator large(24, 8, true);
+    large.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
+    expect_screen_equals(large, grid, 20, 6, false);
+    for (int row = 1; row <= 8; ++row)
+        for (int col = row <= 6 ? 21 : 1; col <= 24; ++col) {
+            SCOPED_TRACE(testing::Message() << "cell " << col << "," << row);
+            EXPECT_EQ(large.glyph(col, row), ' ');
+            EXPECT_EQ(colour_index(large.cell(col, row).fg), 7);
+            EXPECT_EQ(colour_index(large.cell(col, row).bg), 0);
+        }
 }
 
 TEST(TermWriter, CursorTypesBecomeVisibleShapes)
@@ -846,12 +905,127 @@ TEST(TermWriter, CursorTypesBecomeVisibleShapes)
         EXPECT_EQ(emu.cursor_visible, row.visible);
         if (row.visible) {
             EXPECT_EQ(emu.cursor_shape, row.shape);
-            EXPECT_EQ(emu.cursor().row, 1);
-            EXPECT_EQ(emu.cursor().col, 3);
         }
+        // Hidden too, for the tools that follow the cursor.
+        EXPECT_EQ(emu.cursor().row, 1);
+        EXPECT_EQ(emu.cursor().col, 3);
     }
     emu.feed(term_restore_sequence(caps));
     EXPECT_TRUE(emu.cursor_visible);
+
+    // A terminal that cannot hide the cursor (no civis) keeps it in the bottom-right corner.
+    caps.civis.clear();
+    TermWriter parking(caps);
+    parking.set_size(10, 3);
+    Emulator parked(10, 3, true);
+    parked.feed(parking.present(grid.cells.data(), 4, 2, 0x20, 13));
+    EXPECT_EQ(parked.cursor().row, 2);
+    EXPECT_EQ(parked.cursor().col, 9);
+}
+
+// A terminal without colours (xterm-mono, vt220: reverse, bold, underline; some with dim too)
+// shows every highlight of the program's widgets other than what is around it.
+TEST(TermWriter, WithoutColoursEveryHighlightDiffersFromItsNeighbours)
+{
+    // The program's colours (app/app.cpp, app/help.cpp, the status form), by widget.
+    const struct {
+        const char *name;
+        std::vector<uint8_t> attrs; // each must look different from the others
+    } groups[] = {
+        {"bar: title, highlighted title", {0x1E, 0x4E}},
+        {"pull-down: item, highlighted item, disabled item", {0x5F, 0x1F, 0x57}},
+        {"pull-down: title, frame, item", {0x3E, 0x31, 0x5F}},
+        {"help box over the bar and an item", {0x71, 0x1F, 0x5F}},
+        {"status form: field, label", {0x1E, 0x1F}},
+        {"plain and reverse", {0x07, 0x70}},
+    };
+    TermCaps mono = xterm_caps();
+    mono.colors = 0;
+    mono.setaf.clear();
+    mono.setab.clear();
+    mono.rev = "\x1b[7m";
+    mono.smul = "\x1b[4m";
+    mono.dim = "\x1b[2m";
+    TermCaps no_dim = mono;
+    no_dim.dim.clear();
+    for (const TermCaps &caps : {mono, no_dim})
+        for (const auto &group : groups) {
+            SCOPED_TRACE(std::string(group.name) + (caps.dim.empty() ? ", no dim" : ""));
+            int n = static_cast<int>(group.attrs.size());
+            Grid grid(n, 1);
+            for (int i = 0; i < n; ++i)
+                grid.at(i + 1, 1) = {'X', group.attrs[static_cast<size_t>(i)]};
+            TermWriter writer(caps);
+            writer.set_size(n, 1);
+            Emulator emu(n, 1, true);
+            std::string bytes = writer.present(grid.cells.data(), 1, 1, 0x20, 0);
+            EXPECT_EQ(bytes.find("\x1b[3"), std::string::npos) << "no colour without colours";
+            emu.feed(bytes);
+            auto looks = [&](int col) {
+                VTermScreenCellAttrs a = emu.cell(col, 1).attrs;
+                return std::to_string(a.reverse) + std::to_string(a.bold) +
+                       std::to_string(a.underline);
+            };
+            for (int i = 1; i <= n; ++i)
+                for (int j = i + 1; j <= n; ++j)
+                    EXPECT_NE(looks(i), looks(j)) << "cells " << i << " and " << j;
+        }
+    EXPECT_EQ(term_video_of(0x07), 0u) << "the normal colour stays plain";
+    EXPECT_EQ(term_video_of(0x70), unsigned{TERM_VIDEO_REVERSE});
+}
+
+// The padding of old terminals ($<5> in vt100's strings) never reaches the terminal.
+TEST(TermCaps, DelayMarkersNeverReachTheTerminal)
+{
+    const struct {
+        const char *cap, *sent;
+    } rows[] = {
+        {"\x1b[7m$<2>", "\x1b[7m"},
+        {"$<5*>x", "x"},
+        {"a$<1.5/>b", "ab"},
+        {"$<10*/>$<3>", ""},
+        {"$<x>", "$<x>"},
+        {"$<>", "$<>"},
+        {"$<5", "$<5"},
+        {"50$", "50$"},
+        {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.cap);
+        EXPECT_EQ(term_caps_without_delays(row.cap), row.sent);
+    }
+
+    // Whole runs of the writer on the entries that have padding: set-up, every cell byte in
+    // every attribute, cursor moves and shapes, the notice, the restore.
+    const char *saved = std::getenv("TERM");
+    std::string saved_term = saved != nullptr ? saved : "";
+    int fd = open("/dev/null", O_RDWR);
+    for (const char *term : {"vt100", "vt102", "vt220", "xterm-mono"}) {
+        SCOPED_TRACE(term);
+        setenv("TERM", term, 1);
+        TermCaps caps;
+        if (!term_caps_load(fd, &caps))
+            continue; // the entry is not installed
+        Grid grid(32, 16);
+        for (int i = 0; i < 512; ++i)
+            grid.at(i % 32 + 1, i / 32 + 1) = {static_cast<uint8_t>(i),
+                                               static_cast<uint8_t>(i / 4)};
+        TermWriter writer(caps);
+        writer.set_size(32, 16);
+        std::string out = term_setup_sequence(caps);
+        out += writer.present(grid.cells.data(), 1, 1, 0x20, 0);
+        out += writer.present(grid.cells.data(), 5, 9, 12, 13);
+        out += writer.present(grid.cells.data(), 6, 9, 10, 13);
+        writer.set_visible(20, 10);
+        out += writer.present(grid.cells.data(), 6, 9, 10, 13);
+        out += term_restore_sequence(caps);
+        EXPECT_EQ(out.find("$<"), std::string::npos) << out;
+    }
+    close(fd);
+    if (saved != nullptr)
+        setenv("TERM", saved_term.c_str(), 1);
+    else
+        unsetenv("TERM");
 }
 
 TEST(TermWriter, WithoutUtf8BoxesUseTheLineDrawingSet)

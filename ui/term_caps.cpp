@@ -19,7 +19,7 @@ std::string cap_string(const char *name)
     const char *s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<const char *>(-1))
         return {};
-    return s;
+    return term_caps_without_delays(s);
 }
 
 // The terminfo names of the key strings and the keys they stand for.
@@ -44,6 +44,10 @@ TermCaps caps_of_entry()
     caps.clear = cap_string("clear");
     caps.sgr0 = cap_string("sgr0");
     caps.bold = cap_string("bold");
+    caps.rev = cap_string("rev");
+    caps.smso = cap_string("smso");
+    caps.smul = cap_string("smul");
+    caps.dim = cap_string("dim");
     caps.setaf = cap_string("setaf");
     caps.setab = cap_string("setab");
     caps.colors = std::max(tigetnum("colors"), 0);
@@ -79,6 +83,26 @@ TermCaps caps_of_entry()
 }
 
 } // namespace
+
+std::string term_caps_without_delays(std::string_view cap)
+{
+    std::string out;
+    size_t at = 0;
+    for (size_t marker; (marker = cap.find("$<", at)) != std::string_view::npos;) {
+        size_t i = marker + 2;
+        bool digits = false;
+        for (; i < cap.size() && ((cap[i] >= '0' && cap[i] <= '9') || cap[i] == '.'); ++i)
+            digits = digits || cap[i] != '.';
+        while (i < cap.size() && (cap[i] == '*' || cap[i] == '/'))
+            ++i;
+        bool delay = digits && i < cap.size() && cap[i] == '>';
+        size_t end = delay ? i + 1 : marker + 2;
+        out.append(cap.substr(at, delay ? marker - at : end - at));
+        at = end;
+    }
+    out.append(cap.substr(at));
+    return out;
+}
 
 bool term_caps_load(int fd, TermCaps *caps)
 {

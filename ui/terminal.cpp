@@ -72,12 +72,17 @@ class TerminalBackend final : public ConsoleBackend
 
     // Keys typed ahead are answered without presenting: the grid reaches the terminal only when
     // the next key is not there yet, so a burst of keys costs one presentation. A refused
-    // character beeps and is no key.
+    // character beeps and is no key; so does every key while the window is too small for the
+    // screen, since nothing may happen that the user cannot see.
     KeyCode read_key() override
     {
         for (;;) {
             KeyCode key = 0;
             KeyDecoder::Status st = decoder_.take(&key, input_expired());
+            if ((st == KeyDecoder::KEY || st == KeyDecoder::REFUSED) && writer_.too_small()) {
+                ring();
+                continue;
+            }
             if (st == KeyDecoder::KEY) {
                 last_was_paste_ = key == KC_PASTE;
                 if (last_was_paste_ && decoder_.paste_refused() > 0)
@@ -105,7 +110,8 @@ class TerminalBackend final : public ConsoleBackend
         take_waiting_input();
         KeyCode key = 0;
         KeyDecoder::Status st;
-        while ((st = decoder_.peek(&key, input_expired())) == KeyDecoder::REFUSED) {
+        while ((st = decoder_.peek(&key, input_expired())) == KeyDecoder::REFUSED ||
+               (st == KeyDecoder::KEY && writer_.too_small())) {
             decoder_.take(&key, input_expired());
             ring();
         }
