@@ -416,22 +416,35 @@ TEST_F(SignalTable, ABadEnvironmentIsRefusedOrRunsSafely)
         bool runs;      // false: refused at the start
         int end_status; // after Esc on the bar, or of the refusal
         bool utf8;
+        const char *says = ""; // the refusal's message names what was refused
     };
     const Row rows[] = {
-        {"TERM unset", {{"TERM", nullptr}}, false, TERMINAL_EXIT_LOST, true},
-        {"TERM empty", {{"TERM", ""}}, false, TERMINAL_EXIT_LOST, true},
-        {"TERM of no terminal", {{"TERM", "no-such-terminal"}}, false, TERMINAL_EXIT_LOST, true},
-        {"TERM a path", {{"TERM", "../../../../etc/passwd"}}, false, TERMINAL_EXIT_LOST, true},
+        {"TERM unset", {{"TERM", nullptr}}, false, TERMINAL_EXIT_LOST, true, "TERM is not set"},
+        {"TERM empty", {{"TERM", ""}}, false, TERMINAL_EXIT_LOST, true, "TERM is not set"},
+        {"TERM of no terminal",
+         {{"TERM", "no-such-terminal"}},
+         false,
+         TERMINAL_EXIT_LOST,
+         true,
+         "TERM=\"no-such-terminal\" is unknown"},
+        {"TERM a path",
+         {{"TERM", "../../../../etc/passwd"}},
+         false,
+         TERMINAL_EXIT_LOST,
+         true,
+         "TERM=\"../../../../etc/passwd\""},
         {"TERM holding OSC 52",
          {{"TERM", "\x1b]52;c;SGVsbG8=\x07"}},
          false,
          TERMINAL_EXIT_LOST,
-         true},
+         true,
+         "TERM=\"\\x1B]52;c;SGVsbG8=\\x07\""},
         {"TERM dumb, which cannot place the cursor",
          {{"TERM", "dumb"}},
          false,
          TERMINAL_EXIT_LOST,
-         true},
+         true,
+         "TERM=\"dumb\" is unknown to terminfo or cannot place the cursor"},
         {"an unknown locale", {{"LC_ALL", "xx_XX.NOPE"}}, true, 1, false},
         {"TERM vt100 without colours, locale C",
          {{"TERM", "vt100"}, {"LC_ALL", "C"}},
@@ -457,6 +470,7 @@ TEST_F(SignalTable, ABadEnvironmentIsRefusedOrRunsSafely)
         EXPECT_EQ(unsafe_terminal_bytes(p.output, row.utf8), "");
         if (!row.runs) {
             EXPECT_EQ(p.output.find('\x1b'), std::string::npos) << "the terminal was touched";
+            EXPECT_NE(p.output.find(row.says), std::string::npos) << p.output;
         } else if (p.output.find(enter_alt) != std::string::npos) { // vt100 has none to leave
             EXPECT_TRUE(p.screen_given_back());
         }

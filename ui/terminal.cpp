@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -423,6 +424,36 @@ int terminal_start()
     backend->present();
     malloc_trim(0); // start-up's freed memory goes back: a running copy holds only what it uses
     return TERMINAL_OK;
+}
+
+const char *terminal_start_problem(int result)
+{
+    static char text[160];
+    const char *term = std::getenv("TERM");
+    if (result == TERMINAL_NO_TTY) {
+        std::snprintf(text, sizeof text,
+                      "no terminal: standard input is none and /dev/tty cannot be opened");
+    } else if (term == nullptr || *term == 0) {
+        std::snprintf(text, sizeof text, "TERM is not set: it names the type of the terminal");
+    } else {
+        // The value as it stands where it is plain text; a terminal must never be sent it raw.
+        char shown[64];
+        size_t n = 0;
+        const char *p = term;
+        for (; *p != 0 && n + 8 < sizeof shown; ++p) {
+            auto c = static_cast<unsigned char>(*p);
+            if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+                shown[n++] = static_cast<char>(c);
+            else
+                n += static_cast<size_t>(std::snprintf(shown + n, sizeof shown - n, "\\x%02X", c));
+        }
+        std::snprintf(shown + n, sizeof shown - n, "%s", *p != 0 ? "..." : "");
+        std::snprintf(text, sizeof text,
+                      "the terminal type TERM=\"%s\" is unknown to terminfo or cannot place the "
+                      "cursor",
+                      shown);
+    }
+    return text;
 }
 
 void terminal_stop()
