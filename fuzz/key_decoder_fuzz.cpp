@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,19 @@ namespace
 // What came out: key words, a refusal as 0xFFFF, each paste's text after its KC_PASTE.
 using Events = std::vector<std::string>;
 
+// A word of character 0 must have a name; a character key must be one that a typed character
+// gives, alone or with modifiers (Ctrl-H, say, is 0x2308, not Backspace's 0x0E08).
 bool defined_key(KeyCode key)
 {
-    // A character no key types directly (0x7F, bytes above 0x7F from UTF-8) has scan code 0.
-    if (key_char(key) >= 0x7F && key_scan(key) == 0)
-        return true;
+    static const std::set<KeyCode> typed = [] {
+        std::set<KeyCode> words;
+        for (unsigned ch = 0; ch < 256; ++ch)
+            for (unsigned mods = 0; mods < 8; ++mods)
+                words.insert(key_with_modifiers(key_for_char(static_cast<uint8_t>(ch)), mods));
+        return words;
+    }();
     if (key_char(key) != 0)
-        return key == key_for_char(key_char(key));
+        return typed.count(key) != 0;
     return key == KC_CTRL_2 || std::strncmp(key_name(key), "0x", 2) != 0;
 }
 

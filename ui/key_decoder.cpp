@@ -302,11 +302,13 @@ size_t sequence_length(std::string_view s)
         return s.size() >= 4 ? 4 : incomplete;
     while (i < s.size() && s[i] >= 0x30 && s[i] <= 0x3F)
         ++i;
+    // Judged by its length so far alone, so that it ends the same however its bytes were split.
+    if (i > max_sequence)
+        return overlong;
     if (s[1] == '[' && i > 2 && i < s.size() && s[i] == '$')
         return i + 1;
     while (s[1] == '[' && i < s.size() && s[i] >= 0x20 && s[i] <= 0x2F)
         ++i;
-    // Judged by its length so far alone, so that it ends the same however its bytes were split.
     if (i > max_sequence)
         return overlong;
     if (i == s.size())
@@ -639,33 +641,35 @@ KeyDecoder::Match KeyDecoder::match_escape(size_t at, bool timed_out) const
         }
     }
     if (longer && !timed_out)
-        return {Match::PENDING, 0, 0};
+        return {Match::Kind::PENDING, 0, 0};
     if (best > 0)
-        return {Match::KEY, best_key, best};
+        return {Match::Kind::KEY, best_key, best};
     if (s.size() < 2)
-        return {timed_out ? Match::NONE : Match::PENDING, 0, 0};
+        return {timed_out ? Match::Kind::NONE : Match::Kind::PENDING, 0, 0};
     if (s[1] != '[' && s[1] != 'O')
-        return {Match::NONE, 0, 0};
+        return {Match::Kind::NONE, 0, 0};
     size_t n = sequence_length(s);
     if (n == overlong)
-        return {Match::OVERLONG, 0, 0};
+        return {Match::Kind::OVERLONG, 0, 0};
     if (n == incomplete) {
         if (!timed_out)
-            return {Match::PENDING, 0, 0};
+            return {Match::Kind::PENDING, 0, 0};
         // Esc [ or Esc O alone is Alt with that key; a sequence cut off is no key at all.
-        return s.size() == 2 ? Match{Match::NONE, 0, 0} : Match{Match::DROPPED, 0, s.size()};
+        return s.size() == 2 ? Match{Match::Kind::NONE, 0, 0}
+                             : Match{Match::Kind::DROPPED, 0, s.size()};
     }
     char final = s[n - 1];
     bool complete = n > 2 && final >= 0x40 && final <= 0x7E;
     if (s[1] == '[' && n > 2 && final == '$')
         complete = true;
     if (!complete || s.substr(0, n).find_first_of(" !\"#%&'()*+,-./") != std::string_view::npos)
-        return {Match::DROPPED, 0, n}; // cut by a byte that cannot continue it, or intermediates
+        return {Match::Kind::DROPPED, 0,
+                n}; // cut by a byte that cannot continue it, or intermediates
     std::string_view params = s.substr(2, n - 3);
     RuleKey r = s[1] == '[' ? csi_key(params, final) : ss3_key(params, final);
     if (r.refused)
-        return {Match::REFUSED, 0, n};
-    return {r.key != NO_KEY ? Match::KEY : Match::DROPPED, r.key, n};
+        return {Match::Kind::REFUSED, 0, n};
+    return {r.key != NO_KEY ? Match::Kind::KEY : Match::Kind::DROPPED, r.key, n};
 }
 
 // The buffer starts with Esc: a sequence, else Alt with the key after the Esc, else the Esc key.
@@ -673,24 +677,24 @@ KeyDecoder::Step KeyDecoder::decode_escape(KeyCode *key, size_t *used, bool time
 {
     Match m = match_escape(0, timed_out);
     switch (m.kind) {
-    case Match::KEY:
+    case Match::Kind::KEY:
         *key = m.key;
         *used = m.used;
         return STEP_KEY;
-    case Match::PENDING:
+    case Match::Kind::PENDING:
         return STEP_PENDING;
-    case Match::DROPPED:
+    case Match::Kind::DROPPED:
         buf_.erase(0, m.used); // a sequence of no key we know: no key at all
         return STEP_DROPPED;
-    case Match::REFUSED:
+    case Match::Kind::REFUSED:
         *used = m.used;
         return STEP_REFUSED;
-    case Match::OVERLONG:
+    case Match::Kind::OVERLONG:
         // The introducer goes now; the rest is dropped as it is, or as it comes.
         skip_ = buf_[1] == 'O' ? SKIP_SS3 : SKIP_PARAMETERS;
         buf_.erase(0, 2);
         return STEP_DROPPED;
-    case Match::NONE:
+    case Match::Kind::NONE:
         break;
     }
     if (buf_.size() == 1) {
@@ -711,9 +715,9 @@ KeyDecoder::Step KeyDecoder::decode_alt(KeyCode *key, size_t *used, bool timed_o
     size_t length = 1;
     if (b == 0x1B) {
         Match m = match_escape(1, timed_out);
-        if (m.kind == Match::PENDING)
+        if (m.kind == Match::Kind::PENDING)
             return STEP_PENDING;
-        if (m.kind != Match::KEY) {
+        if (m.kind != Match::Kind::KEY) {
             *key = KC_ESC;
             *used = 1;
             return STEP_KEY;

@@ -85,7 +85,7 @@ class KeyDecoder
     // What an escape sequence at some place of the buffer is: as Step, or no sequence at all
     // (Esc alone, or before a byte that begins none), or one too long to be any.
     struct Match {
-        enum Kind { KEY, PENDING, DROPPED, REFUSED, NONE, OVERLONG } kind;
+        enum class Kind { KEY, PENDING, DROPPED, REFUSED, NONE, OVERLONG } kind;
         KeyCode key;
         size_t used;
     };
