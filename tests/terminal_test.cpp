@@ -173,6 +173,8 @@ const KeyRow protocol_rows[] = {
     {"Ctrl-Shift-F5", "\x1b[15;6~", KC_CTRL_F5},
     {"Alt-R modifyOtherKeys", "\x1b[27;3;114~", KC_ALT_R},
     {"Ctrl-C modifyOtherKeys", "\x1b[27;5;99~", KC_CTRL_C},
+    {"Ctrl-Enter modifyOtherKeys", "\x1b[27;5;13~", KC_ENTER},
+    {"Shift-Tab modifyOtherKeys", "\x1b[27;2;9~", KC_SHIFT_TAB},
     {"keypad 5 Linux", "\x1b[G", KC_CENTER},
     {"keypad plus application", "\x1bOk", 0x0D2B},
     {"keypad 0 application", "\x1bOp", 0x0B30},

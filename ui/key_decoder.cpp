@@ -206,13 +206,10 @@ RuleKey character_key(unsigned number, unsigned mods)
     return modified(key_for_char(static_cast<uint8_t>(ch)), mods);
 }
 
-// Kitty's CSI number[:alternates][;modifiers[:event]][;text] u.
-RuleKey kitty_key(const Params &p)
+// The key of a key number, as kitty's CSI u and xterm's modifyOtherKeys form give it: Esc,
+// Enter, Tab and Backspace and the keypad's keys by kitty's numbers, else the character.
+RuleKey numbered_key(unsigned number, unsigned mods)
 {
-    unsigned mods = 0;
-    if (!p.given[0] || p.event == 3 || !mods_of(p, 1, &mods))
-        return {NO_KEY, false}; // a release, or keys no PC has
-    unsigned number = p.value[0];
     for (const KittyKey &k : kitty_keys)
         if (k.number == number)
             return modified(k.key, mods);
@@ -223,6 +220,15 @@ RuleKey kitty_key(const Params &p)
                         mods);
     }
     return character_key(number, mods);
+}
+
+// Kitty's CSI number[:alternates][;modifiers[:event]][;text] u.
+RuleKey kitty_key(const Params &p)
+{
+    unsigned mods = 0;
+    if (!p.given[0] || p.event == 3 || !mods_of(p, 1, &mods))
+        return {NO_KEY, false}; // a release, or keys no PC has
+    return numbered_key(p.value[0], mods);
 }
 
 // The key of a complete CSI sequence: Esc [ parameters final.
@@ -239,7 +245,7 @@ RuleKey csi_key(std::string_view params, char final)
     unsigned mods = 0;
     if (final == '~') {
         if (p.value[0] == modify_other_keys && p.count == 3)
-            return mods_of(p, 1, &mods) ? character_key(p.value[2], mods) : RuleKey{NO_KEY, false};
+            return mods_of(p, 1, &mods) ? numbered_key(p.value[2], mods) : RuleKey{NO_KEY, false};
         if (p.event == 3 || !mods_of(p, 1, &mods))
             return {NO_KEY, false};
         for (const TildeKey &k : tilde_keys)
