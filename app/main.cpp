@@ -9,12 +9,7 @@ int main()
 {
     int started = terminal_start();
     if (started != TERMINAL_OK) {
-        std::fputs(started == TERMINAL_NO_TTY
-                       ? "medoffice: no terminal: standard input is none and /dev/tty cannot be "
-                         "opened\n"
-                       : "medoffice: the terminal type (TERM) is unknown or cannot place the "
-                         "cursor\n",
-                   stderr);
+        std::fprintf(stderr, "medoffice: %s\n", terminal_start_problem(started));
         return TERMINAL_EXIT_LOST;
     }
     int status = app_run();

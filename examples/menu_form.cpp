@@ -86,8 +86,8 @@ int main(int argc, char **argv)
         std::fputs("Usage: menu_form [--selftest]\n", stderr);
         return 2;
     }
-    if (terminal_start() != TERMINAL_OK) {
-        std::fputs("menu_form: needs a terminal and a known TERM\n", stderr);
+    if (int started = terminal_start(); started != TERMINAL_OK) {
+        std::fprintf(stderr, "menu_form: %s\n", terminal_start_problem(started));
         return TERMINAL_EXIT_LOST;
     }
     Example ex;

@@ -1,10 +1,15 @@
 // Fuzz target: the terminal's key decoder on arbitrary bytes. Every key it gives is a defined key
-// word (a character key as key_for_char gives it, or one of the named function and cursor keys),
-// every call returns at once, and the keys do not depend on how the bytes were split into reads.
+// word (a character key as key_for_char gives it, or a named word of character 0: a function,
+// cursor or Alt key, or a paste), a paste's text has no NUL and stays within its bound, every
+// call returns at once, and the keys, refusals and pastes do not depend on how the bytes were
+// split into reads.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "ui/key_decoder_int.h"
@@ -13,50 +18,63 @@
 namespace
 {
 
+// What came out: key words, a refusal as 0xFFFF, each paste's text after its KC_PASTE.
+using Events = std::vector<std::string>;
+
+// A word of character 0 must have a name; a character key must be one that a typed character
+// gives, alone or with modifiers (Ctrl-H, say, is 0x2308, not Backspace's 0x0E08).
 bool defined_key(KeyCode key)
 {
-    static constexpr KeyCode named[] = {
-        KC_F1,   KC_F2, KC_F3,   KC_F4,   KC_F5,    KC_F6,  KC_F7,   KC_F8,   KC_F9,  KC_F10,
-        KC_HOME, KC_UP, KC_PGUP, KC_LEFT, KC_RIGHT, KC_END, KC_DOWN, KC_PGDN, KC_INS, KC_DEL};
-    // A character no key types directly (0x7F, bytes above 0x7F from UTF-8) has scan code 0.
-    if (key_char(key) >= 0x7F && key_scan(key) == 0)
-        return true;
+    static const std::set<KeyCode> typed = [] {
+        std::set<KeyCode> words;
+        for (unsigned ch = 0; ch < 256; ++ch)
+            for (unsigned mods = 0; mods < 8; ++mods)
+                words.insert(key_with_modifiers(key_for_char(static_cast<uint8_t>(ch)), mods));
+        return words;
+    }();
     if (key_char(key) != 0)
-        return key == key_for_char(key_char(key));
-    for (KeyCode k : named)
-        if (key == k)
-            return true;
-    return false;
+        return typed.count(key) != 0;
+    return key == KC_CTRL_2 || std::strncmp(key_name(key), "0x", 2) != 0;
 }
 
 // Takes every key that is ready; a key must use up bytes, so the loop is bounded by them.
-void drain(KeyDecoder &decoder, bool timed_out, std::vector<KeyCode> *keys)
+void drain(KeyDecoder &decoder, bool timed_out, Events *events)
 {
     KeyCode key = 0;
     for (;;) {
         std::size_t before = decoder.buffered();
         KeyDecoder::Status status = decoder.take(&key, timed_out);
-        if (status != KeyDecoder::KEY) {
+        if (status != KeyDecoder::KEY && status != KeyDecoder::REFUSED) {
             if (timed_out && status != KeyDecoder::EMPTY)
                 std::abort(); // after the Esc delay nothing may stay pending
             return;
+        }
+        if (decoder.buffered() >= before)
+            std::abort(); // a key that used no byte would repeat for ever
+        if (status == KeyDecoder::REFUSED) {
+            events->push_back("refused");
+            continue;
         }
         if (!defined_key(key)) {
             std::fprintf(stderr, "undefined key word 0x%04X\n", key);
             std::abort();
         }
-        if (decoder.buffered() >= before)
-            std::abort(); // a key that used no byte would repeat for ever
-        keys->push_back(key);
+        events->push_back(std::to_string(key));
+        if (key == KC_PASTE) {
+            const std::string &text = decoder.paste();
+            if (text.size() > KeyDecoder::paste_max || text.find('\0') != std::string::npos)
+                std::abort();
+            events->push_back(text + "/" + std::to_string(decoder.paste_refused()));
+        }
     }
 }
 
-std::vector<KeyCode> decode(const uint8_t *data, std::size_t size, bool utf8, std::size_t chunk)
+Events decode(const uint8_t *data, std::size_t size, bool utf8, std::size_t chunk)
 {
     KeyDecoder decoder;
     decoder.add_builtin();
     decoder.set_utf8(utf8);
-    std::vector<KeyCode> keys;
+    Events keys;
     for (std::size_t at = 0; at < size; at += chunk) {
         std::size_t n = size - at < chunk ? size - at : chunk;
         decoder.feed(reinterpret_cast<const char *>(data + at), n);
@@ -79,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const std::size_t chunk = (data[0] & 0x0F) + 1u;
     ++data;
     --size;
-    std::vector<KeyCode> whole = decode(data, size, utf8, size == 0 ? 1 : size);
-    std::vector<KeyCode> split = decode(data, size, utf8, chunk);
+    Events whole = decode(data, size, utf8, size == 0 ? 1 : size);
+    Events split = decode(data, size, utf8, chunk);
     if (whole != split)
         std::abort();
     if (whole.size() > size)

@@ -1,13 +1,16 @@
 // Fuzz target: the line editor inside a message box on an 80 x 25 virtual console with arbitrary
 // keys. The first byte gives the field's maximum (1..60) and the insert mode; each further byte is
-// one key of a table of editing keys and characters (or, after 0xF0, a raw key word from the next
-// two bytes). Enter ends it. The text stays within its maximum with its length byte right, the
-// box puts the screen back, and no block is held.
+// one key of a table of editing keys and characters (or, from 0xF0, a raw key word from the next
+// two bytes; from 0xE0, a paste of the next 1 to 16 bytes). Enter ends it; a paste never does.
+// The text stays within its maximum with its length byte right and no control byte in it, the box
+// puts the screen back, and no block is held.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ui/keys.h"
 #include "ui/line_edit.h"
@@ -72,6 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     insert_mode = data[0] >> 7;
     for (std::size_t i = 1; i < size; ++i) {
         uint16_t key = keys[data[i] % key_count];
+        if (data[i] >= 0xE0 && data[i] < 0xF0) {
+            std::size_t n = std::min<std::size_t>((data[i] & 0x0F) + 1u, size - i - 1);
+            std::string text(reinterpret_cast<const char *>(data + i + 1), n);
+            text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+            vconsole_push_paste(text.c_str());
+            i += n;
+            continue;
+        }
         if (data[i] >= 0xF0 && i + 2 < size) {
             key = static_cast<uint16_t>(data[i + 1] << 8 | data[i + 2]);
             i += 2;
@@ -97,6 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const std::size_t length = strnlen(reinterpret_cast<const char *>(text + 2), 256);
     if (length > max || text[1] > max || text[1] > length)
         fail("the text passed its maximum or its length byte is wrong");
+    for (std::size_t i = 0; i < length; ++i)
+        if (text[2 + i] < 0x20)
+            fail("a control byte is in the text");
     if (vconsole_keys_left() != 0)
         fail("keys were left after Enter");
     if (!blank_screen())

@@ -2,7 +2,8 @@
 // terminal's own size and the locale; the rest are successive grids of (character, attribute)
 // cells with a cursor. What the writer sends holds no control but its own sequences, and a
 // terminal emulator (libvterm) fed with it rings no bell, takes no title and, in UTF-8, shows
-// every cell that fits as the cell's glyph.
+// every cell as the cell's glyph and the rest of a larger terminal blank, or on a terminal
+// smaller than the grid the notice of its size in plain ASCII.
 #include <vterm.h>
 
 #include <cstddef>
@@ -80,13 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
             fail("the emulator rang its bell or took a title");
         if (!utf8)
             continue;
-        for (int row = 1; row <= rows && row <= vis_rows; ++row)
-            for (int col = 1; col <= cols && col <= vis_cols; ++col) {
+        for (int row = 1; row <= vis_rows; ++row)
+            for (int col = 1; col <= vis_cols; ++col) {
                 VTermScreenCell shown{};
                 vterm_screen_get_cell(screen, VTermPos{row - 1, col - 1}, &shown);
-                const uint8_t ch = cells[static_cast<std::size_t>((row - 1) * cols + col - 1)].ch;
-                const uint32_t want = ch == 0 ? ' ' : cp437_to_unicode(ch);
                 const uint32_t got = shown.chars[0] == 0 ? ' ' : shown.chars[0];
+                if (writer.too_small()) {
+                    if (got >= 0x80)
+                        fail("the notice of a small window is not plain ASCII");
+                    continue;
+                }
+                const uint8_t ch =
+                    row <= rows && col <= cols
+                        ? cells[static_cast<std::size_t>((row - 1) * cols + col - 1)].ch
+                        : ' ';
+                const uint32_t want = ch == 0 ? ' ' : cp437_to_unicode(ch);
                 if (got != want) {
                     char text[96];
                     std::snprintf(text, sizeof text, "cell %d,%d: byte 0x%02X shown as U+%04X", col,

@@ -303,11 +303,15 @@ std::vector<KeyCode> decode_in_reads(const std::string &bytes, std::size_t chunk
     KeyCode key = 0;
     for (std::size_t at = 0; at < bytes.size(); at += chunk) {
         decoder.feed(bytes.data() + at, std::min(chunk, bytes.size() - at));
-        while (decoder.take(&key, false) == KeyDecoder::KEY)
-            keys.push_back(key);
+        for (KeyDecoder::Status st;
+             (st = decoder.take(&key, false)) == KeyDecoder::KEY || st == KeyDecoder::REFUSED;)
+            if (st == KeyDecoder::KEY)
+                keys.push_back(key);
     }
-    while (decoder.take(&key, true) == KeyDecoder::KEY)
-        keys.push_back(key);
+    for (KeyDecoder::Status st;
+         (st = decoder.take(&key, true)) == KeyDecoder::KEY || st == KeyDecoder::REFUSED;)
+        if (st == KeyDecoder::KEY)
+            keys.push_back(key);
     EXPECT_EQ(decoder.buffered(), 0u);
     return keys;
 }
@@ -320,9 +324,9 @@ std::vector<KeyCode> typed(const std::string &text)
         keys.push_back(key_for_char(static_cast<uint8_t>(c)));
     return keys;
 }
-std::vector<KeyCode> with_esc(std::vector<KeyCode> keys)
+std::vector<KeyCode> after(KeyCode first, std::vector<KeyCode> keys)
 {
-    keys.insert(keys.begin(), KC_ESC);
+    keys.insert(keys.begin(), first);
     return keys;
 }
 
@@ -334,17 +338,19 @@ TEST(BadKeys, SequencesOfNoKeyAreDroppedTheSameHoweverSplit)
         std::vector<KeyCode> keys;
     };
     const Row rows[] = {
-        // Esc then ordinary characters: a terminal sends OSC only as the answer to a query,
+        // Alt-] then ordinary characters: a terminal sends OSC only as the answer to a query,
         // and the program makes none.
-        {"OSC 52 ended by BEL", "\x1b]52;c;SGVsbG8=\x07x", with_esc(typed("]52;c;SGVsbG8=\x07x"))},
-        {"bracketed paste marks", "\x1b[200~ab\x1b[201~", typed("ab")},
+        {"OSC 52 ended by BEL", "\x1b]52;c;SGVsbG8=\x07x",
+         after(KC_ALT_RBRACKET, typed("52;c;SGVsbG8=\x07x"))},
+        {"a bracketed paste is one key", "\x1b[200~ab\x1b[201~", {KC_PASTE}},
         {"mouse report", "\x1b[<0;12;5Mz", typed("z")},
-        {"modified cursor key", "\x1b[1;5A", {}},
+        {"a modifier no PC key has", "\x1b[1;9A", {}},
         {"40 parameter bytes, then its final byte", "\x1b[" + std::string(40, '9') + "~q",
          typed("q")},
         {"40 intermediate bytes", "\x1b[1" + std::string(40, ' ') + "q", {}},
         {"control glyphs pasted as UTF-8", "\xe2\x86\x90\xe2\x99\xaa\xe2\x97\x98", {}},
         {"a lone Esc at the end", "ab\x1b", typed("ab\x1b")},
+        {"a paste end without its start", "a\x1b[201~b", typed("ab")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

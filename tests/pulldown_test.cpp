@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/script_backend.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
@@ -564,6 +565,42 @@ TEST_F(PullDownTest, WidePullDownOnTheWidestScreen)
     const char *too_wide[] = {wider.c_str(), "B", nullptr};
     EXPECT_EQ(init(&pd, too_wide), 1);
     EXPECT_EQ(pulldown_show(&pd, 1, 1), 1);
+}
+
+// While a run waits, the hidden cursor is on the first character of the highlighted item (on the
+// title when no item is enabled), where tools that follow the cursor read the selection; the
+// caller's cursor is back afterwards.
+TEST(PullDownCursor, RestsOnTheHighlightedItemWhileWaiting)
+{
+    ScriptBackend console(80, 25);
+    const char *items[] = {"Patient", "Staff", "Doctors", nullptr};
+    PullDown pd;
+    ASSERT_EQ(
+        pulldown_init(&pd, "Records", TITLE, FRAME, ITEM, SELECT, DISABLED, PD_END_ESC, 2, items),
+        0);
+    ASSERT_EQ(pulldown_show(&pd, 7, 2), 0);
+    console_goto(40, 20);
+    auto cursor_on = [](int col, int row, char ch) {
+        return [=] {
+            int c, r, start, end;
+            console_cursor_state(&c, &r, &start, &end);
+            EXPECT_EQ(c, col);
+            EXPECT_EQ(r, row);
+            EXPECT_EQ(vconsole_char(c, r), ch);
+            EXPECT_EQ(start, 0x20) << "hidden";
+        };
+    };
+    console.push(KC_DOWN, cursor_on(9, 3, 'P'));
+    console.push(KC_ENTER, cursor_on(9, 4, 'S'));
+    EXPECT_EQ(pulldown_run(&pd), 2);
+    EXPECT_EQ(console_cursor_col(), 40);
+    EXPECT_EQ(console_cursor_row(), 20);
+
+    for (int item = 1; item <= 3; ++item)
+        pulldown_enable_item(&pd, item, 0);
+    console.push(KC_ESC, cursor_on(11, 2, 'R'));
+    EXPECT_EQ(pulldown_run(&pd), -PD_END_ESC);
+    pulldown_hide(&pd);
 }
 
 } // namespace

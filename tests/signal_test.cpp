@@ -99,12 +99,14 @@ class PtyProgram : public PtyChild
         double after = cpu_so_far();
         return start >= 0 && after >= 0 && after - start < 0.1;
     }
-    // The alternate screen was left and the cursor shown after the last time it was entered.
+    // The alternate screen was left, the cursor shown and bracketed paste turned off after the
+    // last time the screen was entered.
     bool screen_given_back() const
     {
         std::string tail = after_last_entry(output);
         return !tail.empty() && tail.find(leave_alt) != std::string::npos &&
-               tail.find(cursor_on) != std::string::npos;
+               tail.find(cursor_on) != std::string::npos &&
+               tail.find("\x1b[?2004l") != std::string::npos;
     }
 };
 
@@ -347,31 +349,56 @@ TEST_F(SignalTable, LoneEscAtTheEndOfTheInputIsTheEscKey)
     expect_given_back(p);
 }
 
-// 64 KiB pasted into the line editor, with escape sequences of every kind among the text: the
-// editor keeps taking keys, holds at most its 60 characters, and ends on the Enter after it.
+// 64 KiB pasted into the line editor, with escape sequences of every kind among the text, once
+// as the terminal marks a paste and once as raw input: the editor keeps taking keys, holds at
+// most its 60 characters, and ends on the Enter after it.
 TEST_F(SignalTable, A64KiBPasteIntoTheLineEditorEndsOnItsEnter)
 {
-    PtyProgram p(LINE_EDIT_PROGRAM, false);
-    ASSERT_TRUE(reach(p, states[3]));
-    std::string paste;
     const char *const pieces[] = {
         "abcdefghij", "\x1b[A",      "\x1b[1;5C", "\x1b]52;c;SGVsbG8=\x07",
         "\x1b[200~",  "\xc3\xa9",    "\x1bOP",    "\x1b[99999999999999~",
         "\x9b",       "\xe2\x99\xaa"};
-    for (std::size_t i = 0; paste.size() < 64 * 1024; ++i)
-        paste += pieces[i * 7 % (sizeof pieces / sizeof *pieces)];
-    p.send(paste);
-    p.send(ENTER);
-    ASSERT_TRUE(p.wait_end()) << "the editor did not end after the paste";
-    ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
-    EXPECT_EQ(WEXITSTATUS(p.status), 0);
-    std::size_t at = p.output.find("edited:");
-    ASSERT_NE(at, std::string::npos);
-    std::string text = p.output.substr(at + 7, p.output.find('\n', at) - at - 7);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
-    EXPECT_LE(text.size(), 60u) << text;
-    EXPECT_FALSE(text.empty());
+    for (bool bracketed : {true, false}) {
+        SCOPED_TRACE(bracketed ? "bracketed paste" : "raw input");
+        PtyProgram p(LINE_EDIT_PROGRAM, false);
+        ASSERT_TRUE(reach(p, states[3]));
+        std::string paste;
+        for (std::size_t i = 0; paste.size() < 64 * 1024; ++i) {
+            std::string piece = pieces[i * 7 % (sizeof pieces / sizeof *pieces)];
+            if (bracketed || piece != "\x1b[200~") // raw, it would begin a paste
+                paste += piece;
+        }
+        p.send(bracketed ? "\x1b[200~" + paste + "\x1b[201~" : paste);
+        p.send(ENTER);
+        ASSERT_TRUE(p.wait_end()) << "the editor did not end after the paste";
+        ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+        EXPECT_EQ(WEXITSTATUS(p.status), 0);
+        std::size_t at = p.output.find("edited:");
+        ASSERT_NE(at, std::string::npos);
+        std::string text = p.output.substr(at + 7, p.output.find('\n', at) - at - 7);
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
+            text.pop_back();
+        EXPECT_LE(text.size(), 60u) << text;
+        EXPECT_FALSE(text.empty());
+        expect_given_back(p);
+    }
+}
+
+// A paste of two lines into the line editor is one line and leaves the edit open; a typed
+// character that code page 437 lacks beeps and is not taken.
+TEST_F(SignalTable, APasteIsTextAndACharacterWithoutAByteBeeps)
+{
+    PtyProgram p(LINE_EDIT_PROGRAM, false);
+    ASSERT_TRUE(reach(p, states[3]));
+    ASSERT_NE(p.output.find("\x1b[?2004h"), std::string::npos) << "bracketed paste not turned on";
+    p.send("\x1b[200~Hans\r\nMueller\x1b[201~");
+    ASSERT_TRUE(p.read_until("Mueller")) << p.output;
+    std::size_t mark = p.output.size();
+    p.type({"\u015E"});
+    ASSERT_TRUE(p.read_until("\a", mark)) << "no beep for a character without a byte";
+    p.type({"!", ENTER});
+    ASSERT_TRUE(p.wait_end()) << "the editor did not end on the Enter after the paste";
+    EXPECT_NE(p.output.find("edited:Hans Mueller!"), std::string::npos) << p.output;
     expect_given_back(p);
 }
 
@@ -389,22 +416,35 @@ TEST_F(SignalTable, ABadEnvironmentIsRefusedOrRunsSafely)
         bool runs;      // false: refused at the start
         int end_status; // after Esc on the bar, or of the refusal
         bool utf8;
+        const char *says = ""; // the refusal's message names what was refused
     };
     const Row rows[] = {
-        {"TERM unset", {{"TERM", nullptr}}, false, TERMINAL_EXIT_LOST, true},
-        {"TERM empty", {{"TERM", ""}}, false, TERMINAL_EXIT_LOST, true},
-        {"TERM of no terminal", {{"TERM", "no-such-terminal"}}, false, TERMINAL_EXIT_LOST, true},
-        {"TERM a path", {{"TERM", "../../../../etc/passwd"}}, false, TERMINAL_EXIT_LOST, true},
+        {"TERM unset", {{"TERM", nullptr}}, false, TERMINAL_EXIT_LOST, true, "TERM is not set"},
+        {"TERM empty", {{"TERM", ""}}, false, TERMINAL_EXIT_LOST, true, "TERM is not set"},
+        {"TERM of no terminal",
+         {{"TERM", "no-such-terminal"}},
+         false,
+         TERMINAL_EXIT_LOST,
+         true,
+         "TERM=\"no-such-terminal\" is unknown"},
+        {"TERM a path",
+         {{"TERM", "../../../../etc/passwd"}},
+         false,
+         TERMINAL_EXIT_LOST,
+         true,
+         "TERM=\"../../../../etc/passwd\""},
         {"TERM holding OSC 52",
          {{"TERM", "\x1b]52;c;SGVsbG8=\x07"}},
          false,
          TERMINAL_EXIT_LOST,
-         true},
+         true,
+         "TERM=\"\\x1B]52;c;SGVsbG8=\\x07\""},
         {"TERM dumb, which cannot place the cursor",
          {{"TERM", "dumb"}},
          false,
          TERMINAL_EXIT_LOST,
-         true},
+         true,
+         "TERM=\"dumb\" is unknown to terminfo or cannot place the cursor"},
         {"an unknown locale", {{"LC_ALL", "xx_XX.NOPE"}}, true, 1, false},
         {"TERM vt100 without colours, locale C",
          {{"TERM", "vt100"}, {"LC_ALL", "C"}},
@@ -430,6 +470,7 @@ TEST_F(SignalTable, ABadEnvironmentIsRefusedOrRunsSafely)
         EXPECT_EQ(unsafe_terminal_bytes(p.output, row.utf8), "");
         if (!row.runs) {
             EXPECT_EQ(p.output.find('\x1b'), std::string::npos) << "the terminal was touched";
+            EXPECT_NE(p.output.find(row.says), std::string::npos) << p.output;
         } else if (p.output.find(enter_alt) != std::string::npos) { // vt100 has none to leave
             EXPECT_TRUE(p.screen_given_back());
         }

@@ -213,19 +213,36 @@ TEST(TerminalPty, StopFromOutsideRestoresAndContinueRepaints)
     EXPECT_TRUE(child.modes_as_before());
 }
 
-TEST(TerminalPty, ResizeRepaintsEverything)
+// Shrunk below the screen's size the terminal shows what size it needs, and every key meanwhile
+// only beeps; back at its size the screen is repainted and the next key acts.
+TEST(TerminalPty, ResizeShowsANoticeWhileTooSmallAndRepaintsAfter)
 {
-    BackendChild child(OWN_SESSION);
+    BackendChild child(KEY_NAMES);
     ASSERT_GT(child.pid, 0);
     ASSERT_TRUE(child.read_until("READY")) << child.output;
     size_t mark = child.output.size();
-    struct winsize ws {
-    };
-    ws.ws_col = 60;
-    ws.ws_row = 20;
-    ioctl(child.master, TIOCSWINSZ, &ws);
+    child.resize(60, 20);
+    ASSERT_TRUE(child.read_until("The screen needs 80 x 24.", mark)) << child.output.substr(mark);
+    EXPECT_NE(child.output.find("This window is 60 x 20.", mark), std::string::npos);
+    EXPECT_EQ(child.output.find("READY", mark), std::string::npos) << "a cut screen was shown";
+
+    mark = child.output.size();
+    child.send("x");
+    ASSERT_TRUE(child.read_until("\a", mark)) << "no beep for a key while too small";
+    mark = child.output.size();
+    child.send("\r"); // Enter would end the child, if it acted
+    ASSERT_TRUE(child.read_until("\a", mark));
+
+    mark = child.output.size();
+    child.resize(80, 24);
     ASSERT_TRUE(child.read_until("READY", mark)) << child.output.substr(mark);
     EXPECT_NE(child.output.find("\x1b[2J", mark), std::string::npos);
+    child.send("y");
+    ASSERT_TRUE(child.read_until("key='y'|", mark)) << child.output.substr(mark);
+    EXPECT_EQ(child.output.find("key='x'", 0), std::string::npos) << "a refused key acted";
+    child.send("\r");
+    ASSERT_TRUE(child.wait_end());
+    EXPECT_TRUE(child.modes_as_before());
 }
 
 // Closing the terminal while the child waits for a key: with SIGHUP it dies by that signal; with

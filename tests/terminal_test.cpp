@@ -2,8 +2,11 @@
 // terminal emulator (libvterm) interprets; the emulator's screen must then equal the grid.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <vterm.h>
@@ -13,6 +16,7 @@
 #include "ui/cp437.h"
 #include "ui/key_decoder_int.h"
 #include "ui/keys.h"
+#include "ui/term_caps_int.h"
 #include "ui/term_writer_int.h"
 
 namespace
@@ -33,22 +37,70 @@ struct KeyRow {
     KeyCode key;
 };
 
-// The key strings of a terminfo entry and the keys they name (kf1 is F1, kent the keypad's Enter).
+// The key strings of a terminfo entry and the keys they name (kf1 is F1, kent the keypad's Enter,
+// kcbt Shift-Tab).
 struct KeyCap {
     const char *name;
     KeyCode key;
 };
 const KeyCap key_caps[] = {
-    {"kf1", KC_F1},     {"kf2", KC_F2},      {"kf3", KC_F3},     {"kf4", KC_F4},
-    {"kf5", KC_F5},     {"kf6", KC_F6},      {"kf7", KC_F7},     {"kf8", KC_F8},
-    {"kf9", KC_F9},     {"kf10", KC_F10},    {"kcuu1", KC_UP},   {"kcud1", KC_DOWN},
-    {"kcub1", KC_LEFT}, {"kcuf1", KC_RIGHT}, {"khome", KC_HOME}, {"kend", KC_END},
-    {"kpp", KC_PGUP},   {"knp", KC_PGDN},    {"kich1", KC_INS},  {"kdch1", KC_DEL},
-    {"kent", KC_ENTER},
+    {"kf1", KC_F1},     {"kf2", KC_F2},     {"kf3", KC_F3},     {"kf4", KC_F4},
+    {"kf5", KC_F5},     {"kf6", KC_F6},     {"kf7", KC_F7},     {"kf8", KC_F8},
+    {"kf9", KC_F9},     {"kf10", KC_F10},   {"kf11", KC_F11},   {"kf12", KC_F12},
+    {"kcuu1", KC_UP},   {"kcud1", KC_DOWN}, {"kcub1", KC_LEFT}, {"kcuf1", KC_RIGHT},
+    {"khome", KC_HOME}, {"kend", KC_END},   {"kpp", KC_PGUP},   {"knp", KC_PGDN},
+    {"kich1", KC_INS},  {"kdch1", KC_DEL},  {"kent", KC_ENTER}, {"kcbt", KC_SHIFT_TAB},
+    {"kri", KC_UP},     {"kind", KC_DOWN},
 };
 
+// ncurses' extended names of the cursor and editing keys with modifiers: kUP is Shift with Up,
+// kUP3 Alt, kUP4 Shift-Alt, kUP5 Ctrl, kUP6 Shift-Ctrl, kUP7 Ctrl-Alt. Shift leaves these keys
+// as they are; Alt counts before Ctrl.
+struct ModifiedCap {
+    const char *name;
+    KeyCode plain, ctrl, alt;
+};
+const ModifiedCap modified_caps[] = {
+    {"kUP", KC_UP, KC_CTRL_UP, KC_ALT_UP},        {"kDN", KC_DOWN, KC_CTRL_DOWN, KC_ALT_DOWN},
+    {"kLFT", KC_LEFT, KC_CTRL_LEFT, KC_ALT_LEFT}, {"kRIT", KC_RIGHT, KC_CTRL_RIGHT, KC_ALT_RIGHT},
+    {"kHOM", KC_HOME, KC_CTRL_HOME, KC_ALT_HOME}, {"kEND", KC_END, KC_CTRL_END, KC_ALT_END},
+    {"kIC", KC_INS, KC_CTRL_INS, KC_ALT_INS},     {"kDC", KC_DEL, KC_CTRL_DEL, KC_ALT_DEL},
+    {"kPRV", KC_PGUP, KC_CTRL_PGUP, KC_ALT_PGUP}, {"kNXT", KC_PGDN, KC_CTRL_PGDN, KC_ALT_PGDN},
+};
+
+// F13 and up as each family of terminals numbers them: xterm's (and tmux's) twelve each of Shift,
+// Ctrl, Ctrl-Shift, Alt, then Alt-Shift with F1-F3; the VT220's F13-F20, which xterm, rxvt and
+// the Linux console send for Shift with F3-F10, and rxvt's Shift-F11 and F12, Ctrl and
+// Ctrl-Shift with F1-F12 after them.
+const KeyCode shift_f[] = {KC_SHIFT_F1, KC_SHIFT_F2,  KC_SHIFT_F3,  KC_SHIFT_F4,
+                           KC_SHIFT_F5, KC_SHIFT_F6,  KC_SHIFT_F7,  KC_SHIFT_F8,
+                           KC_SHIFT_F9, KC_SHIFT_F10, KC_SHIFT_F11, KC_SHIFT_F12};
+const KeyCode ctrl_f[] = {KC_CTRL_F1, KC_CTRL_F2,  KC_CTRL_F3,  KC_CTRL_F4,
+                          KC_CTRL_F5, KC_CTRL_F6,  KC_CTRL_F7,  KC_CTRL_F8,
+                          KC_CTRL_F9, KC_CTRL_F10, KC_CTRL_F11, KC_CTRL_F12};
+const KeyCode alt_f[] = {KC_ALT_F1, KC_ALT_F2, KC_ALT_F3, KC_ALT_F4,  KC_ALT_F5,  KC_ALT_F6,
+                         KC_ALT_F7, KC_ALT_F8, KC_ALT_F9, KC_ALT_F10, KC_ALT_F11, KC_ALT_F12};
+std::vector<KeyCode> xterm_high_f()
+{
+    std::vector<KeyCode> keys;
+    for (const KeyCode *set : {shift_f, ctrl_f, ctrl_f, alt_f})
+        keys.insert(keys.end(), set, set + 12);
+    keys.insert(keys.end(), alt_f, alt_f + 3);
+    return keys;
+}
+std::vector<KeyCode> vt220_high_f(bool rxvt)
+{
+    std::vector<KeyCode> keys(shift_f + 2, shift_f + 10);
+    if (rxvt) {
+        keys.insert(keys.end(), shift_f + 10, shift_f + 12);
+        keys.insert(keys.end(), ctrl_f, ctrl_f + 12);
+        keys.insert(keys.end(), ctrl_f + 2, ctrl_f + 12);
+    }
+    return keys;
+}
+
 // xterm and its kin, the Linux console, rxvt, tmux and screen: the terminals whose keys the
-// built-in forms know without their terminfo entry (a program run as TERM=xterm inside tmux, say).
+// decoder knows without their terminfo entry (a program run as TERM=xterm inside tmux, say).
 const char *const builtin_terminals[] = {
     "xterm",           "xterm-256color", "xterm-r6",      "xterm-vt220",  "xterm-xfree86",
     "vt220",           "linux",          "rxvt",          "rxvt-unicode", "screen",
@@ -56,33 +108,100 @@ const char *const builtin_terminals[] = {
 };
 
 // Every key string of those terminals' installed entries; an entry that is not installed is
-// left out.
+// left out. Esc and one more byte is left out too: as a key of its own (the Linux console's
+// Esc Tab for Shift-Tab) only the terminal's own entry knows it, and without it it is Alt.
 std::vector<KeyRow> terminfo_rows()
 {
-    std::vector<const char *> names;
-    for (const KeyCap &cap : key_caps)
+    // The names asked for and the key each names: the plain ones, the cursor and editing keys
+    // with modifiers, and F13-F63 (whose keys depend on the terminal's family).
+    std::vector<std::string> names;
+    std::vector<KeyCode> keys;
+    for (const KeyCap &cap : key_caps) {
         names.push_back(cap.name);
+        keys.push_back(cap.key);
+    }
+    for (const ModifiedCap &cap : modified_caps)
+        for (const char *suffix : {"", "3", "4", "5", "6", "7"}) {
+            names.push_back(std::string(cap.name) + suffix);
+            char m = *suffix;
+            keys.push_back(m == '5' || m == '6' ? cap.ctrl : m != 0 ? cap.alt : cap.plain);
+        }
+    const size_t first_high = names.size();
+    for (int n = 13; n <= 63; ++n)
+        names.push_back("kf" + std::to_string(n));
+    std::vector<const char *> name_ptrs;
+    for (const std::string &name : names)
+        name_ptrs.push_back(name.c_str());
+
     std::vector<KeyRow> rows;
     for (const char *term : builtin_terminals) {
-        std::optional<std::vector<std::string>> strings = terminfo_strings(term, names);
-        for (size_t i = 0; strings && i < names.size(); ++i)
-            if (!(*strings)[i].empty())
-                rows.push_back(
-                    {std::string(term) + " " + names[i], (*strings)[i], key_caps[i].key});
+        std::optional<std::vector<std::string>> strings = terminfo_strings(term, name_ptrs);
+        if (!strings)
+            continue;
+        const std::string &kf13 = (*strings)[first_high];
+        bool xterm_family =
+            kf13.find(";2") != std::string::npos || kf13.find("O2") != std::string::npos;
+        std::vector<KeyCode> high =
+            xterm_family ? xterm_high_f() : vt220_high_f(std::string(term).rfind("rxvt", 0) == 0);
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string &bytes = (*strings)[i];
+            KeyCode key = i < first_high                 ? keys[i]
+                          : i - first_high < high.size() ? high[i - first_high]
+                                                         : 0;
+            // rxvt's entries give Shift-Ctrl with an arrow the bytes of the plain arrow in
+            // application mode (SS3 A): that is the plain arrow here, as on every terminal.
+            bool arrow_bytes =
+                bytes.size() == 3 && bytes[1] == 'O' && bytes[2] >= 'A' && bytes[2] <= 'D';
+            bool modified_arrow = i >= std::size(key_caps) && i < first_high;
+            if (bytes.size() > 2 && key != 0 && !(arrow_bytes && modified_arrow))
+                rows.push_back({std::string(term) + " " + names[i], bytes, key});
+        }
     }
     return rows;
 }
 
 // Forms that no terminfo entry lists: xterm's Home and End with the cursor keys in normal mode
-// (its entries describe keypad transmit mode), and a terminal in the kitty keyboard protocol
-// with disambiguation, as that protocol defines them: CSI number u for the keys that would be
-// ambiguous, CSI P, Q and S for F1, F2 and F4; the rest as xterm sends them.
+// (its entries describe keypad transmit mode) and its modifyOtherKeys form, the Linux console's
+// keypad 5, the keypad in application mode, Alt sent as an Esc before a key, and a terminal in
+// the kitty keyboard protocol with disambiguation, as that protocol defines them: CSI number u
+// for the keys that would be ambiguous, CSI P, Q and S for F1, F2 and F4; the rest as xterm
+// sends them.
 const KeyRow protocol_rows[] = {
     {"Home CSI", "\x1b[H", KC_HOME},
     {"End CSI", "\x1b[F", KC_END},
+    {"Ctrl-Alt-Left CSI", "\x1b[1;7D", KC_ALT_LEFT},
+    {"Ctrl-Shift-F5", "\x1b[15;6~", KC_CTRL_F5},
+    {"Alt-R modifyOtherKeys", "\x1b[27;3;114~", KC_ALT_R},
+    {"Ctrl-C modifyOtherKeys", "\x1b[27;5;99~", KC_CTRL_C},
+    {"Ctrl-Enter modifyOtherKeys", "\x1b[27;5;13~", KC_ENTER},
+    {"Shift-Tab modifyOtherKeys", "\x1b[27;2;9~", KC_SHIFT_TAB},
+    {"keypad 5 Linux", "\x1b[G", KC_CENTER},
+    {"keypad plus application", "\x1bOk", 0x0D2B},
+    {"keypad 0 application", "\x1bOp", 0x0B30},
+    // Alt as an Esc before the key
+    {"Alt-r", "\x1br", KC_ALT_R},
+    {"Alt-Shift-R", "\x1bR", KC_ALT_R},
+    {"Alt-1",
+     "\x1b"
+     "1",
+     KC_ALT_1},
+    {"Alt-minus", "\x1b-", KC_ALT_MINUS},
+    {"Alt-Enter", "\x1b\r", KC_ALT_ENTER},
+    {"Alt-Backspace", "\x1b\x7f", KC_ALT_BACKSPACE},
+    {"Alt-Tab", "\x1b\t", KC_ALT_TAB},
+    {"Ctrl-Alt-a", "\x1b\x01", KC_ALT_A},
+    {"Alt-Up", "\x1b\x1b[A", KC_ALT_UP},
+    {"Alt-F1", "\x1b\x1bOP", KC_ALT_F1},
+    {"Alt-F12", "\x1b\x1b[24~", KC_ALT_F12},
+    {"Alt-Esc kitty", "\x1b\x1b[27u", KC_ALT_ESC},
+    // Kitty
     {"Esc kitty", "\x1b[27u", KC_ESC},
     {"Ctrl-C kitty", "\x1b[99;5u", KC_CTRL_C},
     {"Ctrl-C kitty with Caps Lock", "\x1b[99;69u", KC_CTRL_C},
+    {"Alt-x kitty", "\x1b[120;3u", KC_ALT_X},
+    {"Ctrl-Alt-x kitty", "\x1b[120;7u", KC_ALT_X},
+    {"Alt-Enter kitty", "\x1b[13;3u", KC_ALT_ENTER},
+    {"Shift-Tab kitty", "\x1b[9;2u", KC_SHIFT_TAB},
     {"Enter kitty", "\x1b[13u", KC_ENTER},
     {"Tab kitty", "\x1b[9u", KC_TAB},
     {"Backspace kitty", "\x1b[127u", KC_BACKSPACE},
@@ -90,14 +209,18 @@ const KeyRow protocol_rows[] = {
     {"F1 kitty", "\x1b[P", KC_F1},
     {"F2 kitty", "\x1b[Q", KC_F2},
     {"F4 kitty", "\x1b[S", KC_F4},
+    {"Alt-F4 kitty", "\x1b[1;3S", KC_ALT_F4},
+    {"Ctrl-F3 kitty", "\x1b[13;5~", KC_CTRL_F3},
     {"keypad Enter kitty", "\x1b[57414u", KC_ENTER},
     {"keypad Down kitty", "\x1b[57420u", KC_DOWN},
     {"keypad PgUp kitty", "\x1b[57421u", KC_PGUP},
     {"keypad Del kitty", "\x1b[57426u", KC_DEL},
+    {"keypad Ctrl-Home kitty", "\x1b[57423;5u", KC_CTRL_HOME},
     {"keypad 7 kitty", "\x1b[57406u", 0x0837},
     {"keypad minus kitty", "\x1b[57412u", 0x0C2D},
     {"key press event kitty", "\x1b[27;1:1u", KC_ESC},
     {"e acute with shift kitty", "\x1b[233;2u", 0x0082},
+    {"a with shift kitty", "\x1b[97;2u", 0x1E41},
 };
 
 // The row's bytes give its key in one read, split after every byte into two reads, and byte by
@@ -144,6 +267,9 @@ TEST(KeyDecoder, ProtocolSequencesDecodeWholeAndSplitAtEveryByte)
         expect_decodes_whole_and_split(row);
 }
 
+// In the keys of a stream: a character that was refused (REFUSED), not a key word.
+constexpr KeyCode REFUSED_MARK = 0xFFFF;
+
 struct StreamRow {
     const char *name;
     std::string bytes;
@@ -163,46 +289,61 @@ const StreamRow stream_rows[] = {
     {"letters with their scan codes", "aZ ", true, {0x1E61, 0x2C5A, KC_SPACE}},
     // Esc
     {"lone Esc", "\x1b", true, {KC_ESC}},
-    {"Esc then a letter", "\x1bx", true, {KC_ESC, 0x2D78}},
+    {"Esc before a letter is Alt with it", "\x1bx", true, {KC_ALT_X}},
     {"Esc twice", "\x1b\x1b", true, {KC_ESC, KC_ESC}},
-    {"Esc then F1 in one read", "\x1b\x1bOP", true, {KC_ESC, KC_F1}},
+    {"Esc twice then a letter", "\x1b\x1bx", true, {KC_ESC, KC_ALT_X}},
+    {"Esc before F1's sequence is Alt-F1", "\x1b\x1bOP", true, {KC_ALT_F1}},
+    {"Esc [ alone is Alt-[", "\x1b[", true, {KC_ALT_LBRACKET}},
+    {"Esc O alone is Alt-O", "\x1bO", true, {KC_ALT_O}},
+    {"Alt with a character outside the main block has no word",
+     "\x1b\xc3\xa9"
+     "a",
+     true,
+     {0x1E61}},
     {"keys run together", "\x1b[Aa\x1b[3~\r", true, {KC_UP, 0x1E61, KC_DEL, KC_ENTER}},
     // Sequences of no known key: dropped whole, the keys around them kept
     {"unknown tilde key", "a\x1b[99~b", true, {0x1E61, 0x3062}},
-    {"Ctrl-Up", "\x1b[1;5A", true, {}},
+    {"Super-Up, a modifier no PC key has", "\x1b[1;9A", true, {}},
+    {"cursor position report", "\x1b[24;80R", true, {}},
+    {"mouse report", "\x1b[<0;3;4M", true, {}},
     {"unknown SS3", "\x1bOz", true, {}},
     {"CSI cut by a control byte", "\x1b[1\x03", true, {KC_CTRL_C}},
     {"endless CSI", "\x1b[" + std::string(40, '1'), true, {}},
     {"endless CSI with its final byte", "\x1b[" + std::string(40, '1') + "~a", true, {0x1E61}},
     {"kitty key with overlong parameters", "\x1b[9:" + std::string(45, '8') + "u~", true, {0x297E}},
-    {"incomplete CSI after the delay", "\x1b[1;5", true, {KC_ESC, 0x1A5B, 0x0231, 0x273B, 0x0635}},
+    {"a sequence cut off is no key after the delay", "\x1b[1;5", true, {}},
     // Kitty forms that stand for no key here: dropped whole
     {"kitty key release", "\x1b[27;1:3u", true, {}},
-    {"kitty Alt-x", "\x1b[120;3u", true, {}},
+    {"kitty Super-x", "\x1b[120;9u", true, {}},
     {"kitty Ctrl-digit", "\x1b[49;5u", true, {}},
     {"kitty control number", "\x1b[3u", true, {}},
     {"kitty number too long", "\x1b[12345678u", true, {}},
     {"kitty flags reply", "a\x1b[?1ub", true, {0x1E61, 0x3062}},
-    {"kitty euro sign", "\x1b[8364u", true, {}},
+    {"kitty euro sign is refused", "\x1b[8364u", true, {REFUSED_MARK}},
     // Typed Unicode characters
     {"e acute in UTF-8", "\xc3\xa9", true, {0x0082}},
     {"one half in UTF-8", "\xc2\xbd", true, {0x00AB}},
     {"box corner in UTF-8", "\xe2\x95\x94", true, {0x00C9}},
     // The glyphs of control bytes would act as the control keys of the same low byte
-    {"smiling face in UTF-8", "\xe2\x98\xba", true, {}},
-    {"note, the glyph of CR, is no Enter", "\xe2\x99\xaa", true, {}},
+    {"smiling face in UTF-8", "\xe2\x98\xba", true, {REFUSED_MARK}},
+    {"note, the glyph of CR, is no Enter", "\xe2\x99\xaa", true, {REFUSED_MARK}},
     {"left arrow, the glyph of Esc, is no Esc",
      "\xe2\x86\x90"
      "a",
      true,
-     {0x1E61}},
-    {"pilcrow in Latin-1, the glyph of 0x14", "\xb6", false, {}},
+     {REFUSED_MARK, 0x1E61}},
+    {"pilcrow in Latin-1, the glyph of 0x14", "\xb6", false, {REFUSED_MARK}},
     {"house, the glyph of 0x7F, is a character", "\xe2\x8c\x82", true, {0x007F}},
-    {"euro sign has no byte",
+    {"euro sign has no byte: refused",
      "\xe2\x82\xac"
      "a",
      true,
-     {0x1E61}},
+     {REFUSED_MARK, 0x1E61}},
+    {"S cedilla and dotless i are refused, not dropped",
+     "\xc5\x9e"
+     "ah\xc4\xb1n",
+     true,
+     {REFUSED_MARK, 0x1E61, 0x2368, REFUSED_MARK, 0x316E}},
     {"stray continuation byte",
      "\x80"
      "a",
@@ -212,7 +353,7 @@ const StreamRow stream_rows[] = {
     {"overlong slash", "\xc0\xaf", true, {}},
     {"surrogate", "\xed\xa0\x80", true, {}},
     {"cut UTF-8 after the delay", "\xe2\x95", true, {}},
-    {"NUL byte", std::string(1, '\0') + "a", true, {0x1E61}},
+    {"NUL byte is Ctrl-2", std::string(1, '\0') + "a", true, {KC_CTRL_2, 0x1E61}},
     {"e acute in Latin-1", "\xe9", false, {0x0082}},
     {"Latin-1 control has no byte",
      "\x85"
@@ -232,11 +373,154 @@ TEST(KeyDecoder, StreamsDecodeToKeysAndNothingElse)
         KeyCode key = 0;
         KeyDecoder::Status st;
         // The delay has passed: every call must give a key or end; nothing stays pending.
-        while ((st = d.take(&key, true)) == KeyDecoder::KEY && keys.size() < 64)
-            keys.push_back(key);
+        while ((st = d.take(&key, true)) != KeyDecoder::EMPTY && st != KeyDecoder::PENDING &&
+               keys.size() < 64)
+            keys.push_back(st == KeyDecoder::REFUSED ? REFUSED_MARK : key);
         EXPECT_EQ(st, KeyDecoder::EMPTY);
         EXPECT_EQ(keys, row.keys);
         EXPECT_EQ(d.buffered(), 0u);
+    }
+}
+
+// What decoding gave: a key, a refused character, or a paste with its text.
+struct Event {
+    KeyCode key; // REFUSED_MARK for a refusal
+    std::string paste = {};
+    int refused = 0; // of the paste
+    bool operator==(const Event &) const = default;
+};
+std::ostream &operator<<(std::ostream &out, const Event &e)
+{
+    return out << std::hex << e.key << std::dec << " \"" << e.paste << "\"/" << e.refused;
+}
+
+// Everything the reads give, the delay passing after the last.
+std::vector<Event> events_of(KeyDecoder d, const std::vector<std::string> &reads)
+{
+    std::vector<Event> events;
+    auto drain = [&](bool timed_out) {
+        KeyCode key = 0;
+        for (KeyDecoder::Status st;
+             (st = d.take(&key, timed_out)) == KeyDecoder::KEY || st == KeyDecoder::REFUSED;) {
+            if (st == KeyDecoder::REFUSED)
+                events.push_back({REFUSED_MARK});
+            else if (key == KC_PASTE)
+                events.push_back({key, d.paste(), d.paste_refused()});
+            else
+                events.push_back({key});
+        }
+    };
+    for (const std::string &read : reads) {
+        d.feed(read.data(), read.size());
+        drain(false);
+    }
+    drain(true);
+    EXPECT_EQ(d.buffered(), 0u);
+    return events;
+}
+
+// A paste is one key whatever it holds; the keys around it stay keys. Split at every byte into
+// two reads, it decodes the same.
+TEST(KeyDecoder, BracketedPastesAreOneKeyWithTheirText)
+{
+    const std::string S = "\x1b[200~", E = "\x1b[201~";
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool utf8;
+        std::vector<Event> events;
+    } rows[] = {
+        {"two lines and an Enter after them",
+         S + "Hans\r\nMueller" + E + "\r",
+         true,
+         {{KC_PASTE, "Hans\r\nMueller"}, {KC_ENTER}}},
+        {"key sequences inside are text",
+         S + "\x1b[A\x1b\r\x03" + E,
+         true,
+         {{KC_PASTE, "\x1b[A\x1b\r\x03"}}},
+        {"keys before and after",
+         "x" + S + "y" + E + "z",
+         true,
+         {{0x2D78}, {KC_PASTE, "y"}, {0x2C7A}}},
+        {"UTF-8 to code page 437, characters it lacks counted",
+         S + "\u015Eahin \u00E9\u266A" + E,
+         true,
+         {{KC_PASTE, "ahin \x82", 2}}},
+        {"NUL, DEL and broken UTF-8 dropped",
+         S + "a" + std::string(1, '\0') + "b\177\200c" + E,
+         true,
+         {{KC_PASTE, "abc"}}},
+        {"Latin-1", S + "\xe9" + E, false, {{KC_PASTE, "\x82"}}},
+        {"a second start marker inside is text",
+         S + "a" + S + "b" + E,
+         true,
+         {{KC_PASTE, "a" + S + "b"}}},
+        {"without its end it ends with what came when the delay passes",
+         S + "abc\x1b[20",
+         true,
+         {{KC_PASTE, "abc"}}},
+        {"empty", S + E, true, {{KC_PASTE, ""}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        KeyDecoder d = xterm_decoder();
+        d.set_utf8(row.utf8);
+        EXPECT_EQ(events_of(d, {row.bytes}), row.events);
+        for (size_t split = 1; split < row.bytes.size(); ++split)
+            ASSERT_EQ(events_of(d, {row.bytes.substr(0, split), row.bytes.substr(split)}),
+                      row.events)
+                << "split after byte " << split;
+    }
+
+    KeyDecoder d = xterm_decoder();
+    std::vector<Event> long_paste = events_of(d, {S + std::string(5000, 'a') + E + "\r"});
+    ASSERT_EQ(long_paste.size(), 2u);
+    EXPECT_EQ(long_paste[0].paste, std::string(KeyDecoder::paste_max, 'a')) << "cut at its bound";
+    EXPECT_EQ(long_paste[1].key, KC_ENTER);
+
+    d.set_paste_markers("\x1bP[", "\x1bP]");
+    std::vector<Event> own_markers = {{KC_PASTE, "ab"}};
+    EXPECT_EQ(events_of(d, {"\x1bP", "[ab\x1bP]"}), own_markers) << "a terminal's own markers";
+}
+
+// The keys of typed characters, one event each.
+std::vector<Event> typed(const std::string &text)
+{
+    std::vector<Event> events;
+    for (char c : text)
+        events.push_back({key_for_char(static_cast<uint8_t>(c))});
+    return events;
+}
+
+// Without bracketed paste, a read that no person can have typed (text alone, long, with a line
+// break or tab) is a paste; keys typed ahead stay keys, Enter after a fast typist's text too.
+TEST(KeyDecoder, WithoutBracketedPasteAReadNoPersonTypedIsAPaste)
+{
+    const struct {
+        const char *name;
+        std::vector<std::string> reads;
+        std::vector<Event> events;
+    } rows[] = {
+        {"two lines in one read",
+         {"Hans Mueller\nsecond line"},
+         {{KC_PASTE, "Hans Mueller\nsecond line"}}},
+        {"fields with tabs", {"Hans\tMueller\t12.05.61"}, {{KC_PASTE, "Hans\tMueller\t12.05.61"}}},
+        {"each read of a long paste",
+         {"first line\nsecond", " line\nthird line"},
+         {{KC_PASTE, "first line\nsecond"}, {KC_PASTE, " line\nthird line"}}},
+        {"a fast typist's name and Enter", {"Hans Mueller\r"}, typed("Hans Mueller\r")},
+        {"arrows and Enter typed ahead",
+         {"\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\r"},
+         {{KC_DOWN}, {KC_DOWN}, {KC_DOWN}, {KC_DOWN}, {KC_DOWN}, {KC_ENTER}}},
+        {"a control key among the text",
+         {"abcdefgh\x03ijklmnop\r"},
+         typed("abcdefgh\x03ijklmnop\r")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        KeyDecoder d = xterm_decoder();
+        d.set_burst_paste(true);
+        EXPECT_EQ(events_of(d, row.reads), row.events);
     }
 }
 
@@ -357,6 +641,17 @@ class Emulator
     Emulator &operator=(const Emulator &) = delete;
 
     void feed(const std::string &bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+    void resize(int cols, int rows) { vterm_set_size(vt_, rows, cols); }
+    // A row's characters from a column on, as UTF-8 would show them (ASCII here).
+    std::string text(int row, int col = 1, int count = 200) const
+    {
+        std::string out;
+        int cols = 0, rows = 0;
+        vterm_get_size(vt_, &rows, &cols);
+        for (int c = col; c < col + count && c <= cols; ++c)
+            out += static_cast<char>(glyph(c, row) < 0x80 ? glyph(c, row) : '?');
+        return out;
+    }
     VTermScreenCell cell(int col, int row) const
     {
         VTermScreenCell c{};
@@ -527,19 +822,63 @@ TEST(TermWriter, SecondPresentationWritesOnlyTheChangedCells)
     EXPECT_EQ(second.find("\x1b[3;7H"), std::string::npos);
 }
 
-TEST(TermWriter, TerminalSmallerThanTheGridShowsWhatFits)
+// Smaller than the screen, the terminal shows a notice of both sizes and no cut screen; back at
+// the screen's size it shows the screen exactly; larger, the rest is the screen's blank (0x07
+// in colours of its own), not the terminal's default.
+TEST(TermWriter, WindowSmallerShowsANoticeLargerTheScreensBlank)
 {
     TermCaps caps = xterm_caps();
     Grid grid(20, 6);
     grid_rows[2].fill(grid);
     TermWriter writer(caps);
     writer.set_size(20, 6);
-    writer.set_visible(12, 4);
-    Emulator emu(12, 4, true);
+    Emulator emu(20, 6, true);
     emu.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
-    expect_screen_equals(emu, grid, 12, 4, false);
+
+    const struct {
+        int cols, rows;
+        std::vector<std::string> lines; // the notice's rows from the top, blank rows included
+    } small[] = {
+        {12, 4, {"", "", "Needs 20 x 6", ""}},
+        {19, 6, {"", "", "   Window 19 x 6", "   Needs 20 x 6", "", ""}},
+        {40, 3, {"         This window is 40 x 3.", "        The screen needs 20 x 6.", ""}},
+        {4, 1, {"20x6"}},
+    };
+    for (const auto &row : small) {
+        SCOPED_TRACE(testing::Message() << row.cols << " x " << row.rows);
+        writer.set_visible(row.cols, row.rows);
+        EXPECT_TRUE(writer.too_small());
+        emu.resize(row.cols, row.rows);
+        emu.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
+        for (int r = 1; r <= row.rows; ++r) {
+            std::string shown = emu.text(r);
+            shown.erase(shown.find_last_not_of(' ') + 1);
+            EXPECT_EQ(shown, row.lines[static_cast<size_t>(r - 1)]) << "row " << r;
+        }
+        EXPECT_FALSE(emu.cursor_visible);
+        EXPECT_EQ(writer.present(grid.cells.data(), 3, 2, 12, 13), "") << "nothing new to show";
+    }
+
+    writer.set_visible(20, 6);
+    EXPECT_FALSE(writer.too_small());
+    emu.resize(20, 6);
+    emu.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
+    expect_screen_equals(emu, grid, 20, 6, false);
+    EXPECT_TRUE(emu.cursor_visible);
     EXPECT_EQ(emu.cursor().row, 1);
     EXPECT_EQ(emu.cursor().col, 2);
+
+    writer.set_visible(24, 8);
+    Emulator large(24, 8, true);
+    large.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
+    expect_screen_equals(large, grid, 20, 6, false);
+    for (int row = 1; row <= 8; ++row)
+        for (int col = row <= 6 ? 21 : 1; col <= 24; ++col) {
+            SCOPED_TRACE(testing::Message() << "cell " << col << "," << row);
+            EXPECT_EQ(large.glyph(col, row), ' ');
+            EXPECT_EQ(colour_index(large.cell(col, row).fg), 7);
+            EXPECT_EQ(colour_index(large.cell(col, row).bg), 0);
+        }
 }
 
 TEST(TermWriter, CursorTypesBecomeVisibleShapes)
@@ -568,12 +907,127 @@ TEST(TermWriter, CursorTypesBecomeVisibleShapes)
         EXPECT_EQ(emu.cursor_visible, row.visible);
         if (row.visible) {
             EXPECT_EQ(emu.cursor_shape, row.shape);
-            EXPECT_EQ(emu.cursor().row, 1);
-            EXPECT_EQ(emu.cursor().col, 3);
         }
+        // Hidden too, for the tools that follow the cursor.
+        EXPECT_EQ(emu.cursor().row, 1);
+        EXPECT_EQ(emu.cursor().col, 3);
     }
     emu.feed(term_restore_sequence(caps));
     EXPECT_TRUE(emu.cursor_visible);
+
+    // A terminal that cannot hide the cursor (no civis) keeps it in the bottom-right corner.
+    caps.civis.clear();
+    TermWriter parking(caps);
+    parking.set_size(10, 3);
+    Emulator parked(10, 3, true);
+    parked.feed(parking.present(grid.cells.data(), 4, 2, 0x20, 13));
+    EXPECT_EQ(parked.cursor().row, 2);
+    EXPECT_EQ(parked.cursor().col, 9);
+}
+
+// A terminal without colours (xterm-mono, vt220: reverse, bold, underline; some with dim too)
+// shows every highlight of the program's widgets other than what is around it.
+TEST(TermWriter, WithoutColoursEveryHighlightDiffersFromItsNeighbours)
+{
+    // The program's colours (app/app.cpp, app/help.cpp, the status form), by widget.
+    const struct {
+        const char *name;
+        std::vector<uint8_t> attrs; // each must look different from the others
+    } groups[] = {
+        {"bar: title, highlighted title", {0x1E, 0x4E}},
+        {"pull-down: item, highlighted item, disabled item", {0x5F, 0x1F, 0x57}},
+        {"pull-down: title, frame, item", {0x3E, 0x31, 0x5F}},
+        {"help box over the bar and an item", {0x71, 0x1F, 0x5F}},
+        {"status form: field, label", {0x1E, 0x1F}},
+        {"plain and reverse", {0x07, 0x70}},
+    };
+    TermCaps mono = xterm_caps();
+    mono.colors = 0;
+    mono.setaf.clear();
+    mono.setab.clear();
+    mono.rev = "\x1b[7m";
+    mono.smul = "\x1b[4m";
+    mono.dim = "\x1b[2m";
+    TermCaps no_dim = mono;
+    no_dim.dim.clear();
+    for (const TermCaps &caps : {mono, no_dim})
+        for (const auto &group : groups) {
+            SCOPED_TRACE(std::string(group.name) + (caps.dim.empty() ? ", no dim" : ""));
+            int n = static_cast<int>(group.attrs.size());
+            Grid grid(n, 1);
+            for (int i = 0; i < n; ++i)
+                grid.at(i + 1, 1) = {'X', group.attrs[static_cast<size_t>(i)]};
+            TermWriter writer(caps);
+            writer.set_size(n, 1);
+            Emulator emu(n, 1, true);
+            std::string bytes = writer.present(grid.cells.data(), 1, 1, 0x20, 0);
+            EXPECT_EQ(bytes.find("\x1b[3"), std::string::npos) << "no colour without colours";
+            emu.feed(bytes);
+            auto looks = [&](int col) {
+                VTermScreenCellAttrs a = emu.cell(col, 1).attrs;
+                return std::to_string(a.reverse) + std::to_string(a.bold) +
+                       std::to_string(a.underline);
+            };
+            for (int i = 1; i <= n; ++i)
+                for (int j = i + 1; j <= n; ++j)
+                    EXPECT_NE(looks(i), looks(j)) << "cells " << i << " and " << j;
+        }
+    EXPECT_EQ(term_video_of(0x07), 0u) << "the normal colour stays plain";
+    EXPECT_EQ(term_video_of(0x70), unsigned{TERM_VIDEO_REVERSE});
+}
+
+// The padding of old terminals ($<5> in vt100's strings) never reaches the terminal.
+TEST(TermCaps, DelayMarkersNeverReachTheTerminal)
+{
+    const struct {
+        const char *cap, *sent;
+    } rows[] = {
+        {"\x1b[7m$<2>", "\x1b[7m"},
+        {"$<5*>x", "x"},
+        {"a$<1.5/>b", "ab"},
+        {"$<10*/>$<3>", ""},
+        {"$<x>", "$<x>"},
+        {"$<>", "$<>"},
+        {"$<5", "$<5"},
+        {"50$", "50$"},
+        {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.cap);
+        EXPECT_EQ(term_caps_without_delays(row.cap), row.sent);
+    }
+
+    // Whole runs of the writer on the entries that have padding: set-up, every cell byte in
+    // every attribute, cursor moves and shapes, the notice, the restore.
+    const char *saved = std::getenv("TERM");
+    std::string saved_term = saved != nullptr ? saved : "";
+    int fd = open("/dev/null", O_RDWR);
+    for (const char *term : {"vt100", "vt102", "vt220", "xterm-mono"}) {
+        SCOPED_TRACE(term);
+        setenv("TERM", term, 1);
+        TermCaps caps;
+        if (!term_caps_load(fd, &caps))
+            continue; // the entry is not installed
+        Grid grid(32, 16);
+        for (int i = 0; i < 512; ++i)
+            grid.at(i % 32 + 1, i / 32 + 1) = {static_cast<uint8_t>(i),
+                                               static_cast<uint8_t>(i / 4)};
+        TermWriter writer(caps);
+        writer.set_size(32, 16);
+        std::string out = term_setup_sequence(caps);
+        out += writer.present(grid.cells.data(), 1, 1, 0x20, 0);
+        out += writer.present(grid.cells.data(), 5, 9, 12, 13);
+        out += writer.present(grid.cells.data(), 6, 9, 10, 13);
+        writer.set_visible(20, 10);
+        out += writer.present(grid.cells.data(), 6, 9, 10, 13);
+        out += term_restore_sequence(caps);
+        EXPECT_EQ(out.find("$<"), std::string::npos) << out;
+    }
+    close(fd);
+    if (saved != nullptr)
+        setenv("TERM", saved_term.c_str(), 1);
+    else
+        unsetenv("TERM");
 }
 
 TEST(TermWriter, WithoutUtf8BoxesUseTheLineDrawingSet)

@@ -446,9 +446,9 @@ int cmd_preview(const std::vector<std::string> &args)
     }
     if (svg)
         return preview_svg(path, &form, output);
-    if (terminal_start() != TERMINAL_OK) {
+    if (int started = terminal_start(); started != TERMINAL_OK) {
         form_free(&form);
-        say(stderr, "formtool: preview needs a terminal (and a known TERM)");
+        say(stderr, std::string("formtool: preview: ") + terminal_start_problem(started));
         return EXIT_INPUT;
     }
     TextInfo info{};

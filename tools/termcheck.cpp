@@ -64,11 +64,7 @@ int main()
 {
     int rc = terminal_start();
     if (rc != TERMINAL_OK) {
-        std::fputs(
-            rc == TERMINAL_NO_TTY
-                ? "termcheck: no terminal: standard input is none and /dev/tty cannot be opened\n"
-                : "termcheck: the terminal type (TERM) is unknown or cannot place the cursor\n",
-            stderr);
+        std::fprintf(stderr, "termcheck: %s\n", terminal_start_problem(rc));
         return TERMINAL_EXIT_LOST;
     }
     set_cursor_shape(CS_HIDDEN);

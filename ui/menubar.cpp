@@ -158,11 +158,19 @@ void begin(Run &run, bool first_run)
     run.state = reopen != nullptr && reopen->col != 0 ? State::Menu : State::Bar;
 }
 
+// The hidden cursor on the first character of the highlighted title, where tools that follow it
+// read the selection.
+void rest_cursor_on_title(const Run &run)
+{
+    console_goto(run.layout.start[run.current - 1], 1);
+}
+
 // The bar with no pull-down open: one key.
 void bar_key(Run &run)
 {
     draw_title(run.bar, run.layout, run.current, run.bar->select_attr);
     set_cursor_shape(CS_HIDDEN);
+    rest_cursor_on_title(run);
     KeyCode key = key_read();
     uint8_t ch = key_char(key);
     if (ch == KC_CHAR_ENTER) {
@@ -212,6 +220,7 @@ void menu_run(Run &run)
 void no_menu_key(Run &run)
 {
     set_cursor_shape(CS_HIDDEN);
+    rest_cursor_on_title(run);
     KeyCode key = key_read();
     uint8_t ch = key_char(key);
     if (key_is(key, KC_LEFT) || key_is(key, KC_RIGHT)) {
@@ -289,6 +298,7 @@ int menubar_run(MenuBar *bar, int16_t *title, int16_t *item)
         if (PullDown *pd = menu_of(bar, i))
             pd->options = run.own_options[i - 1];
     console_set_attr(info.attribute);
+    console_goto(info.cursor_x, info.cursor_y);
     set_cursor_shape(CS_NORMAL);
     return 0;
 }

@@ -167,6 +167,8 @@ int msgbox_show(int16_t col, int16_t row)
         console_set_attr(b.input_attr);
         line_edit(b.input);
     } else {
+        // The hidden cursor on the text, for tools that follow it.
+        console_goto(2, 1);
         // Keys typed before the box was on the screen must not close it.
         while (key_waiting())
             key_read();

@@ -68,13 +68,23 @@ void screen_size(int *columns, int *rows)
 
 // The title set into the top line: tee and blank, the title, blank and tee, centred. A title that
 // no longer fits (changed after pulldown_init) is cut so that the corners stay.
-void draw_title(const PullDown *pd, int col, int row)
+// The title's length as shown (0 for none) and where it starts, counted from the frame's column.
+int title_length(const PullDown *pd, int *t)
 {
     int room = pd->width - 6;
-    if (pd->title == nullptr || pd->title[0] == 0 || room < 1)
+    int len = pd->title == nullptr || room < 1
+                  ? 0
+                  : static_cast<int>(strnlen(pd->title, static_cast<size_t>(room)));
+    *t = (pd->width - len) / 2;
+    return len;
+}
+
+void draw_title(const PullDown *pd, int col, int row)
+{
+    int t = 0;
+    int len = title_length(pd, &t);
+    if (len == 0)
         return;
-    int len = static_cast<int>(strnlen(pd->title, static_cast<size_t>(room)));
-    int t = (pd->width - len) / 2;
     char tee[3] = {static_cast<char>(frame_char(pd->frame_style, FRAME_TEE_LEFT)), ' ', 0};
     console_set_attr(pd->frame_attr);
     put_text_at(col + t - 2, row, tee);
@@ -86,6 +96,19 @@ void draw_title(const PullDown *pd, int col, int row)
     text[len] = 0;
     console_set_attr(pd->title_attr);
     put_text_at(col + t, row, text);
+}
+
+// Puts the cursor on the first character of the highlighted item (on the title when no item is
+// enabled), where tools that follow the hidden cursor read the selection.
+void rest_cursor_on_highlight(const PullDown *pd)
+{
+    int t = 0;
+    if (any_enabled(pd))
+        console_goto(pd->col + 2, pd->row + pd->current);
+    else if (title_length(pd, &t) > 0)
+        console_goto(pd->col + t, pd->row);
+    else
+        console_goto(pd->col, pd->row);
 }
 
 } // namespace
@@ -276,6 +299,7 @@ int pulldown_run(PullDown *pd)
     set_cursor_shape(CS_HIDDEN);
     int result;
     for (;;) {
+        rest_cursor_on_highlight(pd);
         int code = pulldown_read_key(pd);
         // Checked on every key: a help callback may have changed the enable bits meanwhile.
         bool selectable = any_enabled(pd);
@@ -300,6 +324,7 @@ int pulldown_run(PullDown *pd)
         }
     }
     console_set_attr(info.attribute);
+    console_goto(info.cursor_x, info.cursor_y);
     set_cursor_shape(CS_NORMAL);
     return result;
 }

@@ -19,7 +19,7 @@ std::string cap_string(const char *name)
     const char *s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<const char *>(-1))
         return {};
-    return s;
+    return term_caps_without_delays(s);
 }
 
 // The terminfo names of the key strings and the keys they stand for.
@@ -33,7 +33,7 @@ constexpr KeyCap key_caps[] = {
     {"kf9", KC_F9},     {"kf10", KC_F10},    {"kcuu1", KC_UP},   {"kcud1", KC_DOWN},
     {"kcub1", KC_LEFT}, {"kcuf1", KC_RIGHT}, {"khome", KC_HOME}, {"kend", KC_END},
     {"kpp", KC_PGUP},   {"knp", KC_PGDN},    {"kich1", KC_INS},  {"kdch1", KC_DEL},
-    {"kent", KC_ENTER},
+    {"kent", KC_ENTER}, {"kf11", KC_F11},    {"kf12", KC_F12},   {"kcbt", KC_SHIFT_TAB},
 };
 
 // The capabilities of the entry set up last.
@@ -44,6 +44,10 @@ TermCaps caps_of_entry()
     caps.clear = cap_string("clear");
     caps.sgr0 = cap_string("sgr0");
     caps.bold = cap_string("bold");
+    caps.rev = cap_string("rev");
+    caps.smso = cap_string("smso");
+    caps.smul = cap_string("smul");
+    caps.dim = cap_string("dim");
     caps.setaf = cap_string("setaf");
     caps.setab = cap_string("setab");
     caps.colors = std::max(tigetnum("colors"), 0);
@@ -61,6 +65,10 @@ TermCaps caps_of_entry()
     caps.enacs = cap_string("enacs");
     caps.acsc = cap_string("acsc");
     caps.bel = cap_string("bel");
+    caps.be = cap_string("BE");
+    caps.bd = cap_string("BD");
+    caps.ps = cap_string("PS");
+    caps.pe = cap_string("PE");
     caps.auto_margins = tigetflag("am") > 0;
     caps.newline_glitch = tigetflag("xenl") > 0;
     caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -75,6 +83,26 @@ TermCaps caps_of_entry()
 }
 
 } // namespace
+
+std::string term_caps_without_delays(std::string_view cap)
+{
+    std::string out;
+    size_t at = 0;
+    for (size_t marker; (marker = cap.find("$<", at)) != std::string_view::npos;) {
+        size_t i = marker + 2;
+        bool digits = false;
+        for (; i < cap.size() && ((cap[i] >= '0' && cap[i] <= '9') || cap[i] == '.'); ++i)
+            digits = digits || cap[i] != '.';
+        while (i < cap.size() && (cap[i] == '*' || cap[i] == '/'))
+            ++i;
+        bool delay = digits && i < cap.size() && cap[i] == '>';
+        size_t end = delay ? i + 1 : marker + 2;
+        out.append(cap.substr(at, delay ? marker - at : end - at));
+        at = end;
+    }
+    out.append(cap.substr(at));
+    return out;
+}
 
 bool term_caps_load(int fd, TermCaps *caps)
 {

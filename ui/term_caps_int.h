@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct TermCaps {
     std::string clear;           // clear the screen
     std::string sgr0;            // all attributes off (may also leave the line-drawing set)
     std::string bold;            // bold, for bright foregrounds on terminals of 8 colours
+    std::string rev, smso;       // reverse video, standout (its stand-in where rev is missing)
+    std::string smul, dim;       // underline, half-bright: with rev and bold, the video
+                                 // attributes that stand for colours below 8 colours
     std::string setaf, setab;    // ANSI foreground and background colour
     int colors = 0;              // number of colours; below 8 no colours are used
     std::string civis, cnorm;    // cursor invisible, cursor normal (visible)
@@ -27,6 +31,8 @@ struct TermCaps {
     std::string enacs;           // enable the line-drawing set (sent once at start)
     std::string acsc;            // pairs: VT100 line-drawing letter, the terminal's byte for it
     std::string bel;             // the bell
+    std::string be, bd;          // bracketed paste on and off (extended BE, BD)
+    std::string ps, pe;          // the markers around a paste it sends (PS, PE)
     bool auto_margins = false;   // am: writing the last column wraps
     bool newline_glitch = false; // xenl: the wrap waits for the next character
     bool utf8 = true;            // the locale's character set is UTF-8
@@ -37,9 +43,15 @@ struct TermCaps {
 };
 
 // Reads the capabilities of the terminal that TERM names from its terminfo entry, with fd as the
-// terminal, and whether the locale's character set is UTF-8. The entry is not kept. False, with
-// *caps unchanged, when TERM is unset or names no entry.
+// terminal, and whether the locale's character set is UTF-8. Every string comes without its
+// delay markers. The entry is not kept. False, with *caps unchanged, when TERM is unset or names
+// no entry.
 bool term_caps_load(int fd, TermCaps *caps);
+
+// A capability string without its delay markers ($<5>, $<2*>, $<1.5/>): padding for terminals
+// that needed time after a command, which no pseudo-terminal does; sent, they show as text.
+// Anything else that starts with "$<" stays.
+std::string term_caps_without_delays(std::string_view cap);
 
 // A parameterised capability with its parameters filled in; empty for an empty capability.
 std::string term_caps_expand(const std::string &cap, int a = 0, int b = 0);

@@ -63,6 +63,18 @@ constexpr AcsGlyphs acs_glyphs[] = {
 // PC colour number (blue = 1, red = 4) to ANSI (red = 1, blue = 4): bits 0 and 2 swapped.
 constexpr int ansi_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The video attributes and the capabilities that turn them on.
+struct VideoCap {
+    unsigned bit;
+    std::string TermCaps::*on;
+};
+constexpr VideoCap video_caps[] = {
+    {TERM_VIDEO_REVERSE, &TermCaps::rev},
+    {TERM_VIDEO_BOLD, &TermCaps::bold},
+    {TERM_VIDEO_UNDERLINE, &TermCaps::smul},
+    {TERM_VIDEO_DIM, &TermCaps::dim},
+};
+
 // DECSCUSR styles: blinking block for the insert cursor, blinking underline for the normal one.
 constexpr int decscusr_insert = 1, decscusr_normal = 3;
 
@@ -93,7 +105,7 @@ char term_acs_letter(uint8_t ch)
 
 std::string term_setup_sequence(const TermCaps &caps)
 {
-    return caps.smcup + caps.smkx + (caps.utf8 ? std::string() : caps.enacs);
+    return caps.smcup + caps.smkx + (caps.utf8 ? std::string() : caps.enacs) + caps.be;
 }
 
 std::string term_restore_sequence(const TermCaps &caps)
@@ -104,13 +116,19 @@ std::string term_restore_sequence(const TermCaps &caps)
     out += caps.cnorm;
     if (caps.linux_console)
         out += "\x1b[?0c";
-    return out + caps.rmkx + caps.rmcup;
+    return out + caps.bd + caps.rmkx + caps.rmcup;
 }
 
 // ---- Writer -------------------------------------------------------------------------------
 
 TermWriter::TermWriter(const TermCaps &caps) : caps_(caps)
 {
+    colours_ = caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty();
+    if (caps_.rev.empty())
+        caps_.rev = caps_.smso;
+    for (const VideoCap &v : video_caps)
+        if (!(caps_.*v.on).empty())
+            video_caps_ |= v.bit;
     for (int i = 0; i < 16; ++i)
         setaf_[i] = term_caps_expand(caps_.setaf, i);
     for (int i = 0; i < 8; ++i)
@@ -150,7 +168,8 @@ void TermWriter::invalidate()
 {
     full_ = true;
     col_ = row_ = 0;
-    fg_ = bg_ = bold_ = attr_ = cursor_style_ = -1;
+    fg_ = bg_ = attr_ = cursor_style_ = -1;
+    video_ = 0;
 }
 
 void TermWriter::move_to(int col, int row)
@@ -175,35 +194,52 @@ void TermWriter::leave_acs()
     acs_ = false;
 }
 
+unsigned term_video_of(uint8_t attr)
+{
+    int fg = attr & 15, bg = (attr >> 4) & 7;
+    unsigned video = 0;
+    if (bg > 1)
+        video |= TERM_VIDEO_REVERSE;
+    if (fg == 8 || (fg == 7 && bg > 1))
+        video |= TERM_VIDEO_DIM;
+    else if ((fg & 8) != 0)
+        video |= TERM_VIDEO_BOLD;
+    if ((fg & 7) == 6)
+        video |= TERM_VIDEO_UNDERLINE;
+    return video;
+}
+
+// The video attributes a cell's attribute needs here: bold for a bright foreground where there
+// are only 8 colours, all of them (as far as the terminal has them) where there are no colours.
+unsigned TermWriter::video_for(uint8_t attr) const
+{
+    if (colours_)
+        return (attr & 8) != 0 && caps_.colors < 16 ? TERM_VIDEO_BOLD & video_caps_ : 0;
+    return term_video_of(attr) & video_caps_;
+}
+
 void TermWriter::set_attr(uint8_t attr)
 {
     if (attr == attr_)
         return;
     int fg = attr & 15;
-    bool colours = caps_.colors >= 8 && !caps_.setaf.empty() && !caps_.setab.empty();
-    int want_fg = -1, want_bg = -1, want_bold = 0;
-    if (colours) {
-        want_fg = ansi_colour[fg & 7];
+    int want_fg = -1, want_bg = -1;
+    if (colours_) {
+        want_fg = ansi_colour[fg & 7] + ((fg & 8) != 0 && caps_.colors >= 16 ? 8 : 0);
         want_bg = ansi_colour[(attr >> 4) & 7];
-        if ((fg & 8) != 0 && caps_.colors >= 16)
-            want_fg += 8;
-        else if ((fg & 8) != 0)
-            want_bold = 1;
-    } else {
-        want_bold = (fg & 8) != 0 ? 1 : 0;
     }
-    if (caps_.bold.empty())
-        want_bold = 0;
-    if (attr_ < 0 || (bold_ == 1 && want_bold == 0)) {
+    unsigned want_video = video_for(attr);
+    // Video attributes go off only all together, with sgr0 (which may leave the line-drawing set).
+    if (attr_ < 0 || (video_ & ~want_video) != 0) {
         leave_acs();
         out_ += caps_.sgr0;
         fg_ = bg_ = -1;
-        bold_ = 0;
+        video_ = 0;
     }
-    if (want_bold == 1 && bold_ != 1) {
-        out_ += caps_.bold;
-        bold_ = 1;
-    }
+    for (const VideoCap &v : video_caps)
+        if ((want_video & v.bit) != 0 && (video_ & v.bit) == 0)
+            out_ += caps_.*v.on;
+    video_ = want_video;
     if (want_fg >= 0 && want_fg != fg_) {
         out_ += setaf_[want_fg];
         fg_ = want_fg;
@@ -232,10 +268,20 @@ void TermWriter::put_glyph(uint8_t ch)
     out_ += term_ascii_substitute(ch);
 }
 
+// The cursor at its place even while it is hidden, so that tools that follow it (screen readers,
+// braille displays) read what it rests on; where the terminal cannot hide it, it waits in the
+// bottom-right corner instead, where it covers least.
 void TermWriter::put_cursor(int col, int row, int start, int end)
 {
     int style = (start & 0x20) != 0 ? 0 : end - start >= 2 ? 2 : 1;
-    if (style != 0 && col >= 1 && row >= 1 && col <= vis_columns_ && row <= vis_rows_)
+    if (style == 0 && caps_.civis.empty()) {
+        col = vis_columns_;
+        row = vis_rows_;
+    }
+    if (col >= 1 && row >= 1 && col <= std::min(columns_, vis_columns_) &&
+        row <= std::min(rows_, vis_rows_))
+        move_to(col, row);
+    else if (style == 0 && caps_.civis.empty() && col >= 1 && row >= 1)
         move_to(col, row);
     if (style == cursor_style_)
         return;
@@ -252,10 +298,79 @@ void TermWriter::put_cursor(int col, int row, int start, int end)
     cursor_style_ = style;
 }
 
+bool TermWriter::too_small() const
+{
+    return vis_columns_ < columns_ || vis_rows_ < rows_;
+}
+
+// In place of a cut screen: the window's size and the size needed, centred, each line in the
+// longest form that fits, with the cursor hidden (or in the corner).
+void TermWriter::put_notice()
+{
+    leave_acs();
+    out_ += caps_.sgr0 + caps_.clear;
+    attr_ = -1;
+    col_ = row_ = 0;
+    char forms[2][3][48];
+    std::snprintf(forms[0][0], sizeof forms[0][0], "This window is %d x %d.", vis_columns_,
+                  vis_rows_);
+    std::snprintf(forms[0][1], sizeof forms[0][1], "Window %d x %d", vis_columns_, vis_rows_);
+    forms[0][2][0] = 0;
+    std::snprintf(forms[1][0], sizeof forms[1][0], "The screen needs %d x %d.", columns_, rows_);
+    std::snprintf(forms[1][1], sizeof forms[1][1], "Needs %d x %d", columns_, rows_);
+    std::snprintf(forms[1][2], sizeof forms[1][2], "%dx%d", columns_, rows_);
+    // Writing the last column of the last row would scroll some terminals.
+    bool corner_scrolls = caps_.auto_margins && !caps_.newline_glitch;
+    int first = vis_rows_ >= 2 ? 0 : 1; // one row: the size needed alone
+    int top = (vis_rows_ - (2 - first)) / 2 + 1;
+    for (int i = first; i < 2; ++i) {
+        int row = top + i - first;
+        int room = vis_columns_ - (row == vis_rows_ && corner_scrolls ? 1 : 0);
+        const char *line = forms[i][2];
+        for (int f = 2; f >= 0; --f)
+            if (static_cast<int>(std::strlen(forms[i][f])) <= room)
+                line = forms[i][f];
+        int length = std::min(static_cast<int>(std::strlen(line)), room);
+        if (length <= 0)
+            continue;
+        move_to((vis_columns_ - length) / 2 + 1, row);
+        out_.append(line, static_cast<size_t>(length));
+        col_ = row_ = 0;
+    }
+    cursor_style_ = -1;
+    put_cursor(0, 0, 0x20, 0);
+}
+
+// After a full repaint, what the terminal has beyond the screen is the screen's blank: attribute
+// 0x07, not the terminal's own colours.
+void TermWriter::put_margin()
+{
+    bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
+    for (int row = 1; row <= vis_rows_; ++row) {
+        int from = row <= rows_ ? columns_ + 1 : 1;
+        int to = vis_columns_ - (skip_corner && row == vis_rows_ ? 1 : 0);
+        if (from > to)
+            continue;
+        move_to(from, row);
+        set_attr(0x07);
+        leave_acs();
+        out_.append(static_cast<size_t>(to - from + 1), ' ');
+        col_ = to < vis_columns_ ? to + 1 : 0;
+        row_ = to < vis_columns_ ? row : 0;
+    }
+}
+
 std::string TermWriter::present(const ConsoleCell *cells, int cursor_col, int cursor_row,
                                 int cursor_start, int cursor_end)
 {
     out_.clear();
+    if (too_small()) {
+        if (full_)
+            put_notice();
+        full_ = false;
+        return out_;
+    }
+    bool repaint = full_;
     if (full_) {
         leave_acs();
         out_ += caps_.sgr0 + caps_.clear;
@@ -263,15 +378,14 @@ std::string TermWriter::present(const ConsoleCell *cells, int cursor_col, int cu
         attr_ = -1;
         shown_.assign(static_cast<size_t>(columns_ * rows_), ConsoleCell{});
     }
-    int cols = std::min(columns_, vis_columns_), rows = std::min(rows_, vis_rows_);
     // Where writing the last cell would scroll the screen, it is left out.
     bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
-    for (int row = 1; row <= rows; ++row) {
+    for (int row = 1; row <= rows_; ++row) {
         size_t line = static_cast<size_t>((row - 1) * columns_);
         if (!full_ && std::memcmp(cells + line, shown_.data() + line,
-                                  static_cast<size_t>(cols) * sizeof(ConsoleCell)) == 0)
+                                  static_cast<size_t>(columns_) * sizeof(ConsoleCell)) == 0)
             continue;
-        for (int col = 1; col <= cols; ++col) {
+        for (int col = 1; col <= columns_; ++col) {
             size_t at = static_cast<size_t>((row - 1) * columns_ + (col - 1));
             const ConsoleCell &cell = cells[at];
             ConsoleCell &shown = shown_[at];
@@ -289,6 +403,8 @@ std::string TermWriter::present(const ConsoleCell *cells, int cursor_col, int cu
         }
     }
     full_ = false;
+    if (repaint && (vis_columns_ > columns_ || vis_rows_ > rows_))
+        put_margin();
     put_cursor(cursor_col, cursor_row, cursor_start, cursor_end);
     return out_;
 }

@@ -21,10 +21,24 @@ constexpr std::string_view term_kitty_on = "\x1b[>1u";
 constexpr std::string_view term_kitty_off = "\x1b[<u";
 
 // Sequences for starting and leaving the full-screen mode: alternate screen, keypad mode,
-// line-drawing set enabled, screen cleared; and the reverse, with the cursor visible in the
+// line-drawing set enabled, bracketed paste on; and the reverse, with the cursor visible in the
 // terminal's default style and attributes reset.
 std::string term_setup_sequence(const TermCaps &caps);
 std::string term_restore_sequence(const TermCaps &caps);
+
+// Video attributes, for terminals with fewer than 8 colours.
+enum : unsigned {
+    TERM_VIDEO_REVERSE = 1,
+    TERM_VIDEO_BOLD = 2,
+    TERM_VIDEO_UNDERLINE = 4,
+    TERM_VIDEO_DIM = 8,
+};
+// The video attributes that show a cell attribute where there are no colours, as a PC's
+// monochrome display showed colour attributes in shades: a background lighter than blue is
+// reverse video; a bright foreground is bold, a grey one dim (dark grey, or light grey on a
+// light background: greyed-out text); a brown or yellow foreground, the colour of titles and
+// fields, is underlined. So a highlight always differs from what is around it.
+unsigned term_video_of(uint8_t attr);
 
 // Turns successive states of the grid into the bytes that bring the terminal from what it shows
 // to the new state. It keeps the grid as last presented; only cells that differ are written,
@@ -35,15 +49,19 @@ class TermWriter
   public:
     explicit TermWriter(const TermCaps &caps);
 
-    // The logical screen size (the grid's) and the terminal's real size; cells outside the
-    // terminal are not written. Both force a full repaint.
+    // The logical screen size (the grid's) and the terminal's real size. Both force a full
+    // repaint. A terminal larger than the screen shows the rest blank in attribute 0x07; one
+    // smaller shows a notice of its size and the size needed instead of the grid.
     void set_size(int columns, int rows);
     void set_visible(int columns, int rows);
+    // The terminal is smaller than the screen: presentations show the notice.
+    bool too_small() const;
     // Forgets what the terminal shows: the next presentation clears and writes every cell.
     void invalidate();
 
     // The bytes for this grid (columns x rows cells, row by row) and cursor (absolute 1-based
-    // position, BIOS scan lines); empty when the terminal already shows exactly that.
+    // position, BIOS scan lines, placed also while hidden); empty when the terminal already shows
+    // exactly that.
     std::string present(const ConsoleCell *cells, int cursor_col, int cursor_row, int cursor_start,
                         int cursor_end);
 
@@ -53,15 +71,20 @@ class TermWriter
     void leave_acs();
     void put_glyph(uint8_t ch);
     void put_cursor(int col, int row, int start, int end);
+    void put_notice();
+    void put_margin();
+    unsigned video_for(uint8_t attr) const;
 
-    TermCaps caps_;
+    TermCaps caps_;                      // rev holds smso where the terminal has no rev
+    bool colours_ = false;               // 8 colours or more: colours, else video attributes
+    unsigned video_caps_ = 0;            // the TERM_VIDEO_ bits the terminal has
     int columns_ = 0, rows_ = 0;         // the logical screen
     int vis_columns_ = 0, vis_rows_ = 0; // the terminal's screen
     std::vector<ConsoleCell> shown_;     // what the terminal shows, valid unless full_
     bool full_ = true;                   // next presentation repaints everything
     int col_ = 0, row_ = 0;              // the terminal's cursor; 0 when not known
     int fg_ = -1, bg_ = -1;              // colour numbers sent; -1 not known
-    int bold_ = -1;                      // 0/1 sent; -1 not known
+    unsigned video_ = 0;                 // TERM_VIDEO_ bits sent since the last sgr0
     int attr_ = -1;                      // the cell attribute those stand for; -1 not known
     bool acs_ = false;                   // line-drawing set is on
     int cursor_style_ = -1;              // 0 hidden, 1 normal, 2 insert; -1 not known

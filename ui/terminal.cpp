@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "ui/key_decoder_int.h"
+#include "ui/keys.h"
 #include "ui/term_caps_int.h"
 #include "ui/term_signals_int.h"
 #include "ui/term_writer_int.h"
@@ -60,23 +62,42 @@ class TerminalBackend final : public ConsoleBackend
         for (const auto &[bytes, key] : caps.keys)
             decoder_.add(bytes, key);
         decoder_.set_utf8(caps.utf8);
+        if (!caps.be.empty())
+            decoder_.set_paste_markers(caps.ps.empty() ? "\x1b[200~" : caps.ps,
+                                       caps.pe.empty() ? "\x1b[201~" : caps.pe);
+        else
+            decoder_.set_burst_paste(true);
         writer_.set_size(cols, rows);
         writer_.set_visible(vis_cols, vis_rows);
     }
 
     // Keys typed ahead are answered without presenting: the grid reaches the terminal only when
-    // the next key is not there yet, so a burst of keys costs one presentation.
+    // the next key is not there yet, so a burst of keys costs one presentation. A refused
+    // character beeps and is no key; so does every key while the window is too small for the
+    // screen, since nothing may happen that the user cannot see.
     KeyCode read_key() override
     {
         for (;;) {
             KeyCode key = 0;
-            KeyDecoder::Status st = decoder_.take(&key, esc_expired());
-            if (st == KeyDecoder::KEY)
+            KeyDecoder::Status st = decoder_.take(&key, input_expired());
+            if ((st == KeyDecoder::KEY || st == KeyDecoder::REFUSED) && writer_.too_small()) {
+                ring();
+                continue;
+            }
+            if (st == KeyDecoder::KEY) {
+                last_was_paste_ = key == KC_PASTE;
+                if (last_was_paste_ && decoder_.paste_refused() > 0)
+                    ring();
                 return key;
+            }
+            if (st == KeyDecoder::REFUSED) {
+                ring();
+                continue;
+            }
             if (take_waiting_input())
                 continue;
             present();
-            int wait = st == KeyDecoder::PENDING ? esc_left_ms() : -1;
+            int wait = st == KeyDecoder::PENDING ? input_left_ms() : -1;
             if (!held_.empty())
                 wait = std::min(wait < 0 ? kitty_wait_ms : wait, query_left_ms());
             poll_input(wait);
@@ -89,14 +110,18 @@ class TerminalBackend final : public ConsoleBackend
     {
         take_waiting_input();
         KeyCode key = 0;
-        return decoder_.peek(&key, esc_expired()) == KeyDecoder::KEY ? 1 : 0;
+        KeyDecoder::Status st;
+        while ((st = decoder_.peek(&key, input_expired())) == KeyDecoder::REFUSED ||
+               (st == KeyDecoder::KEY && writer_.too_small())) {
+            decoder_.take(&key, input_expired());
+            ring();
+        }
+        return st == KeyDecoder::KEY ? 1 : 0;
     }
 
-    void speaker_on(unsigned) override
-    {
-        present();
-        write_out(caps_.bel);
-    }
+    const char *paste_text() override { return last_was_paste_ ? decoder_.paste().c_str() : ""; }
+
+    void speaker_on(unsigned) override { ring(); }
 
     void delay_ms(unsigned ms) override
     {
@@ -137,6 +162,12 @@ class TerminalBackend final : public ConsoleBackend
     }
 
   private:
+    void ring()
+    {
+        present();
+        write_out(caps_.bel);
+    }
+
     void write_out(const std::string &bytes)
     {
         if (!bytes.empty() &&
@@ -144,16 +175,20 @@ class TerminalBackend final : public ConsoleBackend
             term_lost();
     }
 
-    bool esc_expired() const
+    // How long pending input may wait for more bytes since the last came: the Esc delay, or
+    // within a bracketed paste the paste delay.
+    int input_delay_ms() const { return decoder_.in_paste() ? paste_delay_ms : esc_delay_; }
+
+    bool input_expired() const
     {
         return std::chrono::steady_clock::now() - last_input_ >=
-               std::chrono::milliseconds(esc_delay_);
+               std::chrono::milliseconds(input_delay_ms());
     }
 
-    int esc_left_ms() const
+    int input_left_ms() const
     {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        last_input_ + std::chrono::milliseconds(esc_delay_) -
+                        last_input_ + std::chrono::milliseconds(input_delay_ms()) -
                         std::chrono::steady_clock::now())
                         .count();
         return left > 0 ? static_cast<int>(left) + 1 : 0;
@@ -271,8 +306,12 @@ class TerminalBackend final : public ConsoleBackend
     TermWriter writer_;
     KeyDecoder decoder_;
     static constexpr int kitty_wait_ms = 100; // longest wait for the keyboard query's answer
-    int esc_delay_;                           // ms a lone Esc waits for more bytes
-    bool negotiating_ = false;                // the keyboard query's answer may come
+    // A bracketed paste whose end marker does not come within this many ms of its last bytes
+    // ends with what came, so that a lost marker never swallows the keys after it.
+    static constexpr int paste_delay_ms = 1000;
+    int esc_delay_;                                     // ms a lone Esc waits for more bytes
+    bool last_was_paste_ = false;                       // the last key read was KC_PASTE
+    bool negotiating_ = false;                          // the keyboard query's answer may come
     std::chrono::steady_clock::time_point query_end_{}; // when it no longer counts
     TermReplies replies_;                               // what has been answered
     std::string held_; // input from the start of a cut-off reply, while negotiating
@@ -385,6 +424,36 @@ int terminal_start()
     backend->present();
     malloc_trim(0); // start-up's freed memory goes back: a running copy holds only what it uses
     return TERMINAL_OK;
+}
+
+const char *terminal_start_problem(int result)
+{
+    static char text[160];
+    const char *term = std::getenv("TERM");
+    if (result == TERMINAL_NO_TTY) {
+        std::snprintf(text, sizeof text,
+                      "no terminal: standard input is none and /dev/tty cannot be opened");
+    } else if (term == nullptr || *term == 0) {
+        std::snprintf(text, sizeof text, "TERM is not set: it names the type of the terminal");
+    } else {
+        // The value as it stands where it is plain text; a terminal must never be sent it raw.
+        char shown[64];
+        size_t n = 0;
+        const char *p = term;
+        for (; *p != 0 && n + 8 < sizeof shown; ++p) {
+            auto c = static_cast<unsigned char>(*p);
+            if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+                shown[n++] = static_cast<char>(c);
+            else
+                n += static_cast<size_t>(std::snprintf(shown + n, sizeof shown - n, "\\x%02X", c));
+        }
+        std::snprintf(shown + n, sizeof shown - n, "%s", *p != 0 ? "..." : "");
+        std::snprintf(text, sizeof text,
+                      "the terminal type TERM=\"%s\" is unknown to terminfo or cannot place the "
+                      "cursor",
+                      shown);
+    }
+    return text;
 }
 
 void terminal_stop()

@@ -25,6 +25,11 @@ enum {
 // Result TERMINAL_OK, or TERMINAL_NO_TTY / TERMINAL_NO_TERMINFO with nothing changed.
 int terminal_start();
 
+// What went wrong when terminal_start() gave `result`, for a message to the user: no terminal, or
+// the value of TERM that was refused (control bytes escaped, a long value cut). A static text
+// that the next call overwrites.
+const char *terminal_start_problem(int result);
+
 // Gives the terminal back exactly as it was before terminal_start() (modes, screen, cursor,
 // signal dispositions) and uninstalls the backend. Does nothing when the terminal is not taken.
 void terminal_stop();

@@ -33,6 +33,10 @@
 #   e2e_sgr_at TEXT      print "fg=F bg=B bold=0|1" for the first place where TEXT stands on the
 #                        screen in one colour (no colour change inside it): F and B as SGR numbers (30-37, 90-97, 40-47) or
 #                        "default"
+#   e2e_video_at TEXT    print "bold=B dim=D ul=U rev=R" (each 0 or 1) for the first place where
+#                        TEXT stands on the screen in one set of video attributes
+#   e2e_cursor           print the terminal's cursor position as "COL ROW" (1-based)
+#   e2e_pipe FILE        append every byte the pane's program writes from now on to FILE
 #   e2e_shell COLS ROWS TERM  start an interactive bash (prompt "$ ") in the window instead of a
 #                        program; the shell stays after the programs it runs, so their exit and
 #                        the screen they give back can be looked at
@@ -111,6 +115,12 @@ e2e_start() {
 }
 
 e2e_send() { e2e_tmux send-keys -t e2e "$@" || e2e_fail "send-keys $*"; }
+e2e_cursor() {
+    local x y
+    read -r x y <<<"$(e2e_tmux display-message -p -t e2e '#{cursor_x} #{cursor_y}')"
+    echo "$((x + 1)) $((y + 1))"
+}
+e2e_pipe() { e2e_tmux pipe-pane -t e2e -o "cat >>'$1'" || e2e_fail "pipe-pane $1"; }
 e2e_type() { e2e_tmux send-keys -t e2e -l "$1" || e2e_fail "send-keys -l $1"; }
 
 e2e_row() { e2e_screen | sed -n "${1}p"; }
@@ -140,9 +150,14 @@ e2e_apply_sgr() {
     IFS=';' read -ra ps <<<"${1:-0}"
     for p in "${ps[@]}"; do
         case $p in
-        0 | '') fg=default bg=default bold=0 ;;
+        0 | '') fg=default bg=default bold=0 dim=0 ul=0 rev=0 ;;
         1) bold=1 ;;
-        22) bold=0 ;;
+        2) dim=1 ;;
+        22) bold=0 dim=0 ;;
+        4) ul=1 ;;
+        24) ul=0 ;;
+        7) rev=1 ;;
+        27) rev=0 ;;
         3[0-7] | 9[0-7]) fg=$p ;;
         39) fg=default ;;
         4[0-7]) bg=$p ;;
@@ -152,7 +167,7 @@ e2e_apply_sgr() {
 }
 
 e2e_sgr_at() {
-    local text=$1 screen prefix params fg=default bg=default bold=0
+    local text=$1 screen prefix params fg=default bg=default bold=0 dim=0 ul=0 rev=0
     local re=$'\e''\[([0-9;]*)m'
     # The colour state runs on across rows: everything before the text counts.
     screen=$(e2e_screen_sgr)
@@ -164,6 +179,20 @@ e2e_sgr_at() {
         e2e_apply_sgr "$params"
     done
     echo "fg=$fg bg=$bg bold=$bold"
+}
+
+e2e_video_at() {
+    local text=$1 screen prefix params fg=default bg=default bold=0 dim=0 ul=0 rev=0
+    local re=$'\e''\[([0-9;]*)m'
+    screen=$(e2e_screen_sgr)
+    [[ $screen == *"$text"* ]] || return 1
+    prefix=${screen%%"$text"*}
+    while [[ $prefix =~ $re ]]; do
+        params=${BASH_REMATCH[1]}
+        prefix=${prefix#*"${BASH_REMATCH[0]}"}
+        e2e_apply_sgr "$params"
+    done
+    echo "bold=$bold dim=$dim ul=$ul rev=$rev"
 }
 
 # The VT100 line-drawing set: letter to the character a terminal draws for it.
@@ -222,7 +251,7 @@ e2e_shell_status() {
 e2e_has_status_line() { grep -q '^status=[0-9]*$' <<<"$E2E_SCREEN"; }
 
 e2e_cells() {
-    local line fg=default bg=default bold=0 row=0 col i c params
+    local line fg=default bg=default bold=0 dim=0 ul=0 rev=0 row=0 col i c params
     local re=$'^\e''\[([0-9;]*)m'
     while IFS= read -r line; do
         row=$((row + 1))
