@@ -15,7 +15,8 @@
 namespace
 {
 
-// A key script: plain characters, and <Name> for other keys (<xHH> for a character byte).
+// A key script: plain characters, <Name> for other keys (<xHH> for a character byte) and
+// <P:text> for a paste of the text.
 void push_script(const std::string &script)
 {
     static const struct {
@@ -34,6 +35,10 @@ void push_script(const std::string &script)
         ASSERT_NE(end, std::string::npos) << script;
         std::string name = script.substr(i + 1, end - i - 1);
         i = end;
+        if (name.rfind("P:", 0) == 0) {
+            vconsole_push_paste(name.c_str() + 2);
+            continue;
+        }
         if (name.size() == 3 && name[0] == 'x') {
             vconsole_push_key(static_cast<uint16_t>(std::stoi(name.substr(1), nullptr, 16)));
             continue;
@@ -152,6 +157,48 @@ TEST_F(LineEdit, KeyScripts)
         for (int x = X0; x < X0 + row.m; ++x)
             EXPECT_EQ(vconsole_attr(x, Y0), FIELD_ATTR);
         EXPECT_EQ(vconsole_cursor_start(), 12) << "normal cursor on return";
+        EXPECT_EQ(vconsole_keys_left(), 0);
+    }
+}
+
+// A paste is text at the cursor and never ends the edit: the keys after it still edit.
+TEST_F(LineEdit, PastesAreTextAndKeepTheEditOpen)
+{
+    const struct {
+        EditCase edit;
+        int beeps;
+    } rows[] = {
+        {{"two lines become one", 14, "", false, "<P:Hans\nMueller>!<Enter>", "Hans Mueller!", 13},
+         0},
+        {{"CR LF one blank, tab a blank, other controls dropped", 10, "", false,
+          "<P:a\r\nb\tc\x01\x1b\x7f>d<Enter>", "a b c\177d", 7},
+         0},
+        {{"line breaks at the end dropped, nothing overwritten", 10, "Hans Xyz", false,
+          "<P:Jo\r\n\n><BS><Enter>", "Jns Xyz", 1},
+         0},
+        {{"inserted before the text in insert mode", 12, "Mueller", true, "<P:Hans\t><Enter>",
+          "Hans Mueller", 5},
+         0},
+        {{"cut at the maximum with a beep", 5, "", false, "<P:abcdefg>x<Enter>", "abcde", 5}, 1},
+        {{"cut where insert mode runs out of room", 6, "abc", true, "<P:12345><Enter>", "123abc",
+          3},
+         1},
+        {{"only control bytes", 5, "ab", false, "<P:\x02\r\n><End><Enter>", "ab", 2}, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.edit.name);
+        put_text_at(1, Y0, "....................");
+        prepare(row.edit.m, row.edit.text);
+        insert_mode = row.edit.insert ? 1 : 0;
+        push_script(row.edit.keys);
+        int beeps = vconsole_beeps();
+
+        EXPECT_STREQ(line_edit(s), row.edit.result);
+        EXPECT_EQ(console_cursor_col() - X0, row.edit.p);
+        EXPECT_EQ(vconsole_beeps() - beeps, row.beeps);
+        std::string field = row.edit.result;
+        field.resize(static_cast<size_t>(row.edit.m), ' ');
+        EXPECT_EQ(shown(row.edit.m), "." + field + ".");
         EXPECT_EQ(vconsole_keys_left(), 0);
     }
 }

@@ -125,7 +125,10 @@ TEST(MenuBar, KeyScriptsEndWithTheExpectedChoice)
         {"Left on title 1 wraps to the last", {KC_LEFT, KC_ENTER}, {6, 0}, 6},
         {"Right on the last wraps to title 1", {KC_LEFT, KC_RIGHT, KC_ENTER, KC_ENTER}, {1, 1}, 1},
         {"Right moves on", {KC_RIGHT, KC_RIGHT, KC_ENTER, KC_ENTER}, {3, 1}, 3},
-        {"Up and letters are ignored", {KC_UP, x, KC_ENTER, KC_ENTER}, {1, 1}, 1},
+        {"Up, letters, Alt keys and a paste are ignored",
+         {KC_UP, x, KC_ALT_R, KC_ALT_F4, KC_PASTE, KC_ENTER, KC_ENTER},
+         {1, 1},
+         1},
         {"Down opens a pull-down", {KC_RIGHT, KC_DOWN, KC_DOWN, KC_ENTER}, {2, 2}, 2},
         {"Down on a title without pull-down is ignored", {KC_LEFT, KC_DOWN, KC_ENTER}, {6, 0}, 6},
         // Between open pull-downs
@@ -160,7 +163,7 @@ TEST(MenuBar, KeyScriptsEndWithTheExpectedChoice)
          2},
         {"Esc in a pull-down then Esc on the bar", {KC_ENTER, KC_ESC, KC_ESC}, {0, -1}, 0},
         {"other pull-down keys do not end it",
-         {KC_ENTER, KC_PGUP, KC_F5, KC_CTRL_C, KC_ENTER},
+         {KC_ENTER, KC_PGUP, KC_F5, KC_CTRL_C, KC_ALT_X, KC_ALT_LEFT, KC_PASTE, KC_ENTER},
          {1, 1},
          1},
     };

@@ -348,6 +348,7 @@ TEST_F(MsgBox, OnlyAnEnterTypedWhileShownClosesIt)
     vconsole_push_waiting(key_for_char('x'));
     vconsole_push_key(KC_ESC);
     vconsole_push_key(KC_F1);
+    vconsole_push_paste("pasted\r\n"); // text, never an Enter
     vconsole_push_key(key_for_char('y'));
     vconsole_push_key(KC_ENTER);
     EXPECT_EQ(msgbox_show(1, 1), 0);
@@ -377,6 +378,19 @@ TEST_F(MsgBox, InputFieldEditedAndReturned)
     EXPECT_EQ(edit_length(s), 3);
     EXPECT_TRUE(same_screen(screen_copy(), screen));
     EXPECT_EQ(vconsole_cursor_start(), 12);
+}
+
+TEST_F(MsgBox, PasteOfTwoLinesIntoTheInputFieldKeepsTheBoxOpen)
+{
+    begin_with_lines(1, "Name:");
+    EditString *s = edit_string(20, "");
+    ASSERT_EQ(msgbox_add_input(7, 1, s, INPUT), 0);
+    vconsole_push_paste("Hans\nMueller");
+    vconsole_push_text("!");
+    vconsole_push_key(KC_ENTER);
+    EXPECT_EQ(msgbox_show(10, 10), 0);
+    EXPECT_STREQ(edit_text(s), "Hans Mueller!");
+    EXPECT_EQ(vconsole_keys_left(), 0);
 }
 
 TEST_F(MsgBox, InputFieldDrawnInItsPlaceAndColour)

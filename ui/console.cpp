@@ -223,6 +223,11 @@ int key_waiting()
     return con.backend != nullptr ? con.backend->key_waiting() : 0;
 }
 
+const char *key_paste_text()
+{
+    return con.backend != nullptr ? con.backend->paste_text() : "";
+}
+
 void console_set_cursor_type(int start, int end)
 {
     con.cursor_start = start;

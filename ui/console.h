@@ -70,6 +70,11 @@ int console_restore_rect(int left, int top, int right, int bottom, const void *b
 KeyCode key_read();
 // Nonzero when a key is waiting; the key stays waiting.
 int key_waiting();
+// The text of the paste that the last key_read() gave as KC_PASTE (ui/keys.h): its characters as
+// code page 437 bytes from 0x20 up and its control bytes as they came (line breaks as CR, LF or
+// CR LF, tabs), NUL-ended with no NUL inside; "" after any other key. Valid until the next
+// key_read().
+const char *key_paste_text();
 
 // The video BIOS cursor type: start and end scan line; a start of 0x20 hides the cursor.
 void console_set_cursor_type(int start, int end);
@@ -116,6 +121,8 @@ class ConsoleBackend
     virtual void speaker_on(unsigned hz) = 0;
     virtual void delay_ms(unsigned ms) = 0;
     virtual void speaker_off() = 0;
+    // key_paste_text() of this backend. The default has no pastes.
+    virtual const char *paste_text() { return ""; }
     // current_date() of this backend. The default is the system's clock (clock_local_date).
     virtual void local_date(long offset_seconds, int *day, int *month, int *year);
 };

@@ -65,20 +65,58 @@ void clear(Field &f)
     draw_from(f, 0);
 }
 
-// A character typed at the cursor: written over the one there, or in insert mode put before it
-// when the last place is free.
-void type(Field &f, char ch)
+// Whether a character typed now finds a place: the cursor is inside the field and, in insert
+// mode, the last place is free for the characters moved right.
+bool has_room(const Field &f)
 {
-    if (f.p >= f.m)
-        return;
-    if (insert_mode) {
-        if (f.line[f.m - 1] != ' ')
-            return;
+    return f.p < f.m && (!insert_mode || f.line[f.m - 1] == ' ');
+}
+
+// Stores a character at the cursor, over the one there or in insert mode before it; the cursor
+// moves on. The caller checked has_room and draws.
+void place(Field &f, char ch)
+{
+    if (insert_mode)
         std::memmove(f.line + f.p + 1, f.line + f.p, static_cast<size_t>(f.m - 1 - f.p));
-    }
     f.line[f.p] = ch;
     ++f.p;
+}
+
+// A character typed at the cursor; ignored when it finds no place.
+void type(Field &f, char ch)
+{
+    if (!has_room(f))
+        return;
+    place(f, ch);
     draw_from(f, f.p - 1);
+}
+
+// A paste at the cursor: its characters as if typed, each line break (CR, LF or CR LF) and tab
+// as a blank, other control bytes dropped; line breaks that end it are dropped too (a copied line
+// ends with one). What finds no place is cut with one beep; the edit goes on, whatever the
+// paste held.
+void paste(Field &f)
+{
+    const char *text = key_paste_text();
+    size_t end = std::strlen(text);
+    while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n'))
+        --end;
+    int from = f.p;
+    for (size_t i = 0; i < end; ++i) {
+        auto ch = static_cast<uint8_t>(text[i]);
+        if (ch == '\r' && text[i + 1] == '\n')
+            continue; // one line break: the LF stands for both
+        if (ch == '\r' || ch == '\n' || ch == '\t')
+            ch = ' ';
+        else if (ch < 32)
+            continue;
+        if (!has_room(f)) {
+            beep();
+            break;
+        }
+        place(f, static_cast<char>(ch));
+    }
+    draw_from(f, from);
 }
 
 void home(Field &f)
@@ -128,13 +166,16 @@ constexpr Command commands[] = {
     {KC_END, end},   {KC_INS, toggle_insert}, {KC_DEL, del},
 };
 
-// One key's step; false for Enter, which ends the edit. Other control characters are ignored.
+// One key's step; false for Enter, which ends the edit. Other control characters are ignored;
+// a paste is text, never keys.
 bool edit_key(Field &f, KeyCode key)
 {
     uint8_t ch = key_char(key);
     if (ch == KC_CHAR_ENTER)
         return false;
-    if (ch == KC_CHAR_BACKSPACE) {
+    if (key == KC_PASTE) {
+        paste(f);
+    } else if (ch == KC_CHAR_BACKSPACE) {
         backspace(f);
     } else if (ch == KC_CHAR_ESC) {
         clear(f);

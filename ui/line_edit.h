@@ -36,7 +36,9 @@ using namespace medoffice;
 // columns must fit on that row of the text window. Returns only on Enter, with byte 1 of s the
 // length of the text without trailing blanks and that text from byte 2, NUL-ended; the field
 // stays on the screen as last shown and the cursor shape is normal. A text longer than m on
-// entry is cut to m characters. Result: the address of byte 2 of s.
+// entry is cut to m characters. A paste (KC_PASTE) goes in at the cursor as typed characters,
+// its line breaks and tabs as blanks (those that end it dropped), cut with a beep where the field
+// is full; it never ends the edit. Result: the address of byte 2 of s.
 char *line_edit(EditString *s);
 // The same for a caller that keeps its EditString in a char array.
 inline char *line_edit(char *s)

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <string>
+#include <utility>
 
 #include "ui/console.h"
 #include "ui/cp437.h"
@@ -15,12 +17,14 @@ namespace
 struct ScriptKey {
     uint16_t key;
     bool typed_ahead;
+    std::string paste; // the text of a KC_PASTE
 };
 
 class VirtualBackend final : public ConsoleBackend
 {
   public:
     std::deque<ScriptKey> script;
+    std::string paste; // the text of the last key read, when it was a paste
     int beeps = 0;
     bool date_set = false;
     std::chrono::year_month_day date{};
@@ -35,9 +39,11 @@ class VirtualBackend final : public ConsoleBackend
             throw VirtualKeysExhausted(message);
         }
         uint16_t key = script.front().key;
+        paste = std::move(script.front().paste);
         script.pop_front();
         return key;
     }
+    const char *paste_text() override { return paste.c_str(); }
     int key_waiting() override { return !script.empty() && script.front().typed_ahead ? 1 : 0; }
     void speaker_on(unsigned) override { ++beeps; }
     void delay_ms(unsigned) override {}
@@ -98,7 +104,7 @@ void vconsole_stop()
 void vconsole_push_key(uint16_t key)
 {
     if (backend != nullptr)
-        backend->script.push_back({key, false});
+        backend->script.push_back({key, false, {}});
 }
 
 void vconsole_push_text(const char *text)
@@ -110,7 +116,13 @@ void vconsole_push_text(const char *text)
 void vconsole_push_waiting(uint16_t key)
 {
     if (backend != nullptr)
-        backend->script.push_back({key, true});
+        backend->script.push_back({key, true, {}});
+}
+
+void vconsole_push_paste(const char *text)
+{
+    if (backend != nullptr)
+        backend->script.push_back({KC_PASTE, false, text});
 }
 
 int vconsole_keys_left()

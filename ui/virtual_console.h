@@ -26,6 +26,9 @@ void vconsole_push_key(uint16_t key);
 void vconsole_push_text(const char *text);
 // A key already typed ahead: key_waiting() reports it while it is next in the script.
 void vconsole_push_waiting(uint16_t key);
+// A paste: the key KC_PASTE, whose key_paste_text() is `text` (code page 437 bytes as they
+// stand, line breaks and tabs included).
+void vconsole_push_paste(const char *text);
 int vconsole_keys_left();
 
 // One cell, absolute 1-based position; 0 outside the screen.
