@@ -42,6 +42,8 @@ struct Current {
     char initial[LINE_EDIT_MAX + 1]; // the work line on entry, to tell a change
     bool fresh = false;              // number or decimal not yet touched: typing replaces it
     FieldValue candidate{};          // logical and choice fields
+    DayNumber day = 0;               // a date: the day its work line shows when it shows one
+                                     // that a year of two digits cannot tell (15 for 1915)
 };
 
 struct Loop {
@@ -295,6 +297,7 @@ void enter_field(Loop &loop, int index)
         else if (at.field->type == FT_DECIMAL)
             at.edit.accept = accept_decimal;
         at.fresh = at.field->type == FT_NUMBER || at.field->type == FT_DECIMAL;
+        at.day = at.field->type == FT_DATE ? at.field->value.date : 0;
     } else {
         at.candidate = at.field->value;
         set_cursor_shape(CS_NORMAL);
@@ -302,6 +305,32 @@ void enter_field(Loop &loop, int index)
 }
 
 // ---- Leaving a field ----------------------------------------------------------------------
+
+// The value of the work line's text. A date that still shows the day it was given (on entry, by
+// + or -, by a paste) is that very day, and one whose year was left as it was keeps that day's
+// century, whatever the window of typed years would make of its two digits (15 for 1915).
+bool read_work_line(const Current &at, const char *text, FieldValue *value, char *reason)
+{
+    if (at.field->type != FT_DATE)
+        return field_entry_read(at.field, text, value, reason, FIELD_ENTRY_REASON_SIZE) == 1;
+    const char *shown = at.day != 0 ? days_to_date(at.day, at.field->style) : "  .  .  ";
+    if (std::strcmp(text, shown) == 0) {
+        value->date = at.day;
+        return true;
+    }
+    bool same_year = at.day != 0 && std::strncmp(text + 6, shown + 6, 2) == 0;
+    if (field_entry_read(at.field, text, value, reason, FIELD_ENTRY_REASON_SIZE) == 0)
+        return false;
+    int year = 0, month = 0, day = 0, kept_year = 0, kept_month = 0, kept_day = 0;
+    if (!same_year || value->date == 0)
+        return true;
+    date_split(value->date, &year, &month, &day);
+    date_split(at.day, &kept_year, &kept_month, &kept_day);
+    value->date = date_join(kept_year, month, day);
+    if (value->date == 0)
+        std::snprintf(reason, FIELD_ENTRY_REASON_SIZE, "not a date");
+    return value->date != 0;
+}
 
 bool unchanged(const Current &at)
 {
@@ -335,7 +364,7 @@ bool leave_field(Loop &loop)
             line_edit_result(&at.edit, text);
         }
         value = at.field->value;
-        if (field_entry_read(at.field, text, &value, reason, sizeof reason) == 0) {
+        if (!read_work_line(at, text, &value, reason)) {
             refuse(loop, reason);
             return false;
         }
@@ -540,6 +569,13 @@ void set_line(LineEditField &f, const char *text, int p)
     line_edit_set(&f, text, p);
 }
 
+// Shows a day in a date's work line (the empty mask for no date) and keeps it as the day shown.
+void show_day(Current &at, DayNumber day, int p)
+{
+    at.day = day;
+    set_line(at.edit, day != 0 ? days_to_date(day, at.field->style) : "  .  .  ", p);
+}
+
 // + and -: one day later or earlier than the date typed (today for no date).
 void step_day(Loop &loop, int step)
 {
@@ -549,7 +585,7 @@ void step_day(Loop &loop, int step)
     text[at.edit.m] = 0;
     FieldValue value = at.field->value;
     char reason[FIELD_ENTRY_REASON_SIZE];
-    if (field_entry_read(at.field, text, &value, reason, sizeof reason) == 0) {
+    if (!read_work_line(at, text, &value, reason)) {
         beep();
         return;
     }
@@ -558,7 +594,7 @@ void step_day(Loop &loop, int step)
         beep();
         return;
     }
-    set_line(at.edit, days_to_date(static_cast<DayNumber>(day), at.field->style), at.edit.p);
+    show_day(at, static_cast<DayNumber>(day), at.edit.p);
 }
 
 // Digits fill the places of the mask, passing over the separators; a separator typed moves to
@@ -575,7 +611,7 @@ void mask_key(LineEditField &f, uint8_t ch)
             return;
         }
         int part = p < 3 ? 0 : 3;
-        if (line[part + 1] == ' ' && line[part] != ' ') {
+        if (p == part + 1) {
             line[part + 1] = line[part];
             line[part] = ' ';
         }
@@ -610,8 +646,7 @@ void date_key(Loop &loop, KeyCode key)
     if (key == KC_PASTE) {
         FieldValue value = at.field->value;
         if (read_paste(at, &value))
-            set_line(f, value.date != 0 ? days_to_date(value.date, at.field->style) : "  .  .  ",
-                     0);
+            show_day(at, value.date, 0);
         return;
     }
     if (ch == '+' || ch == '-') {
