@@ -447,4 +447,288 @@ TEST_F(FormEdit, Choices)
     }
 }
 
+// ---- Moving, accepting, cancelling --------------------------------------------------------
+
+// A form of every kind of field: labels and a protected value are never entered, the hidden
+// field is.
+class FormEditFields : public FormEdit
+{
+  protected:
+    void SetUp() override
+    {
+        FormEdit::SetUp();
+        FormBytes file(8, FORM_ATTR, 40, 8, 2);
+        file.record(label(1, 1, "Name:")).init_text("Name:", 5);
+        file.record(FieldRecord("name", FT_TEXT, 10).at(10, 1).attr(FIELD_ATTR).byte(17, 1))
+            .init_text("Ann", 10);
+        file.record(FieldRecord("pin", FT_TEXT, 6).at(10, 2).attr(0x1E).flags(FF_HIDDEN));
+        file.record(FieldRecord("id", FT_NUMBER, 4)
+                        .at(10, 3)
+                        .attr(FIELD_ATTR)
+                        .flags(FF_PROTECTED)
+                        .int32(40, 77));
+        file.record(FieldRecord("age", FT_NUMBER, 3).at(10, 4).attr(FIELD_ATTR).int32(40, 30));
+        file.record(FieldRecord("paid", FT_LOGICAL, 3).at(10, 5).attr(FIELD_ATTR).byte(12, 2));
+        file.record(FieldRecord("odd", 9, 3).at(20, 5).attr(FIELD_ATTR));
+        file.record(FieldRecord("pay", FT_CHOICE, 6).at(10, 6).attr(FIELD_ATTR).byte(41, 2))
+            .counted("Cash^Card");
+        ASSERT_EQ(read_form(file, &form), 1);
+        ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+        keys.message_row = FORM_ROW + 8;
+    }
+    // The field the cursor stands in, by its row inside the form.
+    int cursor_row() const { return console_cursor_row() - FORM_ROW; }
+};
+
+TEST_F(FormEditFields, KeysMoveOverTheEditableFieldsOnly)
+{
+    const struct {
+        const char *name;
+        const char *keys;
+        int16_t start;
+        int result;
+        int16_t ended; // the field number the loop ended in
+    } rows[] = {
+        {"Tab goes over the protected field", "<Tab><Tab><F10>", 2, FORM_EDIT_ACCEPTED, 5},
+        {"Tab goes round at the end", "<Tab><Tab><Tab><Tab><Tab><F10>", 2, FORM_EDIT_ACCEPTED, 2},
+        {"Shift-Tab goes round at the start", "<STab><F10>", 2, FORM_EDIT_ACCEPTED, 8},
+        {"Shift-Tab back over the protected field", "<STab><PgDn>", 5, FORM_EDIT_ACCEPTED, 3},
+        {"Up stays at the first field", "<Up><F10>", 2, FORM_EDIT_ACCEPTED, 2},
+        {"Down stays at the last field", "<Down><F10>", 8, FORM_EDIT_ACCEPTED, 8},
+        {"Enter moves on", "<Enter><Enter><F10>", 2, FORM_EDIT_ACCEPTED, 5},
+        {"Enter on the last field accepts", "<Enter>", 8, FORM_EDIT_ACCEPTED, 8},
+        {"a protected start is the first field", "<F10>", 4, FORM_EDIT_ACCEPTED, 2},
+        {"a field of no type is never entered", "<Down><F10>", 6, FORM_EDIT_ACCEPTED, 8},
+        {"Esc cancels where it is", "<Tab><Esc>", 2, FORM_EDIT_CANCELLED, 3},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        keys.push(row.keys);
+        int16_t at = row.start;
+        EXPECT_EQ(form_edit(&form, &at, nullptr), row.result);
+        EXPECT_EQ(at, row.ended);
+        EXPECT_EQ(vconsole_cursor_start(), 12) << "the cursor is left normal";
+    }
+}
+
+TEST_F(FormEditFields, EscPutsEveryFieldAndTheScreenBack)
+{
+    std::vector<std::string> before;
+    for (int row = 1; row <= 14; ++row)
+        before.push_back(vconsole_row_utf8(row));
+    const std::vector<uint8_t> attrs_before = [] {
+        std::vector<uint8_t> a;
+        for (int row = 1; row <= 14; ++row)
+            for (int col = 1; col <= 60; ++col)
+                a.push_back(vconsole_attr(col, row));
+        return a;
+    }();
+    keys.push("Bob<Tab>secret<Tab>99<Tab> <Tab> <Tab>x<Esc>");
+    int16_t at = 2;
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_CANCELLED);
+    EXPECT_STREQ(form.fields[1]->value.text, "Ann");
+    EXPECT_STREQ(form.fields[2]->value.text, "");
+    EXPECT_EQ(form.fields[4]->value.number, 30);
+    EXPECT_EQ(form.fields[5]->value.logical, 0);
+    EXPECT_EQ(form.fields[7]->value.choice, 0);
+    for (int row = 1; row <= 14; ++row)
+        EXPECT_EQ(vconsole_row_utf8(row), before[static_cast<std::size_t>(row - 1)])
+            << "row " << row;
+    for (int row = 1; row <= 14; ++row)
+        for (int col = 1; col <= 60; ++col)
+            EXPECT_EQ(vconsole_attr(col, row),
+                      attrs_before[static_cast<std::size_t>((row - 1) * 60 + col - 1)])
+                << col << "," << row;
+}
+
+TEST_F(FormEditFields, AcceptStoresEveryFieldAndLeavesTheProtectedOne)
+{
+    keys.push("Bob<Tab>secret<Tab>99<Tab>y<Tab><F2><Down><Enter><F10>");
+    int16_t at = 2;
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_ACCEPTED);
+    EXPECT_STREQ(form.fields[1]->value.text, "Bob");
+    EXPECT_STREQ(form.fields[2]->value.text, "secret");
+    EXPECT_EQ(form.fields[3]->value.number, 77);
+    EXPECT_EQ(form.fields[4]->value.number, 99);
+    EXPECT_EQ(form.fields[5]->value.logical, 1);
+    EXPECT_EQ(form.fields[7]->value.choice, 2);
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 10, FORM_ROW + 6, 6), "Card  ");
+}
+
+// A refused value keeps the cursor in its field with the typed text; F10 waits for it too.
+TEST_F(FormEditFields, AcceptWaitsForARefusedField)
+{
+    form.fields[4]->has_max = 1;
+    form.fields[4]->max.number = 120;
+    int beeps = keys.beeps;
+    keys.push("<Tab><Tab>150<F10><Tab><End><BS><BS>2<F10>");
+    int16_t at = 2;
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(form.fields[4]->value.number, 12);
+    EXPECT_EQ(keys.beeps - beeps, 2) << "F10 and Tab were refused";
+    // The message at the key after the refused F10 and after the refused Tab.
+    EXPECT_NE(keys.messages[6].find("must be between -99 and 120"), std::string::npos)
+        << keys.messages[6];
+    EXPECT_NE(keys.messages[7].find("must be between -99 and 120"), std::string::npos);
+    EXPECT_EQ(keys.messages.back().find("must"), std::string::npos) << "gone once stored";
+    EXPECT_EQ(at, 5);
+}
+
+// What is typed into a hidden field takes the colour of its background throughout.
+TEST_F(FormEditFields, AHiddenFieldNeverShowsATypedCharacter)
+{
+    EXPECT_EQ(run("<Tab>s3cr<BS>et<P:!!>"), 0) << "the keys ran out in the field";
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 10, FORM_ROW + 2, 6), "s3cet!");
+    for (int col = FORM_COL + 10; col < FORM_COL + 16; ++col)
+        EXPECT_EQ(vconsole_attr(col, FORM_ROW + 2), 0x11) << "column " << col;
+    EXPECT_EQ(run("<Tab>abc<F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_STREQ(form.fields[2]->value.text, "abc");
+    for (int col = FORM_COL + 10; col < FORM_COL + 16; ++col)
+        EXPECT_EQ(vconsole_attr(col, FORM_ROW + 2), 0x11) << "column " << col;
+}
+
+// Typing into a field changes nothing of a protected one, on the screen or in the form.
+TEST_F(FormEditFields, ProtectedFieldsAreNeverTypedInto)
+{
+    std::string label_before = vconsole_text_utf8(FORM_COL + 1, FORM_ROW + 1, 5);
+    EXPECT_EQ(run("<Down><Down>1234567<Up>abc<Down><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(form.fields[3]->value.number, 77);
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 10, FORM_ROW + 3, 4), "  77");
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 1, FORM_ROW + 1, 5), label_before);
+    EXPECT_EQ(form.fields[4]->value.number, 123) << "the number field took its width";
+}
+
+int16_t help_number = 0;
+int help_called(int16_t number)
+{
+    help_number = number;
+    return 0;
+}
+
+TEST_F(FormEditFields, F1CallsTheHelpWithTheFieldNumberOrBeeps)
+{
+    help_number = 0;
+    EXPECT_EQ(run("<Tab><Tab><F1><F10>", help_called), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(help_number, 5);
+    int beeps = keys.beeps;
+    EXPECT_EQ(run("<F1><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(keys.beeps - beeps, 1);
+}
+
+// The insert mode and its cursor shape are the line editor's, in the fields typed as text.
+TEST_F(FormEditFields, InsAndTheCursorShape)
+{
+    insert_mode = 0;
+    EXPECT_EQ(run("<Ins>"), 0);
+    EXPECT_EQ(vconsole_cursor_start(), 10) << "the insert cursor in a text field";
+    EXPECT_EQ(run("<Tab><Tab><Tab>"), 0);
+    EXPECT_EQ(vconsole_cursor_start(), 12) << "the normal cursor in a logical field";
+    EXPECT_EQ(run("X<Ins><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(insert_mode, 0);
+    EXPECT_STREQ(form.fields[1]->value.text, "XAnn") << "typed in insert mode";
+}
+
+int16_t refuse_bob(int16_t, FieldValue *candidate)
+{
+    if (std::strcmp(candidate->text, "Bob") != 0)
+        return 1;
+    form_edit_refusal("Bob is on holiday");
+    return 0;
+}
+int16_t refuse_quietly(int16_t, FieldValue *)
+{
+    return 0;
+}
+
+TEST_F(FormEditFields, AChangeCallbackRefusesWithItsOwnReason)
+{
+    form.fields[1]->on_change = refuse_bob;
+    EXPECT_EQ(run("Bob<Tab>"), 0);
+    EXPECT_EQ(last_message(), "Bob is on holiday");
+    EXPECT_STREQ(form.fields[1]->value.text, "Ann");
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 10, FORM_ROW + 1, 4), "Bob ") << "the typed text stays";
+
+    console_install(&keys, 60, 14);
+    form_free(&form);
+    SetUp();
+    form.fields[1]->on_change = refuse_quietly;
+    EXPECT_EQ(run("Bob<Tab>"), 0);
+    EXPECT_EQ(last_message(), "not accepted");
+}
+
+// The message line goes below the form; on a form at the bottom of the screen, into a row of the
+// form that holds no field.
+TEST_F(FormEdit, TheMessageLineCoversNoField)
+{
+    FieldRecord field =
+        FieldRecord("n", FT_NUMBER, 2).at(10, 1).attr(FIELD_ATTR).byte(16, 1).int32(24, 9);
+    one_field(field);
+    EXPECT_EQ(run("10<Tab>"), 0);
+    EXPECT_EQ(keys.messages.back().substr(FORM_COL - 1, 24), " must be between -9 and ");
+    for (int col = FORM_COL; col < FORM_COL + 40; ++col)
+        EXPECT_EQ(vconsole_attr(col, MESSAGE_ROW), 0x4F);
+
+    form_free(&form);
+    console_install(&keys, 60, 14);
+    FormBytes file(2, FORM_ATTR, 40, 5, 1);
+    file.record(label(1, 1, "Label:")).init_text("Label:", 6).record(field);
+    ASSERT_EQ(read_form(file, &form), 1);
+    ASSERT_EQ(form_open(&form, 1, 10), 1); // rows 10 to 14, the last of the screen
+    keys.message_row = 10 + 3;             // the inside's third row, which holds no field
+    EXPECT_EQ(run("10<Tab>"), 0);
+    EXPECT_EQ(last_message(), "\u2502 must be between -9 and 9             \u2502");
+}
+
+// A list longer than the screen is shown a page at a time; lists of one or no items need none.
+TEST_F(FormEdit, ThePickListOfLongAndShortLists)
+{
+    std::string items;
+    for (int i = 1; i <= 30; ++i)
+        items += (i > 1 ? "^" : "") + std::string("item ") + std::to_string(i);
+    FieldRecord field = FieldRecord("c", FT_CHOICE, 8).at(10, 1).attr(FIELD_ATTR).byte(41, 30);
+    one_field(field, "", items.c_str());
+    EXPECT_EQ(run("<F2><PgDn><Down><Enter><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 14) << "a page of 12 items on a screen of 14 rows";
+    EXPECT_EQ(run("<F2><PgUp><Enter><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 1) << "the page of item 14 starts at 13; the page before at 1";
+    EXPECT_EQ(run("<F2><PgUp><Up><Enter><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 30) << "round at the ends, the last page full";
+
+    one_field(field.byte(41, 1), "", "only");
+    EXPECT_EQ(run("<F2><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 1);
+    one_field(field.byte(41, 0), "", "");
+    int beeps = keys.beeps;
+    EXPECT_EQ(run("<F2> <F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 0);
+    EXPECT_EQ(keys.beeps - beeps, 2);
+}
+
+// No memory for the values kept for Esc: the loop refuses before it draws anything. No memory for
+// the pick list: a beep, and the loop goes on.
+TEST_F(FormEditFields, OutOfMemoryRefusesCleanly)
+{
+    std::string screen = vconsole_screen();
+    mem_fail_nth(1);
+    keys.push("<F10>");
+    int16_t at = 2;
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_REFUSED);
+    EXPECT_EQ(at, 2) << "nothing changed";
+    EXPECT_EQ(keys.keys.size(), 1u) << "no key read";
+    EXPECT_EQ(vconsole_screen(), screen);
+    keys.keys.clear();
+
+    int beeps = keys.beeps;
+    keys.push("<STab><F2>");
+    keys.keys.emplace_back(KC_F2, ""); // the second F2 finds memory again
+    keys.push("<Enter><F10>");
+    mem_fail_nth(2); // the values kept for Esc, then the pick list's screen
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(keys.beeps - beeps, 1);
+    EXPECT_EQ(form.fields[7]->value.choice, 1);
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 10, FORM_ROW + 6, 6), "Cash  ");
+    for (int row = FORM_ROW + 8; row <= 14; ++row)
+        EXPECT_EQ(vconsole_row_utf8(row), std::string(60, ' ')) << "the pick list was put back";
+}
+
 } // namespace
