@@ -277,7 +277,7 @@ void field_entry_text(const FormField *field, char *out)
     if (field->type == FT_NUMBER || field->type == FT_DECIMAL)
         shown += std::strspn(shown, " ");
     else if (field->type == FT_DATE && field->value.date == 0)
-        shown = "  .  .  ";
+        shown = FIELD_ENTRY_NO_DATE;
     else if (field->type == FT_TEXT)
         shown = field->value.text != nullptr ? field->value.text : "";
     std::snprintf(out, FIELD_ENTRY_TEXT_SIZE, "%s", shown);

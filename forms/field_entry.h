@@ -10,6 +10,9 @@
 // Room for the text a field is edited as (at most 255 characters) and for a reason.
 enum { FIELD_ENTRY_TEXT_SIZE = 256, FIELD_ENTRY_REASON_SIZE = 96 };
 
+// The text a date field without a date is edited as: the places of its mask, empty.
+inline constexpr char FIELD_ENTRY_NO_DATE[] = "  .  .  ";
+
 // The text the field is edited as, into out (FIELD_ENTRY_TEXT_SIZE bytes): numbers and decimals
 // as shown but without the blanks before them, a date as shown or, for no date, the empty mask
 // "  .  .  ", a text as it is; logical and choice fields as shown.

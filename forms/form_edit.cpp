@@ -35,7 +35,7 @@ struct Message {
 // The field being edited.
 struct Current {
     int index = -1;                  // into Loop::editable; -1 when the form has none
-    FormField *field = nullptr;      //
+    FormField *field = nullptr;      // null when the form has no editable field
     int16_t number = 0;              // 1-based
     int x0 = 0, y0 = 0;              // its first cell on the screen
     LineEditField edit;              // numbers, decimals, texts, dates
@@ -53,13 +53,14 @@ struct Loop {
     int count = 0;
     FieldValue saved[FORM_MAX_FIELDS]; // every field's value at the start
     char *saved_texts = nullptr;       // the texts of text fields, width + 1 bytes each; owned
+    int columns = 0, rows = 0;         // the screen
+    Current at;
+    Message message;
+
     Loop() = default;
     Loop(const Loop &) = delete;
     Loop &operator=(const Loop &) = delete;
     ~Loop() { mem_free(saved_texts); } // also when a key read ends the loop by an exception
-    int columns = 0, rows = 0;         // the screen
-    Current at;
-    Message message;
 };
 
 bool is_text_edited(const FormField *field)
@@ -313,7 +314,7 @@ bool read_work_line(const Current &at, const char *text, FieldValue *value, char
 {
     if (at.field->type != FT_DATE)
         return field_entry_read(at.field, text, value, reason, FIELD_ENTRY_REASON_SIZE) == 1;
-    const char *shown = at.day != 0 ? days_to_date(at.day, at.field->style) : "  .  .  ";
+    const char *shown = at.day != 0 ? days_to_date(at.day, at.field->style) : FIELD_ENTRY_NO_DATE;
     if (std::strcmp(text, shown) == 0) {
         value->date = at.day;
         return true;
@@ -564,16 +565,11 @@ bool is_blank(const LineEditField &f)
     return true;
 }
 
-void set_line(LineEditField &f, const char *text, int p)
-{
-    line_edit_set(&f, text, p);
-}
-
 // Shows a day in a date's work line (the empty mask for no date) and keeps it as the day shown.
 void show_day(Current &at, DayNumber day, int p)
 {
     at.day = day;
-    set_line(at.edit, day != 0 ? days_to_date(day, at.field->style) : "  .  .  ", p);
+    line_edit_set(&at.edit, day != 0 ? days_to_date(day, at.field->style) : FIELD_ENTRY_NO_DATE, p);
 }
 
 // + and -: one day later or earlier than the date typed (today for no date).
@@ -615,7 +611,7 @@ void mask_key(LineEditField &f, uint8_t ch)
             line[part + 1] = line[part];
             line[part] = ' ';
         }
-        set_line(f, line, part + 3);
+        line_edit_set(&f, line, part + 3);
         return;
     }
     if (p == 2 || p == 5)
@@ -627,7 +623,7 @@ void mask_key(LineEditField &f, uint8_t ch)
     line[p++] = static_cast<char>(ch);
     if (p == 2 || p == 5)
         ++p;
-    set_line(f, line, p);
+    line_edit_set(&f, line, p);
 }
 
 void date_key(Loop &loop, KeyCode key)
@@ -657,19 +653,19 @@ void date_key(Loop &loop, KeyCode key)
         // A word: letters through the line editor; back to the mask once it is empty again.
         f.accept = accept_letter;
         if (is_blank(f) && (is_digit(ch) || ch == ' ')) {
-            set_line(f, "  .  .  ", 0);
+            line_edit_set(&f, FIELD_ENTRY_NO_DATE, 0);
             mask_key(f, ch);
             return;
         }
         line_edit_step(&f, key);
         if (is_blank(f))
-            set_line(f, "  .  .  ", 0);
+            line_edit_set(&f, FIELD_ENTRY_NO_DATE, 0);
         return;
     }
     uint8_t letter = upper(ch);
     if (letter >= 'A' && letter <= 'Z') {
         const char word[2] = {static_cast<char>(letter), 0};
-        set_line(f, word, 1);
+        line_edit_set(&f, word, 1);
     } else if (is_digit(ch) || ch == ' ' || ch == '.' || ch == '/') {
         mask_key(f, ch);
     } else if (ch == KC_CHAR_BACKSPACE) {
@@ -683,7 +679,7 @@ void date_key(Loop &loop, KeyCode key)
         std::memcpy(line, f.line, static_cast<size_t>(f.m));
         line[f.m] = 0;
         line[p] = ' ';
-        set_line(f, line, p);
+        line_edit_set(&f, line, p);
     } else if (key_is(key, KC_DEL)) {
         if (f.p >= DATE_TEXT_LENGTH || f.p == 2 || f.p == 5)
             return;
@@ -691,7 +687,7 @@ void date_key(Loop &loop, KeyCode key)
         std::memcpy(line, f.line, static_cast<size_t>(f.m));
         line[f.m] = 0;
         line[f.p] = ' ';
-        set_line(f, line, f.p);
+        line_edit_set(&f, line, f.p);
     } else if (ch >= 32) {
         beep();
     } else {
@@ -713,7 +709,7 @@ void replace_when_fresh(Current &at, KeyCode key)
     LineEditField blank = at.edit;
     std::memset(blank.line, ' ', static_cast<size_t>(blank.m));
     if (key == KC_PASTE || at.edit.accept(&blank, ch, nullptr) != 0)
-        set_line(at.edit, "", 0);
+        line_edit_set(&at.edit, "", 0);
 }
 
 void field_key(Loop &loop, KeyCode key)
