@@ -7,8 +7,10 @@ file(MAKE_DIRECTORY ${OUT})
 set(ENV{FORMS} ${FORMS})
 set(differ)
 foreach(line ${lines})
-  string(REGEX MATCH "^[a-z0-9_-]+" name "${line}")
-  string(REGEX REPLACE "^[a-z0-9_-]+ *" "" keys "${line}")
+  # The name, then the rest of the line (REGEX REPLACE would take every word that looks like one).
+  string(REGEX MATCH "^([a-z0-9_-]+) *(.*)$" whole "${line}")
+  set(name ${CMAKE_MATCH_1})
+  set(keys "${CMAKE_MATCH_2}")
   separate_arguments(keys UNIX_COMMAND "${keys}")
   execute_process(COMMAND ${TOOL} --svg ${OUT}/${name}.svg --text ${OUT}/${name}.txt ${keys}
                   RESULT_VARIABLE result)

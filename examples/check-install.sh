@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build of the toolkit to a temporary prefix and proves the installed parts work on
-# their own: the example program builds against it with find_package and with pkg-config (through
-# CMake and through a plain compiler command line), and runs its self-test on the installed form;
+# their own: the example programs build against it with find_package and with pkg-config (through
+# CMake and through a plain compiler command line), and run their self-tests on the installed
+# forms (the menu and the status form; the patient card filled in);
 # a program that includes <curses.h> beside every installed header builds and runs; the toolkit's
 # libraries hold neither the virtual backend nor the SVG writer; the installed package files name
 # no path of the build or source tree and no warning flags.
@@ -31,6 +32,7 @@ fail() {
 }
 
 for f in bin/medoffice bin/formtool bin/termcheck share/medoffice/forms/pulldown.CFO \
+         share/medoffice/forms/card.CFO \
          include/medoffice/ui/console.h include/medoffice/ui/frame.h \
          include/medoffice/ui/virtual_console.h \
          include/medoffice/forms/form.h include/medoffice/values/date.h \
@@ -61,20 +63,21 @@ if grep -n -e "$build" -e "$source_dir" -e "-W[a-z]" "${package_files[@]}"; then
 fi
 
 # The example from a copy outside this tree, so that only installed headers can be found.
-cp "$source_dir/examples/CMakeLists.txt" "$source_dir/examples/menu_form.cpp" "$work/"
+cp "$source_dir/examples/CMakeLists.txt" "$source_dir/examples/menu_form.cpp" \
+    "$source_dir/examples/patient_card.cpp" "$work/"
 export FORMS=$prefix/share/medoffice/forms
 export PKG_CONFIG_PATH=$(dirname "$pc")
 
-run_example() { # NAME PROGRAM
+run_example() { # NAME PROGRAM SHOWN: the self-test passes and its screen shows the pattern
     if ! "$2" --selftest >"$work/$1.out" 2>&1; then
         cat "$work/$1.out" >&2
-        fail "the example built with $1 failed its self-test"
+        fail "the example $(basename "$2") built with $1 failed its self-test"
     fi
-    if ! grep -q "Option: *2 " "$work/$1.out"; then
+    if ! grep -q "$3" "$work/$1.out"; then
         cat "$work/$1.out" >&2
-        fail "the example built with $1 did not show the form"
+        fail "the example $(basename "$2") built with $1 did not show its form"
     fi
-    echo "check-install: $1: $(tail -n 1 "$work/$1.out")"
+    echo "check-install: $1: $(basename "$2"): $(tail -n 1 "$work/$1.out")"
 }
 
 build_example() { # NAME [CMAKE OPTIONS...]
@@ -86,7 +89,8 @@ build_example() { # NAME [CMAKE OPTIONS...]
         cat "$work/$name.log" >&2
         fail "the example did not build with $name"
     }
-    run_example "$name" "$work/$name/menu_form"
+    run_example "$name" "$work/$name/menu_form" "Option: *2 "
+    run_example "$name" "$work/$name/patient_card" "Born: *01.02.50"
 }
 
 build_example find_package
@@ -97,7 +101,7 @@ build_example pkg-config-cmake -DMEDOFFICE_WITH_PKGCONFIG=ON
 "$cxx" -std=c++20 -o "$work/menu_form_direct" "$work/menu_form.cpp" \
     $(pkg-config --cflags --libs medoffice-virtual-console) ||
     fail "the example did not build with pkg-config on the command line"
-run_example pkg-config "$work/menu_form_direct"
+run_example pkg-config "$work/menu_form_direct" "Option: *2 "
 
 # The toolkit beside curses: the program includes every header that was installed.
 curses_example=$source_dir/examples/curses_beside.cpp

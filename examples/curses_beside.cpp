@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "forms/field_entry.h"
 #include "forms/field_type.h"
 #include "forms/form.h"
+#include "forms/form_edit.h"
 #include "forms/form_file.h"
 #include "forms/form_layout.h"
 #include "ui/console.h"

@@ -136,8 +136,8 @@ TEST(DaysToDate, MonthTableStaysUnchanged)
         EXPECT_EQ(month_lengths[m], expected[m]) << "month " << m + 1;
 }
 
-// Every day of the range, written in both orders, against the civil calendar; the days of
-// 1901-2000 read back to themselves.
+// Every day of the range, written in both orders and split into year, month and day, against the
+// civil calendar; the days of 1901-2000 read back to themselves, and every split joins back.
 TEST(DaysToDate, EveryDayAgreesWithTheCivilCalendar)
 {
     using namespace std::chrono;
@@ -154,7 +154,12 @@ TEST(DaysToDate, EveryDayAgreesWithTheCivilCalendar)
         DayNumber n = static_cast<DayNumber>(day);
         std::string written1 = days_to_date(n, 1);
         std::string written2 = days_to_date(n, 2);
-        bool ok = written1 == day_first && written2 == month_first;
+        int split_year = 0, split_month = 0, split_day = 0;
+        date_split(n, &split_year, &split_month, &split_day);
+        bool ok = written1 == day_first && written2 == month_first &&
+                  split_year == static_cast<int>(date.year()) &&
+                  split_month == static_cast<int>(m) && split_day == static_cast<int>(d) &&
+                  date_join(split_year, split_month, split_day) == n;
         if (day >= 366 && day <= 36890)
             ok = ok && date_to_days(written1.c_str(), 1) == n &&
                  date_to_days(written2.c_str(), 2) == n;
@@ -164,6 +169,72 @@ TEST(DaysToDate, EveryDayAgreesWithTheCivilCalendar)
                           << ", expected " << day_first << " / " << month_first;
         }
     }
+}
+
+TEST(DateJoin, RefusesDaysOutsideTheCalendarAndTheRange)
+{
+    struct Row {
+        const char *name;
+        int year, month, day;
+        DayNumber expected;
+    };
+    const Row rows[] = {
+        {"first day", 1900, 1, 1, 1},          {"last day", 2079, 6, 5, 65535},
+        {"leap day 2000", 2000, 2, 29, 36584}, {"1900 has no 29 Feb", 1900, 2, 29, 0},
+        {"31 April", 2015, 4, 31, 0},          {"month 0", 2015, 0, 1, 0},
+        {"month 13", 2015, 13, 1, 0},          {"day 0", 2015, 1, 0, 0},
+        {"before the range", 1899, 12, 31, 0}, {"after the range", 2079, 6, 6, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(date_join(row.year, row.month, row.day), row.expected);
+    }
+}
+
+// Typed two-digit years fall in the window of 89 years before the clock's year to 10 after it;
+// the stored dates' reading (date_to_days) keeps its own rule.
+TEST_F(DateKeywords, TypedDatesUseTheWindowAroundToday)
+{
+    struct Row {
+        const char *name;
+        int clock_year;
+        const char *text;
+        uint8_t order;
+        int year; // 0: no date
+    };
+    const Row rows[] = {
+        {"this year", 2026, "24.12.26", 1, 2026},
+        {"ten years ahead", 2026, "01.01.36", 1, 2036},
+        {"eleven years ahead is a century back", 2026, "01.01.37", 1, 1937},
+        {"00 near 2026", 2026, "01.01.00", 1, 2000},
+        {"15 near 2026", 2026, "01.01.15", 1, 2015},
+        {"99 near 2026", 2026, "01.01.99", 1, 1999},
+        {"month first", 2026, "12.31.98", 2, 1998},
+        {"blanks around one digit", 2026, " 1. 2. 5", 1, 2005},
+        {"window kept inside the range", 2075, "01.01.85", 1, 1985},
+        {"window kept inside the range, 79", 2075, "01.01.79", 1, 2079},
+        {"window at the start of the range", 1950, "01.01.99", 1, 1999},
+        {"window at the start of the range, 00", 1950, "01.01.00", 1, 1900},
+        {"an empty part", 2026, "  .01.15", 1, 0},
+        {"a sign", 2026, "+1.01.15", 1, 0},
+        {"a negative year", 2026, "01.01.-5", 1, 0},
+        {"31 April", 2026, "31.04.15", 1, 0},
+        {"a letter inside", 2026, "0a.01.15", 1, 0},
+        {"digits after a blank", 2026, "1 1.1.15", 1, 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        vconsole_set_date(1, 6, row.clock_year);
+        DayNumber day = date_typed_to_days(row.text, row.order);
+        int year = 0, month = 0, dom = 0;
+        if (day != 0)
+            date_split(day, &year, &month, &dom);
+        EXPECT_EQ(year, row.year);
+    }
+    vconsole_set_date(1, 3, 1996);
+    EXPECT_EQ(date_typed_to_days("TODAY", 1), 35124);
+    EXPECT_EQ(date_typed_to_days("today", 1), 0);
+    EXPECT_EQ(date_typed_to_days(nullptr, 1), 0);
 }
 
 } // namespace

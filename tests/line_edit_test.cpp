@@ -252,6 +252,63 @@ TEST_F(LineEdit, EntryControlBytesDrawnAsGlyphs)
     EXPECT_EQ(console_cursor_row(), Y0);
 }
 
+// The steps for a widget's own loop: a filter sees each typed and pasted character at its place,
+// and the keys the editor does not take are handed back untouched.
+uint8_t digits_and_leading_minus(const LineEditField *f, uint8_t ch, void *)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch;
+    return ch == '-' && f->p == 0 ? ch : 0;
+}
+
+TEST_F(LineEdit, StepsWithAFilterAndTheKeysLeftToTheCaller)
+{
+    const struct {
+        const char *name;
+        const char *keys;
+        const char *result;
+        int beeps;
+    } rows[] = {
+        {"digits typed", "12", "12", 0},
+        {"a letter refused with a beep", "1a2", "12", 1},
+        {"minus only at the start", "-1-", "-1", 1},
+        {"paste filtered, one beep", "<P:4x-5\n>", "45", 1},
+        {"paste with a leading minus", "<P:-45>", "-45", 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        put_text_at(1, Y0, "....................");
+        console_goto(X0, Y0);
+        console_set_attr(FIELD_ATTR);
+        LineEditField f;
+        line_edit_start(&f, "", 5);
+        f.accept = digits_and_leading_minus;
+        push_script(row.keys);
+        int beeps = vconsole_beeps();
+        while (vconsole_keys_left() > 0)
+            EXPECT_EQ(line_edit_step(&f, key_read()), 1);
+        char out[LINE_EDIT_MAX + 1];
+        EXPECT_EQ(line_edit_result(&f, out), static_cast<int>(std::strlen(row.result)));
+        EXPECT_STREQ(out, row.result);
+        EXPECT_EQ(vconsole_beeps() - beeps, row.beeps);
+        std::string field = row.result;
+        field.resize(5, ' ');
+        EXPECT_EQ(shown(5), "." + field + ".");
+    }
+
+    LineEditField f;
+    console_goto(X0, Y0);
+    line_edit_start(&f, "ab", 5);
+    for (KeyCode key : {KC_ENTER, KC_ESC, KC_TAB, KC_SHIFT_TAB, KC_UP, KC_F1, KC_PGDN, KC_CTRL_C})
+        EXPECT_EQ(line_edit_step(&f, key), 0) << key_name(key);
+    EXPECT_EQ(f.p, 0);
+    EXPECT_EQ(shown(5), ".ab   .");
+    line_edit_set(&f, "xyz", 9);
+    EXPECT_EQ(f.p, 5) << "the cursor index is kept within the field";
+    EXPECT_EQ(shown(5), ".xyz  .");
+    EXPECT_EQ(console_cursor_col(), X0 + 5);
+}
+
 } // namespace
 
 TEST(LineEditCharArray, EditsAStringKeptInChars)

@@ -822,6 +822,52 @@ TEST(TermWriter, SecondPresentationWritesOnlyTheChangedCells)
     EXPECT_EQ(second.find("\x1b[3;7H"), std::string::npos);
 }
 
+// Typing and editing on a row: each cursor move is the shortest the terminal has, and the
+// emulated terminal's cursor ends where the grid's is.
+TEST(TermWriter, CursorMovesAreTheShortest)
+{
+    const struct {
+        const char *name;
+        int col, row;    // the cursor after the step
+        int put_col;     // a cell of row 2 written before it, 0 none
+        char put;        //
+        const char *out; // the bytes for the step
+        const char *out_without_relative_moves;
+    } steps[] = {
+        {"a character typed", 9, 2, 8, 'd', "d", "d"},
+        {"Backspace", 8, 2, 8, ' ', "\b \b", "\x1b[2;8H \x1b[2;8H"},
+        {"three columns left", 5, 2, 0, 0, "\b\b\b", "\x1b[2;5H"},
+        {"ten columns right", 15, 2, 0, 0, "\x1b[10C", "\x1b[2;15H"},
+        {"one column right", 16, 2, 0, 0, "\x1b[C", "\x1b[2;16H"},
+        {"another row", 5, 3, 0, 0, "\x1b[3;5H", "\x1b[3;5H"},
+    };
+    TermCaps plain = xterm_caps();
+    plain.cub1 = plain.cuf1 = plain.cub = "";
+    plain.cuf = "\x1b[%p1%dC$<5>"; // a delay marker: not used
+    for (bool relative : {true, false}) {
+        SCOPED_TRACE(relative ? "xterm" : "without relative moves");
+        TermCaps caps = relative ? xterm_caps() : plain;
+        Grid grid(20, 3);
+        for (int col = 5; col <= 7; ++col)
+            grid.at(col, 2) = {static_cast<uint8_t>('a' + col - 5), 0x07};
+        TermWriter writer(caps);
+        writer.set_size(20, 3);
+        Emulator emu(20, 3, true);
+        emu.feed(writer.present(grid.cells.data(), 8, 2, 12, 13));
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.name);
+            if (step.put_col != 0)
+                grid.at(step.put_col, 2) = {static_cast<uint8_t>(step.put), 0x07};
+            std::string out = writer.present(grid.cells.data(), step.col, step.row, 12, 13);
+            EXPECT_EQ(out, relative ? step.out : step.out_without_relative_moves);
+            emu.feed(out);
+            EXPECT_EQ(emu.cursor().col, step.col - 1);
+            EXPECT_EQ(emu.cursor().row, step.row - 1);
+        }
+        expect_screen_equals(emu, grid, 20, 3, false);
+    }
+}
+
 // Smaller than the screen, the terminal shows a notice of both sizes and no cut screen; back at
 // the screen's size it shows the screen exactly; larger, the rest is the screen's blank (0x07
 // in colours of its own), not the terminal's default.

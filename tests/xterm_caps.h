@@ -9,6 +9,10 @@ inline TermCaps xterm_caps(bool utf8 = true)
 {
     TermCaps c;
     c.cup = "\x1b[%i%p1%d;%p2%dH";
+    c.cub1 = "\b";
+    c.cuf1 = "\x1b[C";
+    c.cub = "\x1b[%p1%dD";
+    c.cuf = "\x1b[%p1%dC";
     c.clear = "\x1b[H\x1b[2J";
     c.sgr0 = "\x1b(B\x1b[m";
     c.bold = "\x1b[1m";

@@ -1,7 +1,8 @@
 // formtool: makes and inspects ".CFO" form files. compile turns a TOML form source into a form
 // file, dump writes the source of a form file, check loads a file the way the program does and
-// says why it is refused, preview shows the form in the terminal. Exit status: 0 done, 1 an
-// error in the input or its file, 2 a usage error.
+// says why it is refused, preview shows the form in the terminal, run lets the user fill it in
+// there and prints the values as JSON. Exit status: 0 done, 1 an error in the input or its file,
+// 2 a usage error, 3 the form was cancelled.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -17,13 +18,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
+#include "forms/field_entry.h"
 #include "forms/form.h"
+#include "forms/form_edit.h"
 #include "forms/form_file.h"
 #include "tools/form_source.h"
 #include "tools/snapshot.h"
+#include "tools/source_text.h"
 #include "ui/console.h"
+#include "ui/cp437.h"
 #include "ui/terminal.h"
 #include "ui/virtual_console.h"
+#include "values/date.h"
+#include "values/validate.h"
 
 namespace
 {
@@ -31,6 +40,7 @@ namespace
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_INPUT = 1;
 constexpr int EXIT_USAGE = 2;
+constexpr int EXIT_CANCELLED = 3;
 
 const char usage_text[] =
     "Usage: formtool COMMAND [ARGUMENTS]\n"
@@ -47,11 +57,15 @@ const char usage_text[] =
     "                               until a key is pressed\n"
     "  preview --svg FILE.CFO [-o FILE.svg]\n"
     "                               write the form as the engine draws it, as an SVG picture\n"
+    "  run FILE.CFO [--col N --row N] [--set NAME=VALUE ...]\n"
+    "                               let the user fill in the form on the terminal (centred\n"
+    "                               unless placed, fields first set as if typed); on accept\n"
+    "                               print the values as one JSON object\n"
     "\n"
     "Options:\n"
     "  -h, --help                   show this help and exit\n"
     "\n"
-    "Exit status: 0 done, 1 an error in the input, 2 a usage error.\n"
+    "Exit status: 0 done, 1 an error in the input, 2 a usage error, 3 run was cancelled.\n"
     "The source format is described in docs/form-source.md.\n";
 
 // Whether messages and dumps keep to ASCII: everywhere but where the locale's characters are
@@ -401,6 +415,34 @@ int preview_svg(const std::string &path, Form *form, const std::string &output)
     return write_stdout(svg, "the picture") ? EXIT_OK : EXIT_INPUT;
 }
 
+// Shows the form on the terminal, centred where no position is given, and runs `use` on it
+// while it is open (use closes it). The form stays loaded. EXIT_INPUT with the message on stderr
+// when there is no terminal or the form does not fit.
+template <typename Use>
+int on_terminal(const std::string &path, Form *form, const char *command, int col, int row, Use use)
+{
+    if (int started = terminal_start(); started != TERMINAL_OK) {
+        say(stderr, std::string("formtool: ") + command + ": " + terminal_start_problem(started));
+        return EXIT_INPUT;
+    }
+    TextInfo info{};
+    console_get_info(&info);
+    if (col == 0)
+        col = info.screen_width > form->width ? (info.screen_width - form->width) / 2 + 1 : 1;
+    if (row == 0)
+        row = info.screen_height > form->height ? (info.screen_height - form->height) / 2 + 1 : 1;
+    int opened = form_open(form, static_cast<int16_t>(col), static_cast<int16_t>(row));
+    int status = opened == 1 ? use(form) : EXIT_INPUT;
+    terminal_stop();
+    if (opened != 1)
+        say_error(path, "the form of " + std::to_string(form->width) + " x " +
+                            std::to_string(form->height) + " does not fit at column " +
+                            std::to_string(col) + ", row " + std::to_string(row) +
+                            " of a terminal of " + std::to_string(info.screen_width) + " x " +
+                            std::to_string(info.screen_height));
+    return status;
+}
+
 int cmd_preview(const std::vector<std::string> &args)
 {
     std::string path, output;
@@ -446,37 +488,180 @@ int cmd_preview(const std::vector<std::string> &args)
     }
     if (svg)
         return preview_svg(path, &form, output);
-    if (int started = terminal_start(); started != TERMINAL_OK) {
-        form_free(&form);
-        say(stderr, std::string("formtool: preview: ") + terminal_start_problem(started));
-        return EXIT_INPUT;
-    }
-    TextInfo info{};
-    console_get_info(&info);
-    // Centred where no position is given.
-    if (col == 0)
-        col = info.screen_width > form.width ? (info.screen_width - form.width) / 2 + 1 : 1;
-    if (row == 0)
-        row = info.screen_height > form.height ? (info.screen_height - form.height) / 2 + 1 : 1;
-    int opened = form_open(&form, static_cast<int16_t>(col), static_cast<int16_t>(row));
-    if (opened == 1) {
+    int status = on_terminal(path, &form, "preview", col, row, [](Form *f) {
         set_cursor_shape(CS_HIDDEN);
         key_read();
-        form_close(&form);
-    }
-    terminal_stop();
-    unsigned width = form.width;
-    unsigned height = form.height;
+        form_close(f);
+        return EXIT_OK;
+    });
     form_free(&form);
-    if (opened != 1) {
-        say_error(path, "the form of " + std::to_string(width) + " x " + std::to_string(height) +
-                            " does not fit at column " + std::to_string(col) + ", row " +
-                            std::to_string(row) + " of a terminal of " +
-                            std::to_string(info.screen_width) + " x " +
-                            std::to_string(info.screen_height));
+    return status;
+}
+
+// The UTF-8 of a text of code page 437 bytes, each byte as its glyph.
+std::string utf8_of(const char *bytes)
+{
+    std::string out;
+    for (; *bytes != 0; ++bytes)
+        out += cp437_to_utf8(static_cast<uint8_t>(*bytes));
+    return out;
+}
+
+// Whether the field's name is its key in the output: a field without a name, or with one that an
+// earlier field has (found without regard to case), has none.
+bool has_own_name(Form *form, uint16_t index)
+{
+    int16_t first = 0;
+    return form->fields[index]->name[0] != 0 &&
+           form_find_field(form, form->fields[index]->name, &first) == 1 && first == index + 1;
+}
+
+// Every editable field that has a name of its own, in file order, as one JSON object.
+std::string values_json(Form *form)
+{
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (uint16_t i = 0; i < form->field_count; ++i) {
+        const FormField *f = form->fields[i];
+        if ((f->flags & FF_PROTECTED) != 0 || f->type < FT_NUMBER || f->type > FT_CHOICE ||
+            !has_own_name(form, i))
+            continue;
+        nlohmann::ordered_json &value = out[utf8_of(f->name)];
+        switch (f->type) {
+        case FT_NUMBER:
+            value = f->value.number;
+            break;
+        case FT_DECIMAL:
+            value = f->value.decimal; // not a number (NaN, infinite) prints as null
+            break;
+        case FT_TEXT:
+            value = utf8_of(f->value.text);
+            break;
+        case FT_DATE:
+            if (f->value.date != 0) {
+                int year = 0, month = 0, day = 0;
+                date_split(f->value.date, &year, &month, &day);
+                char text[16];
+                std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+                value = text;
+            }
+            break;
+        case FT_LOGICAL:
+            value = f->value.logical != 0;
+            break;
+        case FT_CHOICE:
+            if (f->value.choice >= 1 && f->value.choice <= f->choice_count) {
+                char item[256];
+                form_get_choice_text(form, static_cast<int16_t>(i + 1), item);
+                value = utf8_of(item);
+            }
+            break;
+        }
+    }
+    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+// One --set: the field of that name given the value, read and checked as if typed. false with
+// the message on stderr.
+bool set_value(const std::string &path, Form *form, const std::string &assignment)
+{
+    std::size_t equals = assignment.find('=');
+    std::string name = assignment.substr(0, equals), text;
+    std::string value_utf8 = assignment.substr(equals + 1);
+    uint32_t bad = 0;
+    int16_t number = 0;
+    std::string name_cp437;
+    if (source_text_to_cp437(name, &name_cp437, &bad))
+        form_find_field(form, name_cp437.c_str(), &number);
+    if (number == 0) {
+        say_error(path, "--set " + name + ": the form has no field of that name");
+        return false;
+    }
+    FormField *field = form->fields[number - 1];
+    if ((field->flags & FF_PROTECTED) != 0) {
+        say_error(path, "--set " + name + ": a protected field cannot be set");
+        return false;
+    }
+    if (!source_text_to_cp437(value_utf8, &text, &bad) || text.find('\0') != std::string::npos) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad));
+        say_error(path, "--set " + name + ": " + code + " is no character of code page 437");
+        return false;
+    }
+    char reason[FIELD_ENTRY_REASON_SIZE];
+    FieldValue value = field->value;
+    if (field_entry_read(field, text.c_str(), &value, reason, sizeof reason) == 1) {
+        if (field_validate(&value, field) == 0)
+            field_entry_refusal(field, &value, reason, sizeof reason);
+        else if (form_set_field(form, number, &value) == 1)
+            return true;
+        else
+            std::snprintf(reason, sizeof reason, "not accepted");
+    }
+    say_error(path, "--set " + name + "=" + value_utf8 + ": " + reason);
+    return false;
+}
+
+int cmd_run(const std::vector<std::string> &args)
+{
+    std::string path;
+    std::vector<std::string> sets;
+    int col = 0;
+    int row = 0;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--col" || args[i] == "--row") {
+            if (i + 1 >= args.size() ||
+                !parse_position(args[i + 1], args[i] == "--col" ? &col : &row))
+                return usage_error(args[i] + " needs a number from 1 to 255");
+            ++i;
+        } else if (args[i] == "--set") {
+            if (i + 1 >= args.size() || args[i + 1].find('=') == std::string::npos)
+                return usage_error("--set needs NAME=VALUE");
+            sets.push_back(args[++i]);
+        } else if (!args[i].empty() && args[i][0] == '-') {
+            return usage_error("run: unknown option '" + args[i] + "'");
+        } else if (path.empty()) {
+            path = args[i];
+        } else {
+            return usage_error("run: one form file only, '" + args[i] + "' is one too many");
+        }
+    }
+    if (path.empty())
+        return usage_error("run needs a FILE.CFO");
+    std::FILE *file = open_form_file(path);
+    if (file == nullptr)
+        return EXIT_INPUT;
+    Form form{};
+    FormFileError error{};
+    int read = form_file_read(file, &form, &error);
+    std::fclose(file);
+    if (read != 1) {
+        say_error(path, form_source_refusal(error));
         return EXIT_INPUT;
     }
-    return EXIT_OK;
+    for (const std::string &assignment : sets)
+        if (!set_value(path, &form, assignment)) {
+            form_free(&form);
+            return EXIT_INPUT;
+        }
+    int result = FORM_EDIT_REFUSED;
+    int status = on_terminal(path, &form, "run", col, row, [&result](Form *f) {
+        result = form_edit(f, nullptr, nullptr);
+        form_close(f);
+        return EXIT_OK;
+    });
+    if (status != EXIT_OK) {
+        form_free(&form);
+        return status;
+    }
+    std::string json = result == FORM_EDIT_ACCEPTED ? values_json(&form) : std::string();
+    form_free(&form);
+    if (result == FORM_EDIT_CANCELLED)
+        return EXIT_CANCELLED;
+    if (result != FORM_EDIT_ACCEPTED) {
+        say_error(path, "not enough memory to fill in the form");
+        return EXIT_INPUT;
+    }
+    return write_stdout(json, "the values") ? EXIT_OK : EXIT_INPUT;
 }
 
 int run(std::vector<std::string> args)
@@ -497,6 +682,8 @@ int run(std::vector<std::string> args)
         return cmd_check(args);
     if (command == "preview")
         return cmd_preview(args);
+    if (command == "run")
+        return cmd_run(args);
     return usage_error(std::string("unknown command '") + command + "'");
 }
 

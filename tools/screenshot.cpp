@@ -1,7 +1,8 @@
-// screenshot: runs the practice's program on an in-memory screen with keys given on the command
-// line and writes the screen as it stands when the program asks for the key after the last one,
-// as SVG and as plain text. Exit status: 0 written, 1 the program ended before the keys did or a
-// file could not be written, 2 a usage error.
+// screenshot: runs the practice's program, or the entry loop of a form as `formtool run` shows it,
+// on an in-memory screen with keys given on the command line and writes the screen as it stands
+// when the program asks for the key after the last one, as SVG and as plain text. Exit status: 0
+// written, 1 the program ended before the keys did, the form was not found or a file could not
+// be written, 2 a usage error.
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "app/app.h"
+#include "forms/form.h"
+#include "forms/form_edit.h"
 #include "tools/snapshot.h"
 #include "ui/console.h"
 #include "ui/keys.h"
@@ -21,15 +24,17 @@ namespace
 {
 
 const char usage_text[] =
-    "Usage: screenshot [--size COLSxROWS] [--svg FILE] [--text FILE] [KEY...]\n"
-    "Runs medoffice on an in-memory screen (80x25 unless given), types the KEYs one by one when\n"
-    "the program asks for a key, and writes the screen at the moment it asks for one more:\n"
-    "as SVG to --svg FILE, as text to --text FILE, as text to standard output when neither is\n"
-    "given. KEYs are tmux's key names, one per argument or several in one separated by blanks:\n"
-    "Enter Escape Up Down Left Right Home End PPage NPage IC DC BSpace Tab Space F1..F10 C-c,\n"
-    "or a single character. The form files come from the folder that FORMS names.\n"
-    "Exit status: 0 written, 1 the program ended before the keys did or a file could not be\n"
-    "written, 2 a usage error.\n";
+    "Usage: screenshot [--size COLSxROWS] [--svg FILE] [--text FILE] [--form NAME] [KEY...]\n"
+    "Runs medoffice on an in-memory screen (80x25 unless given), or with --form the form NAME\n"
+    "filled in as formtool run shows it (centred), types the KEYs one by one when the program\n"
+    "asks for a key, and writes the screen at the moment it asks for one more: as SVG to --svg\n"
+    "FILE, as text to --text FILE, as text to standard output when neither is given. KEYs are\n"
+    "tmux's key names, one per argument or several in one separated by blanks: Enter Escape Up\n"
+    "Down Left Right Home End PPage NPage IC DC BSpace Tab BTab Space F1..F10 C-c; any other\n"
+    "word is typed character by character. The form files come from the folder that FORMS\n"
+    "names. The clock says 1 January 2000.\n"
+    "Exit status: 0 written, 1 the program ended before the keys did, the form was not found\n"
+    "or a file could not be written, 2 a usage error.\n";
 
 struct KeyName {
     const char *name;
@@ -50,6 +55,7 @@ const KeyName key_names[] = {
     {"DC", KC_DEL},
     {"BSpace", KC_BACKSPACE},
     {"Tab", KC_TAB},
+    {"BTab", KC_SHIFT_TAB},
     {"Space", KC_SPACE},
     {"C-c", KC_CTRL_C},
     {"F1", KC_F1},
@@ -64,19 +70,41 @@ const KeyName key_names[] = {
     {"F10", KC_F10},
 };
 
-// The key word of a name; false for an unknown name.
-bool parse_key(const std::string &name, KeyCode *key)
+// The key words of a word: a key's name, or else its characters typed one by one, as tmux
+// takes them; false for a word with a character that is not printable ASCII.
+bool parse_keys(const std::string &word, std::vector<KeyCode> *keys)
 {
     for (const KeyName &k : key_names)
-        if (name == k.name) {
-            *key = k.key;
+        if (word == k.name) {
+            keys->push_back(k.key);
             return true;
         }
-    if (name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0]))) {
-        *key = key_for_char(static_cast<uint8_t>(name[0]));
-        return true;
+    for (char c : word) {
+        if (!std::isprint(static_cast<unsigned char>(c)))
+            return false;
+        keys->push_back(key_for_char(static_cast<uint8_t>(c)));
     }
-    return false;
+    return true;
+}
+
+// The form NAME (looked up through FORMS) opened at the centre of the screen, as formtool run
+// places it, and filled in; false when it cannot be loaded or shown.
+bool run_form(const std::string &name)
+{
+    Form form{};
+    if (form_load(&form, name.c_str()) != 1)
+        return false;
+    TextInfo info{};
+    console_get_info(&info);
+    int col = info.screen_width > form.width ? (info.screen_width - form.width) / 2 + 1 : 1;
+    int row = info.screen_height > form.height ? (info.screen_height - form.height) / 2 + 1 : 1;
+    bool shown = form_open(&form, static_cast<int16_t>(col), static_cast<int16_t>(row)) == 1;
+    if (shown) {
+        form_edit(&form, nullptr, nullptr);
+        form_close(&form);
+    }
+    form_release(&form);
+    return shown;
 }
 
 // Keys from the script, then the picture, then keys that lead the program out from any of its
@@ -155,7 +183,7 @@ int main(int argc, char **argv)
 {
     int columns = 80;
     int rows = 25;
-    std::string svg_path, text_path;
+    std::string svg_path, text_path, form;
     std::vector<KeyCode> keys;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -163,12 +191,14 @@ int main(int argc, char **argv)
             std::fputs(usage_text, stdout);
             return 0;
         }
-        if (a == "--size" || a == "--svg" || a == "--text") {
+        if (a == "--size" || a == "--svg" || a == "--text" || a == "--form") {
             if (i + 1 >= argc)
                 return usage_error(a + " needs a value");
             std::string v = argv[++i];
             if (a == "--svg") {
                 svg_path = v;
+            } else if (a == "--form") {
+                form = v;
             } else if (a == "--text") {
                 text_path = v;
             } else {
@@ -182,17 +212,20 @@ int main(int argc, char **argv)
         }
         std::istringstream words(a);
         std::string word;
-        while (words >> word) {
-            KeyCode key = 0;
-            if (!parse_key(word, &key))
+        while (words >> word)
+            if (!parse_keys(word, &keys))
                 return usage_error("unknown key '" + word + "'");
-            keys.push_back(key);
-        }
     }
 
     ScriptBackend backend(keys);
     console_install(&backend, columns, rows);
-    app_run();
+    if (!form.empty() && !run_form(form)) {
+        console_install(nullptr, 0, 0);
+        std::fprintf(stderr, "screenshot: the form %s cannot be loaded or shown\n", form.c_str());
+        return 1;
+    }
+    if (form.empty())
+        app_run();
     if (!backend.all_keys_read()) {
         console_install(nullptr, 0, 0);
         std::fputs("screenshot: the program ended before the last key\n", stderr);

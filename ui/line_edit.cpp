@@ -1,6 +1,7 @@
 // The single-line editor: a work line of exactly m characters, a cursor index 0..m in it, and
 // the program-wide insert mode that outlives each call. Each key is one editing step on the
-// field; the keys told by their scan code are a table of commands.
+// field; the keys told by their scan code are a table of commands. The steps are open to widgets
+// with a key loop of their own (a form's entry loop) through line_edit_step.
 #include "ui/line_edit.h"
 
 #include <cstring>
@@ -13,13 +14,7 @@ int medoffice::insert_mode = 0;
 namespace
 {
 
-// The field being edited.
-struct Field {
-    int x0, y0;     // start of the field, relative to the text window
-    int m;          // 0..255 columns
-    int p;          // the cursor index, 0..m
-    char line[256]; // line[0..m-1] never NUL, padded with blanks
-};
+using Field = LineEditField;
 
 // Writes line[from..m-1] at its place and puts the cursor at index p.
 void draw_from(const Field &f, int from)
@@ -82,19 +77,31 @@ void place(Field &f, char ch)
     ++f.p;
 }
 
-// A character typed at the cursor; ignored when it finds no place.
-void type(Field &f, char ch)
+// A typed or pasted character as the field's filter takes it: 0 refuses it.
+uint8_t accepted(Field &f, uint8_t ch)
 {
+    return f.accept != nullptr ? f.accept(&f, ch, f.context) : ch;
+}
+
+// A character typed at the cursor; ignored when it finds no place, refused with a beep when the
+// field's filter refuses it.
+void type(Field &f, uint8_t key_ch)
+{
+    uint8_t ch = accepted(f, key_ch);
+    if (ch == 0) {
+        beep();
+        return;
+    }
     if (!has_room(f))
         return;
-    place(f, ch);
+    place(f, static_cast<char>(ch));
     draw_from(f, f.p - 1);
 }
 
 // A paste at the cursor: its characters as if typed, each line break (CR, LF or CR LF) and tab
 // as a blank, other control bytes dropped; line breaks that end it are dropped too (a copied line
-// ends with one). What finds no place is cut with one beep; the edit goes on, whatever the
-// paste held.
+// ends with one). Characters that the field's filter refuses are left out; what finds no place
+// is cut. Either gives one beep; the edit goes on, whatever the paste held.
 void paste(Field &f)
 {
     const char *text = key_paste_text();
@@ -102,6 +109,7 @@ void paste(Field &f)
     while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n'))
         --end;
     int from = f.p;
+    bool refused = false;
     for (size_t i = 0; i < end; ++i) {
         auto ch = static_cast<uint8_t>(text[i]);
         if (ch == '\r' && text[i + 1] == '\n')
@@ -110,12 +118,19 @@ void paste(Field &f)
             ch = ' ';
         else if (ch < 32)
             continue;
+        ch = accepted(f, ch);
+        if (ch == 0) {
+            refused = true;
+            continue;
+        }
         if (!has_room(f)) {
-            beep();
+            refused = true;
             break;
         }
         place(f, static_cast<char>(ch));
     }
+    if (refused)
+        beep();
     draw_from(f, from);
 }
 
@@ -166,43 +181,30 @@ constexpr Command commands[] = {
     {KC_END, end},   {KC_INS, toggle_insert}, {KC_DEL, del},
 };
 
-// One key's step; false for Enter, which ends the edit. Other control characters are ignored;
-// a paste is text, never keys.
-bool edit_key(Field &f, KeyCode key)
+// The editing step of a key: true when the key is one (typing, Backspace, the keys of the table,
+// a paste); a paste is text, never keys.
+bool edit_step(Field &f, KeyCode key)
 {
     uint8_t ch = key_char(key);
-    if (ch == KC_CHAR_ENTER)
-        return false;
     if (key == KC_PASTE) {
         paste(f);
     } else if (ch == KC_CHAR_BACKSPACE) {
         backspace(f);
-    } else if (ch == KC_CHAR_ESC) {
-        clear(f);
     } else if (ch >= 32) {
-        type(f, static_cast<char>(ch));
+        type(f, ch);
     } else if (ch == 0) {
-        for (const Command &command : commands)
-            if (key_is(key, command.key))
-                command.run(f);
+        const Command *command = nullptr;
+        for (const Command &c : commands)
+            if (key_is(key, c.key))
+                command = &c;
+        if (command == nullptr)
+            return false;
+        command->run(f);
         console_goto(f.x0 + f.p, f.y0);
+    } else {
+        return false;
     }
     return true;
-}
-
-// The field from s at the cursor: its text cut or padded with blanks to m characters.
-void start(Field &f, EditString *s)
-{
-    f.x0 = console_cursor_col();
-    f.y0 = console_cursor_row();
-    f.m = edit_max(s);
-    f.p = 0;
-    const char *text = edit_text(s);
-    int n = 0;
-    while (n < f.m && text[n] != 0)
-        ++n;
-    std::memcpy(f.line, text, static_cast<size_t>(n));
-    std::memset(f.line + n, ' ', static_cast<size_t>(f.m - n));
 }
 
 // The work line without its trailing blanks into s, with its length.
@@ -214,15 +216,64 @@ void finish(const Field &f, EditString *s)
     edit_text(s)[length] = 0;
 }
 
+// Copies text into the work line, cut or padded with blanks to m characters.
+void fill_line(Field &f, const char *text)
+{
+    int n = 0;
+    while (n < f.m && text[n] != 0)
+        ++n;
+    std::memcpy(f.line, text, static_cast<size_t>(n));
+    std::memset(f.line + n, ' ', static_cast<size_t>(f.m - n));
+}
+
 } // namespace
+
+void line_edit_start(LineEditField *f, const char *text, int m)
+{
+    f->x0 = console_cursor_col();
+    f->y0 = console_cursor_row();
+    f->m = m < 0 ? 0 : m > LINE_EDIT_MAX ? LINE_EDIT_MAX : m;
+    f->p = 0;
+    f->accept = nullptr;
+    f->context = nullptr;
+    fill_line(*f, text);
+    show_mode();
+    draw_from(*f, 0);
+}
+
+int line_edit_step(LineEditField *f, KeyCode key)
+{
+    return edit_step(*f, key) ? 1 : 0;
+}
+
+void line_edit_set(LineEditField *f, const char *text, int p)
+{
+    fill_line(*f, text);
+    f->p = p < 0 ? 0 : p > f->m ? f->m : p;
+    draw_from(*f, 0);
+}
+
+int line_edit_result(const LineEditField *f, char *out)
+{
+    int length = trimmed_length(*f);
+    std::memcpy(out, f->line, static_cast<size_t>(length));
+    out[length] = 0;
+    return length;
+}
 
 char *line_edit(EditString *s)
 {
     Field f;
-    start(f, s);
-    show_mode();
-    draw_from(f, 0);
-    while (edit_key(f, key_read())) {
+    line_edit_start(&f, edit_text(s), edit_max(s));
+    for (;;) {
+        KeyCode key = key_read();
+        uint8_t ch = key_char(key);
+        if (ch == KC_CHAR_ENTER)
+            break;
+        if (ch == KC_CHAR_ESC)
+            clear(f);
+        else
+            edit_step(f, key);
     }
     finish(f, s);
     set_cursor_shape(CS_NORMAL);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "ui/console.h"
+
 // An EditString is a byte array owned by the caller, at least (byte 0) + 3 bytes long:
 //   byte 0      maximum length m of the text, 1..255
 //   byte 1      length of the text as left by the last line_edit (written, never read)
@@ -45,3 +47,34 @@ inline char *line_edit(char *s)
 {
     return line_edit(reinterpret_cast<EditString *>(s));
 }
+
+// ---- The editing steps, for widgets with a key loop of their own ----------------------------
+
+enum { LINE_EDIT_MAX = 255 };
+
+// A field edited by the line editor's steps: its place, the work line and the cursor index.
+struct LineEditField {
+    int x0, y0;                   // start of the field, relative to the text window
+    int m;                        // 0..LINE_EDIT_MAX columns
+    int p;                        // the cursor index, 0..m
+    char line[LINE_EDIT_MAX + 1]; // line[0..m-1], padded with blanks
+    // Each typed or pasted character passes this filter, which sees the field as it is before
+    // the character goes in: the character to put in (it may be another) or 0 to refuse it with a
+    // beep. Null takes every character.
+    uint8_t (*accept)(const LineEditField *field, uint8_t ch, void *context);
+    void *context; // for the filter
+};
+
+// Starts a field of m columns (0..LINE_EDIT_MAX) at the cursor with the text cut or padded to m,
+// draws it in the current attribute, puts the cursor at its start and sets the cursor shape from
+// insert_mode; no filter.
+void line_edit_start(LineEditField *f, const char *text, int m);
+// One key's editing step: a character from 32 (through the filter), Backspace, Del, Home, End,
+// Left, Right, Ins or a paste. 1 when the key was one of them; 0 for every other key (Enter, Esc,
+// Tab, other control characters, other function keys), which changes nothing.
+int line_edit_step(LineEditField *f, KeyCode key);
+// Replaces the work line with the text, cut or padded to m, puts the cursor at index p
+// (clamped to 0..m) and draws the field.
+void line_edit_set(LineEditField *f, const char *text, int p);
+// The work line without its trailing blanks into out (m + 1 bytes); its length.
+int line_edit_result(const LineEditField *f, char *out);

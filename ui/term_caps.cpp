@@ -41,6 +41,10 @@ TermCaps caps_of_entry()
 {
     TermCaps caps;
     caps.cup = cap_string("cup");
+    caps.cub1 = cap_string("cub1");
+    caps.cuf1 = cap_string("cuf1");
+    caps.cub = cap_string("cub");
+    caps.cuf = cap_string("cuf");
     caps.clear = cap_string("clear");
     caps.sgr0 = cap_string("sgr0");
     caps.bold = cap_string("bold");

@@ -14,6 +14,8 @@
 // term_caps_expand). An empty string is a capability the terminal lacks.
 struct TermCaps {
     std::string cup;             // cursor address: row, column from 0
+    std::string cub1, cuf1;      // cursor one column left, right
+    std::string cub, cuf;        // cursor n columns left, right
     std::string clear;           // clear the screen
     std::string sgr0;            // all attributes off (may also leave the line-drawing set)
     std::string bold;            // bold, for bright foregrounds on terminals of 8 colours

@@ -1,6 +1,7 @@
-// The terminal writer: grid differences to terminal bytes (cursor moves, colours, the cursor's
-// shape), code page 437 glyphs as UTF-8 or, in other locales, as the terminal's line-drawing set
-// and plain substitutes; and the sequences that start and leave the full-screen mode.
+// The terminal writer: grid differences to terminal bytes (the shortest cursor moves, colours,
+// the cursor's shape), code page 437 glyphs as UTF-8 or, in other locales, as the terminal's
+// line-drawing set and plain substitutes; and the sequences that start and leave the full-screen
+// mode.
 #include "ui/term_writer_int.h"
 
 #include <algorithm>
@@ -172,17 +173,49 @@ void TermWriter::invalidate()
     video_ = 0;
 }
 
+// A move of `columns` along the row (to the left when negative) shorter than `limit` bytes: the
+// shorter of the one-column move repeated and the move by a count; empty when the terminal has
+// neither or neither is shorter. Strings with a delay marker are not used.
+std::string TermWriter::horizontal_move(int columns, size_t limit) const
+{
+    const std::string &one = columns < 0 ? caps_.cub1 : caps_.cuf1;
+    const std::string &many = columns < 0 ? caps_.cub : caps_.cuf;
+    auto usable = [](const std::string &cap) {
+        return !cap.empty() && cap.find("$<") == std::string::npos;
+    };
+    size_t n = static_cast<size_t>(columns < 0 ? -columns : columns);
+    std::string best;
+    if (usable(many))
+        best = term_caps_expand(many, static_cast<int>(n));
+    if (best.size() >= limit)
+        best.clear();
+    size_t repeated = one.size() * n;
+    if (usable(one) && repeated < limit && (best.empty() || repeated < best.size())) {
+        best.clear();
+        for (size_t i = 0; i < n; ++i)
+            best += one;
+    }
+    return best;
+}
+
 void TermWriter::move_to(int col, int row)
 {
     if (col == col_ && row == row_)
         return;
+    std::string address;
     if (ansi_cup_) {
         char text[24];
         int n = std::snprintf(text, sizeof text, "\x1b[%d;%dH", row, col);
-        out_.append(text, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
+        address.assign(text,
+                       static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
     } else {
-        out_ += term_caps_expand(caps_.cup, row - 1, col - 1);
+        address = term_caps_expand(caps_.cup, row - 1, col - 1);
     }
+    // Along the row from a known place, a relative move may be shorter: a Backspace is one byte.
+    std::string along;
+    if (row == row_ && col_ != 0)
+        along = horizontal_move(col - col_, address.size());
+    out_ += along.empty() ? address : along;
     col_ = col;
     row_ = row;
 }

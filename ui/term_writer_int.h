@@ -42,7 +42,8 @@ unsigned term_video_of(uint8_t attr);
 
 // Turns successive states of the grid into the bytes that bring the terminal from what it shows
 // to the new state. It keeps the grid as last presented; only cells that differ are written,
-// cursor moves are sent only where the next changed cell is not the next one along, and colour
+// cursor moves are sent only where the next changed cell is not the next one along, each as the
+// shortest the terminal has (backspace, a move along the row, or the cursor address), and colour
 // codes only where the colour changes.
 class TermWriter
 {
@@ -67,6 +68,7 @@ class TermWriter
 
   private:
     void move_to(int col, int row);
+    std::string horizontal_move(int columns, size_t limit) const;
     void set_attr(uint8_t attr);
     void leave_acs();
     void put_glyph(uint8_t ch);

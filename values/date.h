@@ -35,3 +35,17 @@ DayNumber date_to_days(const char *text, DateOrder order);
 // order (years 1900 and 2000 both as 00), in a static buffer that the next call overwrites. Day 0
 // (no date) is 8 blanks.
 const char *days_to_date(DayNumber day, DateOrder order);
+
+// The calendar date of a day from 1 to 65535: the year in full (1900..2079), month 1..12, day of
+// the month 1..31.
+void date_split(DayNumber day, int *year, int *month, int *day_of_month);
+// The day number of a calendar date, year in full; 0 when there is no such day or it lies outside
+// 1 January 1900 .. 5 June 2079.
+DayNumber date_join(int year, int month, int day_of_month);
+
+// A date that a user typed: like date_to_days, but each of the three parts must hold a digit,
+// the year must not be negative, and a two-digit year is the one of the 100 years from 89 years
+// before the clock's year to 10 years after it (moved back to end in 2079 when that would pass the
+// range), so that dates of birth and appointments near today both come out right; the words
+// TODAY, TOMORROW, YESTERDAY as in date_to_days. 0 when the text is none of these.
+DayNumber date_typed_to_days(const char *text, DateOrder order);

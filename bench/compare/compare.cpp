@@ -2,7 +2,10 @@
 // pull-down), `dialog --menu` and `whiptail --menu`, each with six items on the same 80 x 25
 // screen, emulated by libvterm. Keys are sent as that terminal sends them, in the cursor-key mode
 // the program set. Prints bytes per highlight move, bytes for 200 Downs typed ahead, CPU per paced
-// key, the lone Esc's answer time, spawn to first full frame and memory, with ratios.
+// key, the lone Esc's answer time, spawn to first full frame and memory, with ratios. With
+// --formtool, also a text field: `formtool run` on a form of one text field of 34 columns beside
+// `dialog --inputbox` and `whiptail --inputbox` in boxes 40 wide, bytes and CPU per typed
+// character and per Backspace.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -137,6 +141,15 @@ class Session
 
     // Sends a key as the emulated terminal would (in the cursor-key mode the program set).
     void key(VTermKey k) { send(keys_for(k, 1)); }
+    // Sends a typed character as the emulated terminal would.
+    void type(uint32_t ch)
+    {
+        pending_.clear();
+        capture_ = true;
+        vterm_keyboard_unichar(vt_, ch, VTERM_MOD_NONE);
+        capture_ = false;
+        send(pending_);
+    }
     std::string keys_for(VTermKey k, int count)
     {
         pending_.clear();
@@ -383,6 +396,96 @@ Figures run_subject(const Subject &subject, int runs, int paced_keys)
     return f;
 }
 
+// The figures of the text field: per typed character and per Backspace, medians over the runs.
+struct InputFigures {
+    double type_bytes = -1, type_cpu_us = -1;
+    double backspace_bytes = -1, backspace_cpu_us = -1;
+};
+
+constexpr int typed_characters = 20; // fewer than the narrowest field holds, so none scrolls
+
+// Paced keys, each answered and quiet for 30 ms before the next: the median bytes and the CPU
+// time per key.
+template <typename Send>
+void paced(Session &s, int count, Send send, double *bytes_median, double *cpu_us)
+{
+    std::vector<double> bytes;
+    double cpu_before = s.cpu_ns();
+    for (int i = 0; i < count; ++i) {
+        size_t written = s.total();
+        send(i);
+        if (!s.first_byte(1000))
+            continue;
+        s.settle(30);
+        bytes.push_back(static_cast<double>(s.total() - written));
+    }
+    double cpu_after = s.cpu_ns();
+    *bytes_median = median(bytes);
+    if (!bytes.empty() && cpu_before >= 0 && cpu_after >= 0)
+        *cpu_us = (cpu_after - cpu_before) / 1000.0 / count;
+}
+
+// One run of a text field: spawn, first frame, characters typed one by one, then as many
+// Backspaces, then Esc.
+InputFigures run_input_once(const Subject &subject)
+{
+    InputFigures f;
+    Session s(subject);
+    if (!s.spawn() || s.settle(300, 5000) == 0)
+        return f;
+    const char letters[] = "abcdefghijklmnopqrstuvwxyz";
+    paced(
+        s, typed_characters, [&](int i) { s.type(static_cast<uint32_t>(letters[i % 26])); },
+        &f.type_bytes, &f.type_cpu_us);
+    paced(
+        s, typed_characters, [&](int) { s.key(VTERM_KEY_BACKSPACE); }, &f.backspace_bytes,
+        &f.backspace_cpu_us);
+    s.key(VTERM_KEY_ESCAPE);
+    for (int i = 0; i < 4 && !s.wait_end(1500); ++i)
+        s.key(VTERM_KEY_ESCAPE);
+    return f;
+}
+
+InputFigures run_input(const Subject &subject, int runs)
+{
+    std::vector<InputFigures> all;
+    for (int i = 0; i < runs; ++i)
+        all.push_back(run_input_once(subject));
+    auto med = [&](double InputFigures::*m) {
+        std::vector<double> v;
+        for (const InputFigures &f : all)
+            v.push_back(f.*m);
+        return median(v);
+    };
+    InputFigures f;
+    f.type_bytes = med(&InputFigures::type_bytes);
+    f.type_cpu_us = med(&InputFigures::type_cpu_us);
+    f.backspace_bytes = med(&InputFigures::backspace_bytes);
+    f.backspace_cpu_us = med(&InputFigures::backspace_cpu_us);
+    return f;
+}
+
+// The form of the text field for formtool run, compiled into a folder of its own: a box 40 wide
+// with the prompt and one text field of 34 columns, as dialog's input box has. Empty on failure.
+std::string input_form(const std::string &formtool, std::string *folder_made)
+{
+    char folder[] = "/tmp/medoffice_compare_XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return {};
+    *folder_made = folder;
+    std::string source = std::string(folder) + "/input.toml";
+    std::string form = std::string(folder) + "/input.CFO";
+    std::ofstream(source) << "[form]\nwidth = 40\nheight = 4\ncolour = \"black on light grey\"\n"
+                             "[[field]]\ntype = \"text\"\ncol = 2\nrow = 1\nvalue = \"Surname\"\n"
+                             "flags = [\"protected\"]\n"
+                             "[[field]]\nname = \"surname\"\ntype = \"text\"\ncol = 2\nrow = 2\n"
+                             "width = 34\ncolour = \"white on blue\"\n";
+    std::string command = "'" + formtool + "' compile '" + source + "' -o '" + form + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return form;
+}
+
 bool on_path(const std::string &program)
 {
     if (program.find('/') != std::string::npos)
@@ -416,8 +519,9 @@ std::string ratio(double ours, double theirs)
 
 void usage()
 {
-    std::fputs("usage: medoffice_compare --medoffice PATH [--forms DIR] [--runs N] [--keys N] "
-               "[--short] [--only NAME] [--size COLSxROWS]\n"
+    std::fputs("usage: medoffice_compare --medoffice PATH [--forms DIR] [--formtool PATH] "
+               "[--runs N] [--keys N] [--short] [--only NAME] [--size COLSxROWS]\n"
+               "  --formtool PATH: also the text field, formtool run beside the input boxes\n"
                "  --short: one run of 10 paced keys (checks that the harness works)\n"
                "  --only NAME: measure one program (medoffice, dialog, whiptail)\n"
                "  --size COLSxROWS: the pseudo-terminal's size (80x25 when not given)\n",
@@ -428,7 +532,7 @@ void usage()
 
 int main(int argc, char **argv)
 {
-    std::string medoffice, forms, only;
+    std::string medoffice, forms, only, formtool;
     int runs = 5, paced_keys = 100;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -436,6 +540,8 @@ int main(int argc, char **argv)
             medoffice = argv[++i];
         else if (a == "--forms" && i + 1 < argc)
             forms = argv[++i];
+        else if (a == "--formtool" && i + 1 < argc)
+            formtool = argv[++i];
         else if (a == "--runs" && i + 1 < argc)
             runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--keys" && i + 1 < argc)
@@ -526,6 +632,54 @@ int main(int argc, char **argv)
         if (results[i].spawn_ms >= 0 && !results[i].ended)
             std::printf("note: %s did not end after Esc; it was killed\n",
                         subjects[i].name.c_str());
+    bool measured = !only.empty() || (results[0].move_bytes >= 0 && results[0].burst_bytes >= 0);
+    if (formtool.empty())
+        return measured ? 0 : 1;
+
+    std::string folder;
+    std::string form = input_form(formtool, &folder);
+    if (form.empty()) {
+        if (!folder.empty())
+            std::filesystem::remove_all(folder);
+        std::printf("the form of the text field could not be compiled with %s\n", formtool.c_str());
+        return 1;
+    }
+    const Subject inputs[] = {
+        {"medoffice", {formtool, "run", form}, {}, false, false},
+        {"dialog", {"dialog", "--inputbox", "Surname", "8", "40"}, {}, false, false},
+        {"whiptail", {"whiptail", "--inputbox", "Surname", "8", "40"}, {}, false, false},
+    };
+    std::vector<InputFigures> typed;
+    for (const Subject &s : inputs) {
+        if ((!only.empty() && s.name != only) || !on_path(s.argv[0])) {
+            typed.push_back(InputFigures{});
+            continue;
+        }
+        typed.push_back(run_input(s, runs));
+    }
+    std::printf("\ntext field of 34 columns in a box 40 wide (medoffice: formtool run), %d run(s), "
+                "%d characters typed and %d Backspaces each, medians\n\n",
+                runs, typed_characters, typed_characters);
+    std::printf("%-34s %12s %12s %12s %9s %9s\n", "figure", "medoffice", "dialog", "whiptail",
+                "/dialog", "/whiptail");
+    struct InputRow {
+        const char *name;
+        double InputFigures::*member;
+        int decimals;
+    };
+    const InputRow input_rows[] = {
+        {"bytes per typed character", &InputFigures::type_bytes, 0},
+        {"bytes per Backspace", &InputFigures::backspace_bytes, 0},
+        {"CPU per typed character (us)", &InputFigures::type_cpu_us, 1},
+        {"CPU per Backspace (us)", &InputFigures::backspace_cpu_us, 1},
+    };
+    for (const InputRow &r : input_rows) {
+        auto v = [&](size_t i) { return typed[i].*r.member; };
+        std::printf("%-34s %12s %12s %12s %9s %9s\n", r.name, cell(v(0), r.decimals).c_str(),
+                    cell(v(1), r.decimals).c_str(), cell(v(2), r.decimals).c_str(),
+                    ratio(v(0), v(1)).c_str(), ratio(v(0), v(2)).c_str());
+    }
+    std::filesystem::remove_all(folder);
     // The harness fails only when medoffice itself could not be measured.
-    return !only.empty() || (results[0].move_bytes >= 0 && results[0].burst_bytes >= 0) ? 0 : 1;
+    return measured && (!only.empty() || typed[0].type_bytes >= 0) ? 0 : 1;
 }

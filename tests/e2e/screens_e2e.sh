@@ -1,8 +1,10 @@
-# The pictures of docs/screens/screens.txt against the real program in tmux at 80 x 25: for each
-# key script, the screenshot tool's text is the screen that tmux shows, and every background
-# rectangle, text and box line of its SVG has the colours that tmux shows in those cells.
+# The pictures of docs/screens/screens.txt against the real program (or formtool run for the
+# pictures of a form) in tmux at 80 x 25: for each key script, the screenshot tool's text is the
+# screen that tmux shows, and every background rectangle, text and box line of its SVG has the
+# colours that tmux shows in those cells.
 source "$(dirname "$0")/lib.sh"
-[[ -n ${E2E_MEDOFFICE:-} && -n ${E2E_SCREENSHOT:-} ]] || e2e_fail "E2E_MEDOFFICE or E2E_SCREENSHOT is not set"
+[[ -n ${E2E_MEDOFFICE:-} && -n ${E2E_SCREENSHOT:-} && -n ${E2E_FORMTOOL:-} ]] ||
+    e2e_fail "E2E_MEDOFFICE, E2E_SCREENSHOT or E2E_FORMTOOL is not set"
 export LC_ALL=C.UTF-8 FORMS=$E2E_FORMS_DIR
 
 palette=(000000 0000aa 00aa00 00aaaa aa0000 aa00aa aa5500 aaaaaa
@@ -32,12 +34,23 @@ text_re='^<text x="([0-9]+)" y="([0-9]+)" fill="(#[0-9a-f]+)" textLength="([0-9]
 path_re='^<path stroke="(#[0-9a-f]+)" fill="none" d="(.*)"/>$'
 move_re='^M([0-9.]+) ([0-9.]+)[HV][0-9.]+(.*)$'
 
+screen_drawn() { [[ -n ${E2E_SCREEN//[[:space:]]/} ]]; }
 while read -r name keys; do
     [[ -z $name || $name == \#* ]] && continue
-    "$E2E_SCREENSHOT" --svg "$E2E_DIR/$name.svg" --text "$E2E_DIR/$name.txt" $keys ||
+    form=
+    if [[ $keys == "--form "* ]]; then
+        read -r _ form keys <<<"$keys"
+    fi
+    # shellcheck disable=SC2086 # the keys are words
+    "$E2E_SCREENSHOT" --svg "$E2E_DIR/$name.svg" --text "$E2E_DIR/$name.txt" ${form:+--form "$form"} $keys ||
         e2e_fail "screenshot $name failed"
-    e2e_start 80 25 tmux-256color "$E2E_MEDOFFICE"
-    e2e_wait_for "Records    Finance"
+    if [[ -n $form ]]; then
+        e2e_start 80 25 tmux-256color "$E2E_FORMTOOL" run "$E2E_FORMS_DIR/$form.CFO"
+        e2e_wait_until screen_drawn
+    else
+        e2e_start 80 25 tmux-256color "$E2E_MEDOFFICE"
+        e2e_wait_for "Records    Finance"
+    fi
     # shellcheck disable=SC2086 # the keys are words
     [[ -z $keys ]] || e2e_send $keys
     picture=$(<"$E2E_DIR/$name.txt")

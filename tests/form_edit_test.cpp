@@ -1,0 +1,734 @@
+// The entry loop on small forms: per field type, the keys typed and the value stored or the
+// reason shown; unchanged values kept exactly; moving, accepting and cancelling; protected and
+// hidden fields; the pick list; help; out of memory.
+#include "forms/form_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "forms/form.h"
+#include "tests/form_bytes.h"
+#include "ui/keys.h"
+#include "ui/line_edit.h"
+#include "ui/mem.h"
+#include "ui/virtual_console.h"
+#include "values/date.h"
+#include "values/logical.h"
+
+namespace
+{
+
+// A backend whose clock says 24 December 2026 and which notes, each time a key is asked for, the
+// message line as the user sees it then (the row under the form of the fixture).
+class EntryKeys final : public ConsoleBackend
+{
+  public:
+    EntryKeys(int columns, int rows) { console_install(this, columns, rows); }
+    ~EntryKeys() override { console_install(nullptr, 0, 0); }
+    EntryKeys(const EntryKeys &) = delete;
+    EntryKeys &operator=(const EntryKeys &) = delete;
+
+    KeyCode read_key() override
+    {
+        messages.push_back(vconsole_row_utf8(message_row));
+        if (keys.empty())
+            throw VirtualKeysExhausted("no key left");
+        KeyCode key = keys.front().first;
+        paste = keys.front().second;
+        keys.pop_front();
+        return key;
+    }
+    const char *paste_text() override { return paste.c_str(); }
+    int key_waiting() override { return 0; }
+    void speaker_on(unsigned) override { ++beeps; }
+    void delay_ms(unsigned) override {}
+    void speaker_off() override {}
+    void local_date(long offset_seconds, int *day, int *month, int *year) override
+    {
+        auto d = static_cast<DayNumber>(date_join(2026, 12, 24) + offset_seconds / 86400);
+        date_split(d, year, month, day);
+        *year -= 1900;
+    }
+
+    // Plain characters, <Name> for other keys and <P:text> for a paste.
+    void push(const std::string &script)
+    {
+        static const struct {
+            const char *name;
+            KeyCode key;
+        } names[] = {
+            {"Enter", KC_ENTER}, {"Esc", KC_ESC},     {"Tab", KC_TAB},   {"STab", KC_SHIFT_TAB},
+            {"Up", KC_UP},       {"Down", KC_DOWN},   {"PgDn", KC_PGDN}, {"PgUp", KC_PGUP},
+            {"F1", KC_F1},       {"F2", KC_F2},       {"F10", KC_F10},   {"BS", KC_BACKSPACE},
+            {"Del", KC_DEL},     {"Ins", KC_INS},     {"Home", KC_HOME}, {"End", KC_END},
+            {"Left", KC_LEFT},   {"Right", KC_RIGHT}, {"F3", KC_F3},     {"^A", 0x1E01},
+        };
+        for (std::size_t i = 0; i < script.size(); ++i) {
+            if (script[i] != '<') {
+                keys.emplace_back(key_for_char(static_cast<uint8_t>(script[i])), "");
+                continue;
+            }
+            std::size_t end = script.find('>', i);
+            ASSERT_NE(end, std::string::npos) << script;
+            std::string name = script.substr(i + 1, end - i - 1);
+            i = end;
+            if (name.rfind("P:", 0) == 0) {
+                keys.emplace_back(KC_PASTE, name.substr(2));
+                continue;
+            }
+            bool found = false;
+            for (const auto &n : names)
+                if (name == n.name) {
+                    keys.emplace_back(n.key, "");
+                    found = true;
+                }
+            ASSERT_TRUE(found) << "unknown key <" << name << ">";
+        }
+    }
+
+    std::deque<std::pair<KeyCode, std::string>> keys;
+    std::string paste;
+    std::vector<std::string> messages; // the message row at each key asked for
+    int message_row = 0;
+    int beeps = 0;
+};
+
+// The form of one field under test: a protected label "Label:" at (1,1) and the field at (10,1),
+// in a single frame of 40 x 5 opened at column 3, row 2, so that the field's first cell is at
+// column 13, row 3 and the message line is row 7.
+constexpr int FORM_COL = 3, FORM_ROW = 2, FIELD_COL = 13, FIELD_ROW = 3, MESSAGE_ROW = 7;
+constexpr TextAttr FORM_ATTR = 0x1F, FIELD_ATTR = 0x30;
+
+FieldRecord label(uint8_t col, uint8_t row, const char *text)
+{
+    return FieldRecord("", FT_TEXT, static_cast<uint8_t>(std::strlen(text)))
+        .at(col, row)
+        .flags(FF_PROTECTED)
+        .byte(17, 1)
+        .attr(FORM_ATTR);
+}
+
+// A row of a type's table: the keys, then F10. Without a reason the loop accepts; with one it
+// stays in the field, showing the reason.
+struct Typed {
+    const char *name;
+    const char *keys;
+    const char *reason; // null: accepted
+};
+
+class FormEdit : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        keys.message_row = MESSAGE_ROW;
+        live = mem_live_blocks();
+    }
+    void TearDown() override
+    {
+        if (form.state != FS_EMPTY)
+            form_free(&form);
+        mem_fail_nth(0);
+        EXPECT_EQ(mem_live_blocks(), live);
+    }
+
+    // Loads and opens the one-field form; `trailing` is the field's trailing data (a text's
+    // initial text, a choice's item list).
+    void one_field(const FieldRecord &field, const std::string &text = "", const char *items = "")
+    {
+        if (form.state != FS_EMPTY)
+            form_free(&form);
+        console_install(&keys, 60, 14); // a blank screen: a refused run leaves its message
+        FormBytes file(2, FORM_ATTR, 40, 5, 1);
+        file.record(label(1, 1, "Label:")).init_text("Label:", 6).record(field);
+        if (field.b[9] == FT_TEXT && field.b[17] != 0)
+            file.init_text(text, field.b[10]);
+        if (field.b[9] == FT_CHOICE)
+            file.counted(items);
+        ASSERT_EQ(read_form(file, &form), 1);
+        ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+    }
+
+    // Runs the loop on the keys; the result, or 0 when the keys ran out first.
+    int run(const std::string &script, HelpProc help = nullptr)
+    {
+        keys.messages.clear();
+        keys.push(script);
+        number = 0;
+        try {
+            return form_edit(&form, &number, help);
+        } catch (const VirtualKeysExhausted &) {
+            return 0;
+        }
+    }
+    // The message line when the last key was asked for, without the blanks around it.
+    std::string last_message() const
+    {
+        if (keys.messages.empty())
+            return "";
+        std::string m = keys.messages.back();
+        std::size_t first = m.find_first_not_of(' ');
+        return first == std::string::npos ? ""
+                                          : m.substr(first, m.find_last_not_of(' ') - first + 1);
+    }
+    FieldValue value(int16_t n = 2) const { return form.fields[n - 1]->value; }
+    // Types the row's keys and F10: accepted with no message, or refused with its reason and a
+    // beep, the loop waiting in the field.
+    void expect_typed(const Typed &row)
+    {
+        int beeps = keys.beeps;
+        int result = run(std::string(row.keys) + "<F10>");
+        if (row.reason == nullptr) {
+            EXPECT_EQ(result, FORM_EDIT_ACCEPTED);
+            EXPECT_EQ(last_message(), "");
+        } else {
+            EXPECT_EQ(result, 0) << "the loop goes on in the refused field";
+            EXPECT_EQ(last_message(), row.reason);
+            EXPECT_GT(keys.beeps, beeps);
+        }
+    }
+    std::string field_text(int width) const
+    {
+        return vconsole_text_utf8(FIELD_COL, FIELD_ROW, width);
+    }
+
+    EntryKeys keys{60, 14};
+    Form form{};
+    int16_t number = 0;
+    long live = 0;
+};
+
+// ---- Numbers ------------------------------------------------------------------------------
+
+TEST_F(FormEdit, Numbers)
+{
+    const struct {
+        Typed typed;
+        int32_t expected;
+    } rows[] = {
+        {{"unchanged keeps its value", "", nullptr}, 42},
+        {{"typing replaces the number", "123", nullptr}, 123},
+        {{"editing keys keep the rest", "<End><BS>7", nullptr}, 47},
+        {{"a letter is refused", "1a2", nullptr}, 12},
+        {{"the lower limit", "5", nullptr}, 5},
+        {{"the upper limit", "500", nullptr}, 500},
+        {{"below the minimum", "4", "must be between 5 and 500"}, 42},
+        {{"above the maximum", "501", "must be between 5 and 500"}, 42},
+        {{"a minus at the start", "-5", "must be between 5 and 500"}, 42},
+        {{"a minus alone", "-", "not a whole number"}, 42},
+        {{"a minus inside is refused", "1-2", nullptr}, 12},
+        {{"emptied is 0", "<Del><Del>", "must be between 5 and 500"}, 42},
+        {{"a blank inside", "<Right><Right><Right>5", "not a whole number"}, 42},
+    };
+    FieldRecord field =
+        FieldRecord("n", FT_NUMBER, 4).at(10, 1).attr(FIELD_ATTR).byte(15, 1).byte(16, 1);
+    field.int32(20, 5).int32(24, 500).int32(40, 42);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(field);
+        expect_typed(row.typed);
+        EXPECT_EQ(value().number, row.expected);
+    }
+}
+
+// ---- Decimals -----------------------------------------------------------------------------
+
+TEST_F(FormEdit, Decimals)
+{
+    const struct {
+        Typed typed;
+        double expected;
+        const char *shown; // the field after the keys, as left
+    } rows[] = {
+        {{"unchanged keeps its value exactly", "", nullptr}, 35.125, "  35.12"},
+        {{"typed with a point", "45.5", nullptr}, 45.5, "  45.50"},
+        {{"a comma is the point", "45,5", nullptr}, 45.5, "  45.50"},
+        {{"a second point is refused", "1.2.3", nullptr}, 1.23, "   1.23"},
+        {{"a minus only at the start", "1-2", nullptr}, 12, "  12.00"},
+        {{"the upper limit", "500", nullptr}, 500, " 500.00"},
+        {{"too many decimals", "1.234", "at most 2 decimal places"}, 35.125, nullptr},
+        {{"above the maximum", "600", "must be between 0.00 and 500.00"}, 35.125, nullptr},
+        {{"below the minimum", "-1", "must be between 0.00 and 500.00"}, 35.125, nullptr},
+        {{"a point alone", ".", "not a number"}, 35.125, nullptr},
+        {{"a letter is refused", "7x", nullptr}, 7, "   7.00"},
+    };
+    FieldRecord field = FieldRecord("d", FT_DECIMAL, 7)
+                            .at(10, 1)
+                            .attr(FIELD_ATTR)
+                            .byte(11, 2)
+                            .byte(15, 1)
+                            .byte(16, 1)
+                            .real(20, 0)
+                            .real(28, 500)
+                            .real(40, 35.125);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(field);
+        expect_typed(row.typed);
+        EXPECT_EQ(value().decimal, row.expected);
+        if (row.shown != nullptr) {
+            EXPECT_EQ(field_text(7), row.shown);
+        }
+    }
+}
+
+// ---- Texts --------------------------------------------------------------------------------
+
+TEST_F(FormEdit, Texts)
+{
+    const struct {
+        Typed typed;
+        bool insert;
+        const char *expected;
+    } rows[] = {
+        {{"unchanged", "", nullptr}, false, "abc"},
+        {{"typed over", "XY", nullptr}, false, "XYc"},
+        {{"typed in insert mode", "XY", nullptr}, true, "XYabc"},
+        {{"added at the end", "<End>de", nullptr}, false, "abcde"},
+        {{"emptied", "<Del><Del><Del>", nullptr}, false, ""},
+        {{"any code page 437 character", "\x82\xB3\xE1", nullptr}, false, "\x82\xB3\xE1"},
+        {{"control characters are no text", "<^A>z", nullptr}, false, "zbc"},
+        {{"a paste of two lines stays in the field", "<P:Hans\nMueller>", nullptr},
+         false,
+         "Hans Mue"},
+        {{"a paste in insert mode, cut at the width", "<P:Mr >", nullptr}, true, "Mr abc"},
+    };
+    FieldRecord field = FieldRecord("t", FT_TEXT, 8).at(10, 1).attr(FIELD_ATTR).byte(17, 1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(field, "abc");
+        insert_mode = row.insert ? 1 : 0;
+        expect_typed(row.typed);
+        insert_mode = 0;
+        EXPECT_STREQ(value().text, row.expected);
+    }
+}
+
+// ---- Dates --------------------------------------------------------------------------------
+
+TEST_F(FormEdit, Dates)
+{
+    const DayNumber start = date_join(1915, 3, 2); // shown 02.03.15
+    const struct {
+        Typed typed;
+        int year, month, day; // 0: no date
+    } rows[] = {
+        {{"unchanged keeps 1915", "", nullptr}, 1915, 3, 2},
+        {{"typed over, the separators passed", "150396", nullptr}, 1996, 3, 15},
+        {{"a two-digit year near today", "010126", nullptr}, 2026, 1, 1},
+        {{"eleven years ahead is a century back", "010137", nullptr}, 1937, 1, 1},
+        {{"a separator ends a part of one digit", "1.3.96", nullptr}, 1996, 3, 1},
+        {{"TODAY in small letters", "today", nullptr}, 2026, 12, 24},
+        {{"the beginning of TOMORROW", "tom", nullptr}, 2026, 12, 25},
+        {{"Y for YESTERDAY", "y", nullptr}, 2026, 12, 23},
+        {{"T is not one word", "t", "not a date"}, 1915, 3, 2},
+        {{"a word emptied is no date", "x<BS>", nullptr}, 0, 0, 0},
+        {{"plus steps a day from 1915", "+", nullptr}, 1915, 3, 3},
+        {{"plus then minus is the day again", "+-", nullptr}, 1915, 3, 2},
+        {{"minus over a month's end", "--", nullptr}, 1915, 2, 28},
+        {{"a day that is none", "320196", "not a date"}, 1915, 3, 2},
+        {{"29 February of an ordinary year", "290297", "not a date"}, 1915, 3, 2},
+        {{"an emptied year", "<End><BS><BS>", "not a date"}, 1915, 3, 2},
+        {{"Backspace passes the separator", "<Right><Right><Right><BS>4", nullptr}, 1915, 3, 4},
+        {{"a paste of a date", "<P:24.12.26\n>", nullptr}, 2026, 12, 24},
+        {{"a paste of a full date keeps its century", "<P:1915-06-01>", nullptr}, 1915, 6, 1},
+        {{"a paste that is no date", "<P:soon>", nullptr}, 1915, 3, 2},
+    };
+    FieldRecord field = FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
+    field.word(40, start);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(field);
+        expect_typed(row.typed);
+        DayNumber expected = row.year == 0 ? 0 : date_join(row.year, row.month, row.day);
+        EXPECT_EQ(value().date, expected);
+    }
+}
+
+TEST_F(FormEdit, DateLimitsAndTheMonthFirstOrder)
+{
+    FieldRecord field =
+        FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 2).byte(15, 1).byte(16, 1);
+    field.word(20, date_join(2020, 1, 1)).word(22, date_join(2026, 12, 31));
+    field.word(40, date_join(2021, 5, 6));
+    const struct {
+        Typed typed;
+        DayNumber expected;
+    } rows[] = {
+        {{"month first", "123125", nullptr}, date_join(2025, 12, 31)},
+        {{"before the minimum", "010119", "must be between 01.01.20 and 12.31.26"},
+         date_join(2021, 5, 6)},
+        {{"no date under a minimum", "x<BS>", "must be between 01.01.20 and 12.31.26"},
+         date_join(2021, 5, 6)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(field);
+        expect_typed(row.typed);
+        EXPECT_EQ(value().date, row.expected);
+    }
+}
+
+// Every day that a date field can hold comes back from the loop as itself: left unchanged, and
+// stepped a day forward and back, whatever century its two-digit year would suggest.
+TEST_F(FormEdit, UnchangedDatesKeepEveryDayOfTheRange)
+{
+    one_field(FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1));
+    FormField *field = form.fields[1];
+    int failures = 0;
+    for (long day = 1; day <= 65535 && failures < 5; ++day) {
+        field->value.date = static_cast<DayNumber>(day);
+        form_draw_field(&form, 1);
+        std::string script = "<Tab><Tab>";
+        if (day > 1 && day < 65535)
+            script += "+-";
+        if (run(script + "<F10>") != FORM_EDIT_ACCEPTED || field->value.date != day) {
+            ++failures;
+            ADD_FAILURE() << "day " << day << " came back as " << field->value.date;
+        }
+    }
+}
+
+// ---- Logical values and choices -----------------------------------------------------------
+
+TEST_F(FormEdit, LogicalValues)
+{
+    const struct {
+        Typed typed;
+        uint8_t style;
+        uint8_t expected;
+        const char *shown;
+    } rows[] = {
+        {{"unchanged", "", nullptr}, LS_YES_NO, 0, "NO "},
+        {{"Space toggles", " ", nullptr}, LS_YES_NO, 1, "YES"},
+        {{"Space twice", "  ", nullptr}, LS_YES_NO, 0, "NO "},
+        {{"the first letter of yes", "y", nullptr}, LS_YES_NO, 1, "YES"},
+        {{"a letter of no word", "j", nullptr}, LS_YES_NO, 0, "NO "},
+        {{"J under ja-nein", "j", nullptr}, LS_JA_NEIN, 1, "JA "},
+        {{"1 under on-off", "1", nullptr}, LS_ON_OFF, 1, "ON "},
+        {{"T under true-false", "t", nullptr}, LS_TRUE_FALSE, 1, "TRU"},
+        {{"a paste of a word", "<P:Yes>", nullptr}, LS_YES_NO, 1, "YES"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("l", FT_LOGICAL, 3).at(10, 1).attr(FIELD_ATTR).byte(12, row.style));
+        expect_typed(row.typed);
+        EXPECT_EQ(value().logical, row.expected);
+        EXPECT_EQ(field_text(3), row.shown);
+    }
+}
+
+TEST_F(FormEdit, Choices)
+{
+    const struct {
+        Typed typed;
+        uint8_t expected;
+    } rows[] = {
+        {{"none chosen stays none", "", nullptr}, 0},
+        {{"Space picks the first", " ", nullptr}, 1},
+        {{"Space steps on", "   ", nullptr}, 3},
+        {{"plus goes round", "++++", nullptr}, 1},
+        {{"minus from none is the last", "-", nullptr}, 3},
+        {{"the pick list", "<F2><Down><Enter>", nullptr}, 2},
+        {{"Esc leaves the pick list only", "<F2><Down><Esc>", nullptr}, 0},
+        {{"a paste of an item", "<P:card>", nullptr}, 2},
+        {{"a letter is no step", "x", nullptr}, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("c", FT_CHOICE, 6).at(10, 1).attr(FIELD_ATTR).byte(41, 3), "",
+                  "Cash^Card^Bank");
+        expect_typed(row.typed);
+        EXPECT_EQ(value().choice, row.expected);
+    }
+}
+
+// ---- Moving, accepting, cancelling --------------------------------------------------------
+
+// A form of every kind of field: labels and a protected value are never entered, the hidden
+// field is.
+class FormEditFields : public FormEdit
+{
+  protected:
+    void SetUp() override
+    {
+        FormEdit::SetUp();
+        FormBytes file(8, FORM_ATTR, 40, 8, 2);
+        file.record(label(1, 1, "Name:")).init_text("Name:", 5);
+        file.record(FieldRecord("name", FT_TEXT, 10).at(10, 1).attr(FIELD_ATTR).byte(17, 1))
+            .init_text("Ann", 10);
+        file.record(FieldRecord("pin", FT_TEXT, 6).at(10, 2).attr(0x1E).flags(FF_HIDDEN));
+        file.record(FieldRecord("id", FT_NUMBER, 4)
+                        .at(10, 3)
+                        .attr(FIELD_ATTR)
+                        .flags(FF_PROTECTED)
+                        .int32(40, 77));
+        file.record(FieldRecord("age", FT_NUMBER, 3).at(10, 4).attr(FIELD_ATTR).int32(40, 30));
+        file.record(FieldRecord("paid", FT_LOGICAL, 3).at(10, 5).attr(FIELD_ATTR).byte(12, 2));
+        file.record(FieldRecord("odd", 9, 3).at(20, 5).attr(FIELD_ATTR));
+        file.record(FieldRecord("pay", FT_CHOICE, 6).at(10, 6).attr(FIELD_ATTR).byte(41, 2))
+            .counted("Cash^Card");
+        ASSERT_EQ(read_form(file, &form), 1);
+        ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+        keys.message_row = FORM_ROW + 8;
+    }
+    // The field the cursor stands in, by its row inside the form.
+    int cursor_row() const { return console_cursor_row() - FORM_ROW; }
+};
+
+TEST_F(FormEditFields, KeysMoveOverTheEditableFieldsOnly)
+{
+    const struct {
+        const char *name;
+        const char *keys;
+        int16_t start;
+        int result;
+        int16_t ended; // the field number the loop ended in
+    } rows[] = {
+        {"Tab goes over the protected field", "<Tab><Tab><F10>", 2, FORM_EDIT_ACCEPTED, 5},
+        {"Tab goes round at the end", "<Tab><Tab><Tab><Tab><Tab><F10>", 2, FORM_EDIT_ACCEPTED, 2},
+        {"Shift-Tab goes round at the start", "<STab><F10>", 2, FORM_EDIT_ACCEPTED, 8},
+        {"Shift-Tab back over the protected field", "<STab><PgDn>", 5, FORM_EDIT_ACCEPTED, 3},
+        {"Up stays at the first field", "<Up><F10>", 2, FORM_EDIT_ACCEPTED, 2},
+        {"Down stays at the last field", "<Down><F10>", 8, FORM_EDIT_ACCEPTED, 8},
+        {"Enter moves on", "<Enter><Enter><F10>", 2, FORM_EDIT_ACCEPTED, 5},
+        {"Enter on the last field accepts", "<Enter>", 8, FORM_EDIT_ACCEPTED, 8},
+        {"a protected start is the first field", "<F10>", 4, FORM_EDIT_ACCEPTED, 2},
+        {"a field of no type is never entered", "<Down><F10>", 6, FORM_EDIT_ACCEPTED, 8},
+        {"Esc cancels where it is", "<Tab><Esc>", 2, FORM_EDIT_CANCELLED, 3},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        keys.push(row.keys);
+        int16_t at = row.start;
+        EXPECT_EQ(form_edit(&form, &at, nullptr), row.result);
+        EXPECT_EQ(at, row.ended);
+        EXPECT_EQ(vconsole_cursor_start(), 12) << "the cursor is left normal";
+    }
+}
+
+TEST_F(FormEditFields, EscPutsEveryFieldAndTheScreenBack)
+{
+    std::vector<std::string> before;
+    for (int row = 1; row <= 14; ++row)
+        before.push_back(vconsole_row_utf8(row));
+    const std::vector<uint8_t> attrs_before = [] {
+        std::vector<uint8_t> a;
+        for (int row = 1; row <= 14; ++row)
+            for (int col = 1; col <= 60; ++col)
+                a.push_back(vconsole_attr(col, row));
+        return a;
+    }();
+    keys.push("Bob<Tab>secret<Tab>99<Tab> <Tab> <Tab>x<Esc>");
+    int16_t at = 2;
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_CANCELLED);
+    EXPECT_STREQ(form.fields[1]->value.text, "Ann");
+    EXPECT_STREQ(form.fields[2]->value.text, "");
+    EXPECT_EQ(form.fields[4]->value.number, 30);
+    EXPECT_EQ(form.fields[5]->value.logical, 0);
+    EXPECT_EQ(form.fields[7]->value.choice, 0);
+    for (int row = 1; row <= 14; ++row)
+        EXPECT_EQ(vconsole_row_utf8(row), before[static_cast<std::size_t>(row - 1)])
+            << "row " << row;
+    for (int row = 1; row <= 14; ++row)
+        for (int col = 1; col <= 60; ++col)
+            EXPECT_EQ(vconsole_attr(col, row),
+                      attrs_before[static_cast<std::size_t>((row - 1) * 60 + col - 1)])
+                << col << "," << row;
+}
+
+TEST_F(FormEditFields, AcceptStoresEveryFieldAndLeavesTheProtectedOne)
+{
+    keys.push("Bob<Tab>secret<Tab>99<Tab>y<Tab><F2><Down><Enter><F10>");
+    int16_t at = 2;
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_ACCEPTED);
+    EXPECT_STREQ(form.fields[1]->value.text, "Bob");
+    EXPECT_STREQ(form.fields[2]->value.text, "secret");
+    EXPECT_EQ(form.fields[3]->value.number, 77);
+    EXPECT_EQ(form.fields[4]->value.number, 99);
+    EXPECT_EQ(form.fields[5]->value.logical, 1);
+    EXPECT_EQ(form.fields[7]->value.choice, 2);
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 10, FORM_ROW + 6, 6), "Card  ");
+}
+
+// A refused value keeps the cursor in its field with the typed text; F10 waits for it too.
+TEST_F(FormEditFields, AcceptWaitsForARefusedField)
+{
+    form.fields[4]->has_max = 1;
+    form.fields[4]->max.number = 120;
+    int beeps = keys.beeps;
+    keys.push("<Tab><Tab>150<F10><Tab><End><BS><BS>2<F10>");
+    int16_t at = 2;
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(form.fields[4]->value.number, 12);
+    EXPECT_EQ(keys.beeps - beeps, 2) << "F10 and Tab were refused";
+    // The message at the key after the refused F10 and after the refused Tab.
+    EXPECT_NE(keys.messages[6].find("must be between -99 and 120"), std::string::npos)
+        << keys.messages[6];
+    EXPECT_NE(keys.messages[7].find("must be between -99 and 120"), std::string::npos);
+    EXPECT_EQ(keys.messages.back().find("must"), std::string::npos) << "gone once stored";
+    EXPECT_EQ(at, 5);
+}
+
+// What is typed into a hidden field takes the colour of its background throughout.
+TEST_F(FormEditFields, AHiddenFieldNeverShowsATypedCharacter)
+{
+    EXPECT_EQ(run("<Tab>s3cr<BS>et<P:!!>"), 0) << "the keys ran out in the field";
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 10, FORM_ROW + 2, 6), "s3cet!");
+    for (int col = FORM_COL + 10; col < FORM_COL + 16; ++col)
+        EXPECT_EQ(vconsole_attr(col, FORM_ROW + 2), 0x11) << "column " << col;
+    EXPECT_EQ(run("<Tab>abc<F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_STREQ(form.fields[2]->value.text, "abc");
+    for (int col = FORM_COL + 10; col < FORM_COL + 16; ++col)
+        EXPECT_EQ(vconsole_attr(col, FORM_ROW + 2), 0x11) << "column " << col;
+}
+
+// Typing into a field changes nothing of a protected one, on the screen or in the form.
+TEST_F(FormEditFields, ProtectedFieldsAreNeverTypedInto)
+{
+    std::string label_before = vconsole_text_utf8(FORM_COL + 1, FORM_ROW + 1, 5);
+    EXPECT_EQ(run("<Down><Down>1234567<Up>abc<Down><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(form.fields[3]->value.number, 77);
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 10, FORM_ROW + 3, 4), "  77");
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 1, FORM_ROW + 1, 5), label_before);
+    EXPECT_EQ(form.fields[4]->value.number, 123) << "the number field took its width";
+}
+
+int16_t help_number = 0;
+int help_called(int16_t number)
+{
+    help_number = number;
+    return 0;
+}
+
+TEST_F(FormEditFields, F1CallsTheHelpWithTheFieldNumberOrBeeps)
+{
+    help_number = 0;
+    EXPECT_EQ(run("<Tab><Tab><F1><F10>", help_called), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(help_number, 5);
+    int beeps = keys.beeps;
+    EXPECT_EQ(run("<F1><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(keys.beeps - beeps, 1);
+}
+
+// The insert mode and its cursor shape are the line editor's, in the fields typed as text.
+TEST_F(FormEditFields, InsAndTheCursorShape)
+{
+    insert_mode = 0;
+    EXPECT_EQ(run("<Ins>"), 0);
+    EXPECT_EQ(vconsole_cursor_start(), 10) << "the insert cursor in a text field";
+    EXPECT_EQ(run("<Tab><Tab><Tab>"), 0);
+    EXPECT_EQ(vconsole_cursor_start(), 12) << "the normal cursor in a logical field";
+    EXPECT_EQ(run("X<Ins><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(insert_mode, 0);
+    EXPECT_STREQ(form.fields[1]->value.text, "XAnn") << "typed in insert mode";
+}
+
+int16_t refuse_bob(int16_t, FieldValue *candidate)
+{
+    if (std::strcmp(candidate->text, "Bob") != 0)
+        return 1;
+    form_edit_refusal("Bob is on holiday");
+    return 0;
+}
+int16_t refuse_quietly(int16_t, FieldValue *)
+{
+    return 0;
+}
+
+TEST_F(FormEditFields, AChangeCallbackRefusesWithItsOwnReason)
+{
+    form.fields[1]->on_change = refuse_bob;
+    EXPECT_EQ(run("Bob<Tab>"), 0);
+    EXPECT_EQ(last_message(), "Bob is on holiday");
+    EXPECT_STREQ(form.fields[1]->value.text, "Ann");
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 10, FORM_ROW + 1, 4), "Bob ") << "the typed text stays";
+
+    console_install(&keys, 60, 14);
+    form_free(&form);
+    SetUp();
+    form.fields[1]->on_change = refuse_quietly;
+    EXPECT_EQ(run("Bob<Tab>"), 0);
+    EXPECT_EQ(last_message(), "not accepted");
+}
+
+// The message line goes below the form; on a form at the bottom of the screen, into a row of the
+// form that holds no field.
+TEST_F(FormEdit, TheMessageLineCoversNoField)
+{
+    FieldRecord field =
+        FieldRecord("n", FT_NUMBER, 2).at(10, 1).attr(FIELD_ATTR).byte(16, 1).int32(24, 9);
+    one_field(field);
+    EXPECT_EQ(run("10<Tab>"), 0);
+    EXPECT_EQ(keys.messages.back().substr(FORM_COL - 1, 24), " must be between -9 and ");
+    for (int col = FORM_COL; col < FORM_COL + 40; ++col)
+        EXPECT_EQ(vconsole_attr(col, MESSAGE_ROW), 0x4F);
+
+    form_free(&form);
+    console_install(&keys, 60, 14);
+    FormBytes file(2, FORM_ATTR, 40, 5, 1);
+    file.record(label(1, 1, "Label:")).init_text("Label:", 6).record(field);
+    ASSERT_EQ(read_form(file, &form), 1);
+    ASSERT_EQ(form_open(&form, 1, 10), 1); // rows 10 to 14, the last of the screen
+    keys.message_row = 10 + 3;             // the inside's third row, which holds no field
+    EXPECT_EQ(run("10<Tab>"), 0);
+    EXPECT_EQ(last_message(), "\u2502 must be between -9 and 9             \u2502");
+}
+
+// A list longer than the screen is shown a page at a time; lists of one or no items need none.
+TEST_F(FormEdit, ThePickListOfLongAndShortLists)
+{
+    std::string items;
+    for (int i = 1; i <= 30; ++i)
+        items += (i > 1 ? "^" : "") + std::string("item ") + std::to_string(i);
+    FieldRecord field = FieldRecord("c", FT_CHOICE, 8).at(10, 1).attr(FIELD_ATTR).byte(41, 30);
+    one_field(field, "", items.c_str());
+    EXPECT_EQ(run("<F2><PgDn><Down><Enter><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 14) << "a page of 12 items on a screen of 14 rows";
+    EXPECT_EQ(run("<F2><PgUp><Enter><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 1) << "the page of item 14 starts at 13; the page before at 1";
+    EXPECT_EQ(run("<F2><PgUp><Up><Enter><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 30) << "round at the ends, the last page full";
+
+    one_field(field.byte(41, 1), "", "only");
+    EXPECT_EQ(run("<F2><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 1);
+    one_field(field.byte(41, 0), "", "");
+    int beeps = keys.beeps;
+    EXPECT_EQ(run("<F2> <F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 0);
+    EXPECT_EQ(keys.beeps - beeps, 2);
+}
+
+// No memory for the values kept for Esc: the loop refuses before it draws anything. No memory for
+// the pick list: a beep, and the loop goes on.
+TEST_F(FormEditFields, OutOfMemoryRefusesCleanly)
+{
+    std::string screen = vconsole_screen();
+    mem_fail_nth(1);
+    keys.push("<F10>");
+    int16_t at = 2;
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_REFUSED);
+    EXPECT_EQ(at, 2) << "nothing changed";
+    EXPECT_EQ(keys.keys.size(), 1u) << "no key read";
+    EXPECT_EQ(vconsole_screen(), screen);
+    keys.keys.clear();
+
+    int beeps = keys.beeps;
+    keys.push("<STab><F2>");
+    keys.keys.emplace_back(KC_F2, ""); // the second F2 finds memory again
+    keys.push("<Enter><F10>");
+    mem_fail_nth(2); // the values kept for Esc, then the pick list's screen
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(keys.beeps - beeps, 1);
+    EXPECT_EQ(form.fields[7]->value.choice, 1);
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 10, FORM_ROW + 6, 6), "Cash  ");
+    for (int row = FORM_ROW + 8; row <= 14; ++row)
+        EXPECT_EQ(vconsole_row_utf8(row), std::string(60, ' ')) << "the pick list was put back";
+}
+
+} // namespace
