@@ -4,7 +4,7 @@
 # the card and refusing a value the field may not hold; on a form of every type and flag, F10 at
 # once printing every editable field's initial value.
 source "$(dirname "$0")/lib.sh"
-[[ -n ${E2E_FORMTOOL:-} && -n ${E2E_TERMCHECK:-} ]] || e2e_fail "E2E_FORMTOOL or E2E_TERMCHECK is not set"
+[[ -n ${E2E_FORMTOOL:-} ]] || e2e_fail "E2E_FORMTOOL is not set"
 card=$E2E_FORMS_DIR/card.CFO
 json=$E2E_DIR/values.json
 
@@ -21,17 +21,6 @@ expect_json() {
 cursor_at() { # COL ROW, 0-based as tmux counts
     [[ $(e2e_tmux display -p -t e2e '#{cursor_x} #{cursor_y}') == "$1 $2" ]]
 }
-
-# Whether this build's key decoder gives Shift-Tab (the terminal's back-tab): termcheck names it
-# within a second.
-shift_tab=0
-e2e_start 80 25 tmux-256color "$E2E_TERMCHECK"
-e2e_wait_for "Press a key"
-e2e_send BTab
-for ((i = 0; i < 50 && !shift_tab; i++)); do
-    [[ $(e2e_screen) == *"Key: 0x0F00 Shift-Tab"* ]] && shift_tab=1
-    sleep 0.02
-done
 
 # The card at the centre: (18, 8) is its top-left corner, the fields start at column 31.
 run_card "'$card'"
@@ -51,19 +40,11 @@ e2e_wait_until cursor_at 34 13 # still in the fee, after the typed 600
 e2e_send BSpace BSpace BSpace
 e2e_type "45.5"
 e2e_wait_gone "must be between"
-if ((shift_tab)); then
-    e2e_send BTab # back to the insurance, the fee stored
-    e2e_wait_for "Fee:          45.50"
-    e2e_type "+"
-    e2e_wait_for "Insurance:  Private"
-    e2e_send Tab Tab
-else
-    echo "note: this build's key decoder does not give Shift-Tab; its steps are left out"
-    e2e_send Up
-    e2e_type "+"
-    e2e_wait_for "Insurance:  Private"
-    e2e_send Down Down
-fi
+e2e_send BTab # back to the insurance, the fee stored
+e2e_wait_for "Fee:          45.50"
+e2e_type "+"
+e2e_wait_for "Insurance:  Private"
+e2e_send Tab Tab
 e2e_type "Pays cash"
 e2e_send F10
 e2e_shell_status 0
