@@ -277,6 +277,23 @@ std::FILE *open_form_file(const std::string &path)
     return file;
 }
 
+// Reads the form file at path into an empty Form with `reader` (form_file_read, or
+// form_file_read_stored for tools that write back what the file holds). false with the reason
+// on stderr and the Form empty.
+bool read_form_file(const std::string &path, Form *form,
+                    int (*reader)(std::FILE *, Form *, FormFileError *))
+{
+    std::FILE *file = open_form_file(path);
+    if (file == nullptr)
+        return false;
+    FormFileError error{};
+    int read = reader(file, form, &error);
+    std::fclose(file);
+    if (read != 1)
+        say_error(path, form_source_refusal(error));
+    return read == 1;
+}
+
 int cmd_compile(const std::vector<std::string> &args)
 {
     std::string source, output;
@@ -327,17 +344,9 @@ int cmd_dump(const std::vector<std::string> &args)
     }
     if (path.empty())
         return usage_error("dump needs a FILE.CFO");
-    std::FILE *file = open_form_file(path);
-    if (file == nullptr)
-        return EXIT_INPUT;
     Form form{};
-    FormFileError error{};
-    int read = form_file_read_stored(file, &form, &error);
-    std::fclose(file);
-    if (read != 1) {
-        say_error(path, form_source_refusal(error));
+    if (!read_form_file(path, &form, form_file_read_stored))
         return EXIT_INPUT;
-    }
     std::string text = form_source_dump(&form, ascii_only);
     form_free(&form);
     if (!output.empty())
@@ -475,17 +484,9 @@ int cmd_preview(const std::vector<std::string> &args)
         return usage_error("preview --svg draws the form alone: no --col or --row");
     if (!svg && !output.empty())
         return usage_error("preview writes to -o only with --svg");
-    std::FILE *file = open_form_file(path);
-    if (file == nullptr)
-        return EXIT_INPUT;
     Form form{};
-    FormFileError error{};
-    int read = form_file_read(file, &form, &error);
-    std::fclose(file);
-    if (read != 1) {
-        say_error(path, form_source_refusal(error));
+    if (!read_form_file(path, &form, form_file_read))
         return EXIT_INPUT;
-    }
     if (svg)
         return preview_svg(path, &form, output);
     int status = on_terminal(path, &form, "preview", col, row, [](Form *f) {
@@ -627,17 +628,9 @@ int cmd_run(const std::vector<std::string> &args)
     }
     if (path.empty())
         return usage_error("run needs a FILE.CFO");
-    std::FILE *file = open_form_file(path);
-    if (file == nullptr)
-        return EXIT_INPUT;
     Form form{};
-    FormFileError error{};
-    int read = form_file_read(file, &form, &error);
-    std::fclose(file);
-    if (read != 1) {
-        say_error(path, form_source_refusal(error));
+    if (!read_form_file(path, &form, form_file_read))
         return EXIT_INPUT;
-    }
     for (const std::string &assignment : sets)
         if (!set_value(path, &form, assignment)) {
             form_free(&form);
