@@ -166,10 +166,12 @@ e2e_apply_sgr() {
     done
 }
 
-e2e_sgr_at() {
-    local text=$1 screen prefix params fg=default bg=default bold=0 dim=0 ul=0 rev=0
+# Applies every SGR sequence of the screen before the first place of TEXT to the caller's fg, bg,
+# bold, dim, ul and rev (the colour state runs on across rows: everything before the text
+# counts). Status 1 when the screen does not show TEXT.
+e2e_sgr_before() {
+    local text=$1 screen prefix params
     local re=$'\e''\[([0-9;]*)m'
-    # The colour state runs on across rows: everything before the text counts.
     screen=$(e2e_screen_sgr)
     [[ $screen == *"$text"* ]] || return 1
     prefix=${screen%%"$text"*}
@@ -178,20 +180,17 @@ e2e_sgr_at() {
         prefix=${prefix#*"${BASH_REMATCH[0]}"}
         e2e_apply_sgr "$params"
     done
+}
+
+e2e_sgr_at() {
+    local fg=default bg=default bold=0 dim=0 ul=0 rev=0
+    e2e_sgr_before "$1" || return 1
     echo "fg=$fg bg=$bg bold=$bold"
 }
 
 e2e_video_at() {
-    local text=$1 screen prefix params fg=default bg=default bold=0 dim=0 ul=0 rev=0
-    local re=$'\e''\[([0-9;]*)m'
-    screen=$(e2e_screen_sgr)
-    [[ $screen == *"$text"* ]] || return 1
-    prefix=${screen%%"$text"*}
-    while [[ $prefix =~ $re ]]; do
-        params=${BASH_REMATCH[1]}
-        prefix=${prefix#*"${BASH_REMATCH[0]}"}
-        e2e_apply_sgr "$params"
-    done
+    local fg=default bg=default bold=0 dim=0 ul=0 rev=0
+    e2e_sgr_before "$1" || return 1
     echo "bold=$bold dim=$dim ul=$ul rev=$rev"
 }
 
