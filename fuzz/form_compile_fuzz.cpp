@@ -13,6 +13,7 @@
 
 #include "forms/form.h"
 #include "forms/form_file.h"
+#include "fuzz/fuzz_check.h"
 #include "tests/form_round_trip.h"
 #include "tools/form_source.h"
 #include "ui/mem.h"
@@ -20,29 +21,20 @@
 namespace
 {
 
-// A broken invariant prints what it concerns and aborts, which libFuzzer reports as a finding.
-#define require(condition, detail)                                                                 \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: %s\n%s\n", __FILE__, __LINE__, #condition,                \
-                         std::string(detail).c_str());                                             \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
-
 // The dump of the compiled bytes, read with their date words as stored.
 std::string dump(const std::string &bytes)
 {
     int fd = memfd_create("form", 0);
-    require(fd >= 0, "memfd_create");
-    require(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()), "write");
+    FUZZ_REQUIRE(fd >= 0, "memfd_create");
+    FUZZ_REQUIRE(write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+                 "write");
     std::FILE *file = fdopen(fd, "rb");
-    require(file != nullptr, "fdopen");
+    FUZZ_REQUIRE(file != nullptr, "fdopen");
     Form form{};
     FormFileError error{};
     int result = form_file_read_stored(file, &form, &error);
     std::fclose(file);
-    require(result == 1, "a compiled file is refused: " + form_source_refusal(error));
+    FUZZ_REQUIRE(result == 1, "a compiled file is refused: " + form_source_refusal(error));
     std::string text = form_source_dump(&form);
     form_free(&form);
     return text;
@@ -56,16 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const std::string source(reinterpret_cast<const char *>(data), size);
     std::string bytes = "untouched", errors, warnings;
     int result = form_source_compile(source, "fuzz.toml", &bytes, &errors, &warnings);
-    require(!holds_controls(errors) && !holds_controls(warnings), errors + warnings);
+    FUZZ_REQUIRE(!holds_controls(errors) && !holds_controls(warnings), errors + warnings);
     if (result == 1) {
         const std::string text = dump(bytes);
         std::string again, again_errors;
-        require(form_source_compile(text, "dump.toml", &again, &again_errors) == 1,
-                again_errors + text);
-        require(again == bytes, text);
+        FUZZ_REQUIRE(form_source_compile(text, "dump.toml", &again, &again_errors) == 1,
+                     again_errors + text);
+        FUZZ_REQUIRE(again == bytes, text);
     } else {
-        require(result == 2 && !errors.empty() && bytes == "untouched", errors);
+        FUZZ_REQUIRE(result == 2 && !errors.empty() && bytes == "untouched", errors);
     }
-    require(mem_live_blocks() == live, "blocks left allocated");
+    FUZZ_REQUIRE(mem_live_blocks() == live, "blocks left allocated");
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "forms/form.h"
 #include "forms/form_file.h"
+#include "fuzz/fuzz_check.h"
 #include "tests/form_round_trip.h"
 #include "tools/form_source.h"
 #include "ui/mem.h"
@@ -21,26 +22,16 @@
 namespace
 {
 
-// A broken invariant prints what it concerns and aborts, which libFuzzer reports as a finding.
-#define require(condition, detail)                                                                 \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: %s\n%s\n", __FILE__, __LINE__, #condition,                \
-                         std::string(detail).c_str());                                             \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
-
 // Reads the bytes as a form file: with the date words resolved as the program does, or stored.
 bool read(const std::string &bytes, Form *form, bool stored)
 {
     int fd = memfd_create("form", 0);
-    require(fd >= 0, "memfd_create");
-    require(bytes.empty() ||
-                write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
-            "write");
+    FUZZ_REQUIRE(fd >= 0, "memfd_create");
+    FUZZ_REQUIRE(bytes.empty() ||
+                     write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+                 "write");
     std::FILE *file = fdopen(fd, "rb");
-    require(file != nullptr, "fdopen");
+    FUZZ_REQUIRE(file != nullptr, "fdopen");
     FormFileError error{};
     int result =
         stored ? form_file_read_stored(file, form, &error) : form_file_read(file, form, &error);
@@ -51,7 +42,7 @@ bool read(const std::string &bytes, Form *form, bool stored)
 std::string dump(const std::string &bytes, bool ascii_only = false)
 {
     Form form{};
-    require(read(bytes, &form, true), "a loadable file is not read with its stored dates");
+    FUZZ_REQUIRE(read(bytes, &form, true), "a loadable file is not read with its stored dates");
     std::string text = form_source_dump(&form, ascii_only);
     form_free(&form);
     return text;
@@ -60,7 +51,7 @@ std::string dump(const std::string &bytes, bool ascii_only = false)
 std::string compile(const std::string &text)
 {
     std::string bytes, errors;
-    require(form_source_compile(text, "dump.toml", &bytes, &errors) == 1, errors + text);
+    FUZZ_REQUIRE(form_source_compile(text, "dump.toml", &bytes, &errors) == 1, errors + text);
     return bytes;
 }
 
@@ -80,17 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     Form original{};
     if (read(bytes, &original, false)) {
         const std::string text = dump(bytes);
-        require(!holds_controls(text), text);
+        FUZZ_REQUIRE(!holds_controls(text), text);
         const std::string compiled = compile(text);
         Form again{};
-        require(read(compiled, &again, false), "the compiled dump does not load\n" + text);
+        FUZZ_REQUIRE(read(compiled, &again, false), "the compiled dump does not load\n" + text);
         const std::string difference = form_difference(original, again);
-        require(difference.empty(), difference + "\n" + text);
-        require(compile(dump(compiled)) == compiled, text);
-        require(compile(dump(bytes, true)) == compiled, dump(bytes, true));
+        FUZZ_REQUIRE(difference.empty(), difference + "\n" + text);
+        FUZZ_REQUIRE(compile(dump(compiled)) == compiled, text);
+        FUZZ_REQUIRE(compile(dump(bytes, true)) == compiled, dump(bytes, true));
         form_free(&again);
         form_free(&original);
     }
-    require(mem_live_blocks() == live, "blocks left allocated");
+    FUZZ_REQUIRE(mem_live_blocks() == live, "blocks left allocated");
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "forms/form.h"
 #include "forms/form_edit.h"
 #include "forms/form_file.h"
+#include "fuzz/fuzz_check.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
@@ -48,31 +49,12 @@ constexpr std::size_t key_count = sizeof keys / sizeof *keys;
 
 constexpr std::string_view form_marker = "CFO=";
 
-#define require(condition)                                                                         \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: %s\n%s", __FILE__, __LINE__, #condition,                  \
-                         vconsole_screen().c_str());                                               \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
+#define require(condition) FUZZ_REQUIRE(condition, vconsole_screen())
 
 std::string screen_cells()
 {
     const auto *cells = reinterpret_cast<const char *>(console_cells());
     return std::string(cells, static_cast<std::size_t>(cols * rows * 2));
-}
-
-bool blank_outside(const Form *form)
-{
-    for (int row = 1; row <= rows; ++row)
-        for (int col = 1; col <= cols; ++col) {
-            bool inside = col >= form->col && col < form->col + form->width && row >= form->row &&
-                          row < form->row + form->height;
-            if (!inside && (vconsole_char(col, row) != ' ' || vconsole_attr(col, row) != 0x07))
-                return false;
-        }
-    return true;
 }
 
 // A field's value as bytes: the text itself for a text field.
@@ -155,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     require(result == FORM_EDIT_ACCEPTED || result == FORM_EDIT_CANCELLED ||
             result == FORM_EDIT_REFUSED);
     require(field >= 0 && field <= form.field_count);
-    require(blank_outside(&form));
+    require(fuzz_blank_outside(&form, cols, rows));
     for (uint16_t i = 0; i < form.field_count; ++i) {
         const FormField *f = form.fields[i];
         if (f->type == FT_TEXT)

@@ -14,6 +14,7 @@
 
 #include "forms/form.h"
 #include "forms/form_file.h"
+#include "fuzz/fuzz_check.h"
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
 
@@ -22,15 +23,7 @@ namespace
 
 constexpr int COLS = 80, ROWS = 25;
 
-// A broken invariant names its line and aborts, which libFuzzer reports as a finding.
-#define require(condition)                                                                         \
-    do {                                                                                           \
-        if (!(condition)) {                                                                        \
-            std::fprintf(stderr, "%s:%d: %s\n%s", __FILE__, __LINE__, #condition,                  \
-                         vconsole_screen().c_str());                                               \
-            std::abort();                                                                          \
-        }                                                                                          \
-    } while (0)
+#define require(condition) FUZZ_REQUIRE(condition, vconsole_screen())
 
 bool blank_screen()
 {
@@ -38,19 +31,6 @@ bool blank_screen()
         for (int col = 1; col <= COLS; ++col)
             if (vconsole_char(col, row) != ' ' || vconsole_attr(col, row) != 0x07)
                 return false;
-    return true;
-}
-
-// Every cell outside the form's rectangle is still blank.
-bool blank_outside(const Form *form)
-{
-    for (int row = 1; row <= ROWS; ++row)
-        for (int col = 1; col <= COLS; ++col) {
-            bool inside = col >= form->col && col < form->col + form->width && row >= form->row &&
-                          row < form->row + form->height;
-            if (!inside && (vconsole_char(col, row) != ' ' || vconsole_attr(col, row) != 0x07))
-                return false;
-        }
     return true;
 }
 
@@ -87,7 +67,7 @@ void exercise_open(Form *form, const uint8_t *data, std::size_t size)
         require(form->state == FS_LOADED && blank_screen());
         return;
     }
-    require(form->state == FS_OPEN && blank_outside(form));
+    require(form->state == FS_OPEN && fuzz_blank_outside(form, COLS, ROWS));
     for (int16_t number = 1; number <= form->field_count; ++number) {
         FormField *field = form->fields[number - 1];
         char text[256] = {};
@@ -101,7 +81,7 @@ void exercise_open(Form *form, const uint8_t *data, std::size_t size)
         form_set_field_flag(form, number, 4);
         form_draw_field(form, static_cast<uint16_t>(number - 1));
     }
-    require(blank_outside(form));
+    require(fuzz_blank_outside(form, COLS, ROWS));
 }
 
 } // namespace
