@@ -184,24 +184,14 @@ TEST(MenuBar, KeyScriptsEndWithTheExpectedChoice)
 // in an open pull-down on its highlighted item; the caller's cursor is back after the run.
 TEST(MenuBar, TheHiddenCursorRestsOnTheHighlightedTitleOrItem)
 {
-    auto cursor_on = [](int col, int row, char ch) {
-        return [=] {
-            int c, r, start, end;
-            console_cursor_state(&c, &r, &start, &end);
-            EXPECT_EQ(c, col);
-            EXPECT_EQ(r, row);
-            EXPECT_EQ(vconsole_char(c, r), ch);
-            EXPECT_EQ(start, 0x20) << "hidden";
-        };
-    };
     Bench b;
     console_goto(30, 20);
-    b.console.push(KC_RIGHT, cursor_on(7, 1, 'R'));
-    b.console.push(KC_DOWN, cursor_on(18, 1, 'F'));
-    b.console.push(KC_DOWN, cursor_on(20, 3, 'C'));
-    b.console.push(KC_RIGHT, cursor_on(20, 4, 'D'));
-    b.console.push(KC_LEFT, cursor_on(31, 3, 'R'));
-    b.console.push(KC_ENTER, cursor_on(20, 4, 'D'));
+    b.console.push(KC_RIGHT, hidden_cursor_on(7, 1, 'R'));
+    b.console.push(KC_DOWN, hidden_cursor_on(18, 1, 'F'));
+    b.console.push(KC_DOWN, hidden_cursor_on(20, 3, 'C'));
+    b.console.push(KC_RIGHT, hidden_cursor_on(20, 4, 'D'));
+    b.console.push(KC_LEFT, hidden_cursor_on(31, 3, 'R'));
+    b.console.push(KC_ENTER, hidden_cursor_on(20, 4, 'D'));
     EXPECT_EQ(b.run(), Choice(2, 2));
     EXPECT_EQ(console_cursor_col(), 30);
     EXPECT_EQ(console_cursor_row(), 20);

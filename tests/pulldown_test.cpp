@@ -580,25 +580,15 @@ TEST(PullDownCursor, RestsOnTheHighlightedItemWhileWaiting)
         0);
     ASSERT_EQ(pulldown_show(&pd, 7, 2), 0);
     console_goto(40, 20);
-    auto cursor_on = [](int col, int row, char ch) {
-        return [=] {
-            int c, r, start, end;
-            console_cursor_state(&c, &r, &start, &end);
-            EXPECT_EQ(c, col);
-            EXPECT_EQ(r, row);
-            EXPECT_EQ(vconsole_char(c, r), ch);
-            EXPECT_EQ(start, 0x20) << "hidden";
-        };
-    };
-    console.push(KC_DOWN, cursor_on(9, 3, 'P'));
-    console.push(KC_ENTER, cursor_on(9, 4, 'S'));
+    console.push(KC_DOWN, hidden_cursor_on(9, 3, 'P'));
+    console.push(KC_ENTER, hidden_cursor_on(9, 4, 'S'));
     EXPECT_EQ(pulldown_run(&pd), 2);
     EXPECT_EQ(console_cursor_col(), 40);
     EXPECT_EQ(console_cursor_row(), 20);
 
     for (int item = 1; item <= 3; ++item)
         pulldown_enable_item(&pd, item, 0);
-    console.push(KC_ESC, cursor_on(11, 2, 'R'));
+    console.push(KC_ESC, hidden_cursor_on(11, 2, 'R'));
     EXPECT_EQ(pulldown_run(&pd), -PD_END_ESC);
     pulldown_hide(&pd);
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "ui/console.h"
 #include "ui/virtual_console.h"
 
@@ -47,3 +49,17 @@ class ScriptBackend final : public ConsoleBackend
     int beeps = 0;
     int reads = 0;
 };
+
+// A check for ScriptBackend::push: while the widget waits, the cursor is hidden and rests on the
+// character ch at (col, row), where assistive tools that follow it read the selection.
+inline std::function<void()> hidden_cursor_on(int col, int row, char ch)
+{
+    return [=] {
+        int c, r, start, end;
+        console_cursor_state(&c, &r, &start, &end);
+        EXPECT_EQ(c, col);
+        EXPECT_EQ(r, row);
+        EXPECT_EQ(vconsole_char(c, r), ch);
+        EXPECT_EQ(start, 0x20) << "hidden";
+    };
+}
