@@ -34,11 +34,19 @@ Session::Session(const Subject &subject, int cols, int rows)
     vterm_screen_reset(screen_, 1);
 }
 
+// Ended with SIGTERM, so that a program under a profiler still writes its profile; killed when
+// it has not ended within a second.
 Session::~Session()
 {
     if (pid_ > 0 && !reaped_) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        kill(pid_, SIGTERM);
+        auto deadline = Clock::now() + std::chrono::seconds(1);
+        while (waitpid(pid_, nullptr, WNOHANG) == 0 && Clock::now() < deadline)
+            usleep(1000);
+        if (Clock::now() >= deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
     }
     if (master_ >= 0)
         close(master_);
