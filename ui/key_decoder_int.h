@@ -64,7 +64,8 @@ class KeyDecoder
     // resolved instead (a lone Esc becomes the Esc key, the bytes after it keys of their own; a
     // paste ends with what came). REFUSED: the refused character's bytes consumed. EMPTY: nothing
     // left. Bytes that form no key (an unknown escape sequence, invalid UTF-8, a combination that
-    // the PC's keyboard has no word for) are dropped on the way.
+    // the PC's keyboard has no word for) are dropped on the way. A take that was PENDING
+    // followed by one with timed_out true comes to what the second alone would.
     Status take(KeyCode *key, bool timed_out);
     // As take(), without consuming the key (dropped bytes may still be discarded, and a paste's
     // text is gathered).

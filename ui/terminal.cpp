@@ -79,8 +79,10 @@ class TerminalBackend final : public ConsoleBackend
     {
         for (;;) {
             KeyCode key = 0;
-            // With nothing buffered the Esc delay cannot matter, and the clock is not read.
-            KeyDecoder::Status st = decoder_.take(&key, decoder_.buffered() > 0 && input_expired());
+            // The clock is read only where the Esc delay decides.
+            KeyDecoder::Status st = decoder_.take(&key, false);
+            if (st == KeyDecoder::PENDING && input_expired())
+                st = decoder_.take(&key, true);
             if ((st == KeyDecoder::KEY || st == KeyDecoder::REFUSED) && writer_.too_small()) {
                 ring();
                 continue;
