@@ -497,6 +497,7 @@ void usage()
     std::fputs(
         "usage: medoffice_compare --medoffice PATH [--forms DIR] [--formtool PATH] "
         "[--runs N] [--keys N] [--copies N] [--short] [--only NAME[,NAME...]] [--size COLSxROWS]\n"
+        "       [--pin CPU]\n"
         "  --formtool PATH: also the text field, formtool run beside the input boxes\n"
         "  --runs N: fresh starts per program for first frame, burst and Esc (5)\n"
         "  --keys N: paced keys per program, idle and under load, and typed (1000)\n"
@@ -504,7 +505,9 @@ void usage()
         "  --short: 1 run, 20 keys, 2 copies (checks that the harness works)\n"
         "  --only NAME[,NAME...]: measure only these programs (floor, medoffice, kitty,\n"
         "               ncurses, dialog, whiptail)\n"
-        "  --size COLSxROWS: the pseudo-terminal's size (80x25 when not given)\n",
+        "  --size COLSxROWS: the pseudo-terminal's size (80x25 when not given)\n"
+        "  --pin CPU: every program on this CPU alone, so that where the scheduler puts\n"
+        "             a program does not tell in its CPU per key\n",
         stderr);
 }
 
@@ -534,6 +537,8 @@ int main(int argc, char **argv)
             ++i;
         else if (a == "--only" && i + 1 < argc)
             o.only = argv[++i];
+        else if (a == "--pin" && i + 1 < argc)
+            Session::pin_to(std::atoi(argv[++i]));
         else if (a == "--short")
             o.runs = 1, o.keys = 20, o.copies = 2, o.idle_ms = 200;
         else
