@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "ui/console.h"
@@ -101,7 +101,15 @@ class KeyDecoder
     size_t add_paste_text(std::string_view bytes, bool final);
     bool skip_overlong();
 
-    std::vector<std::pair<std::string, KeyCode>> table_;
+    // The table's sequences as a tree of their bytes (first child, next sibling; 0 is none),
+    // node 0 the Esc they all begin with, so that a match walks the input's bytes once.
+    struct SeqNode {
+        char byte;
+        bool ends; // a sequence ends here and means `key`
+        KeyCode key;
+        uint32_t child, sibling;
+    };
+    std::vector<SeqNode> seqs_{SeqNode{'\x1b', false, 0, 0, 0}};
     std::string buf_;
     bool utf8_ = true;
     bool burst_paste_ = false;

@@ -171,7 +171,7 @@ TermWriter::TermWriter(const TermCaps &caps) : caps_(caps)
     ansi_cup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     ansi_cub_ = ansi_count(caps_.cub, 'D');
     ansi_cuf_ = ansi_count(caps_.cuf, 'C');
-    bytes_.reserve(4096);
+    out_.reserve(4096);
     if (caps_.utf8 || caps_.smacs.empty())
         return;
     for (int ch = 1; ch < 256; ++ch) {
@@ -444,7 +444,7 @@ void TermWriter::put_margin()
         move_to(from, row);
         set_attr(0x07);
         leave_acs();
-        bytes_.insert(bytes_.end(), static_cast<size_t>(to - from + 1), ' ');
+        out_.append(static_cast<size_t>(to - from + 1), ' ');
         col_ = to < vis_columns_ ? to + 1 : 0;
         row_ = to < vis_columns_ ? row : 0;
     }
@@ -454,12 +454,11 @@ const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col,
                                        int cursor_start, int cursor_end, int first_row,
                                        int last_row)
 {
-    bytes_.clear();
+    out_.clear();
     if (too_small()) {
         if (full_)
             put_notice();
         full_ = false;
-        out_.assign(bytes_.data(), bytes_.size());
         return out_;
     }
     bool repaint = full_;
@@ -522,6 +521,5 @@ const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col,
     if (repaint && (vis_columns_ > columns_ || vis_rows_ > rows_))
         put_margin();
     put_cursor(cursor_col, cursor_row, cursor_start, cursor_end);
-    out_.assign(bytes_.data(), bytes_.size());
     return out_;
 }

@@ -96,13 +96,11 @@ class TermWriter
     std::string setaf_[16], setab_[8];   // the colour strings, expanded once
     bool ansi_cup_ = false;              // cup is the ANSI CSI row;col H, written without tiparm
     bool ansi_cub_ = false, ansi_cuf_ = false; // cub, cuf are CSI n D and CSI n C, likewise
-    // The bytes being made, in a buffer whose appends are inlined, and those of the last
-    // presentation.
-    std::vector<char> bytes_;
+    // The bytes of the presentation being made (or of the last one), kept with their capacity.
     std::string out_;
-    void put(char c) { bytes_.push_back(c); }
-    void put(const char *text, size_t n) { bytes_.insert(bytes_.end(), text, text + n); }
-    void put(const std::string &text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
+    void put(char c) { out_.push_back(c); }
+    void put(const char *text, size_t n) { out_.append(text, n); }
+    void put(const std::string &text) { out_.append(text); }
     void put(const char *text) { put(text, std::char_traits<char>::length(text)); }
     void put_decimal(int n); // 0 to 255
 };

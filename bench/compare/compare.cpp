@@ -233,8 +233,13 @@ struct MenuFigures {
 
 struct Options {
     int runs = 5, keys = 1000, copies = 10, idle_ms = 2000;
-    std::string only;
+    std::string only; // the programs to measure, by name, separated by commas; all when empty
 };
+
+bool selected(const Options &o, const std::string &name)
+{
+    return o.only.empty() || ("," + o.only + ",").find("," + name + ",") != std::string::npos;
+}
 
 // The figures of fresh starts: first frame, the burst typed ahead, the lone Esc as the program
 // starts and with ESCDELAY=25; medians over the runs.
@@ -489,17 +494,21 @@ void print_target(const char *what, bool met, const std::vector<double> &figures
 
 void usage()
 {
-    std::fputs("usage: medoffice_compare --medoffice PATH [--forms DIR] [--formtool PATH] "
-               "[--runs N] [--keys N] [--copies N] [--short] [--only NAME] [--size COLSxROWS]\n"
-               "  --formtool PATH: also the text field, formtool run beside the input boxes\n"
-               "  --runs N: fresh starts per program for first frame, burst and Esc (5)\n"
-               "  --keys N: paced keys per program, idle and under load, and typed (1000)\n"
-               "  --copies N: copies side by side for the memory figures (10)\n"
-               "  --short: 1 run, 20 keys, 2 copies (checks that the harness works)\n"
-               "  --only NAME: measure one program (floor, medoffice, kitty, ncurses, dialog,\n"
-               "               whiptail)\n"
-               "  --size COLSxROWS: the pseudo-terminal's size (80x25 when not given)\n",
-               stderr);
+    std::fputs(
+        "usage: medoffice_compare --medoffice PATH [--forms DIR] [--formtool PATH] "
+        "[--runs N] [--keys N] [--copies N] [--short] [--only NAME[,NAME...]] [--size COLSxROWS]\n"
+        "       [--pin CPU]\n"
+        "  --formtool PATH: also the text field, formtool run beside the input boxes\n"
+        "  --runs N: fresh starts per program for first frame, burst and Esc (5)\n"
+        "  --keys N: paced keys per program, idle and under load, and typed (1000)\n"
+        "  --copies N: copies side by side for the memory figures (10)\n"
+        "  --short: 1 run, 20 keys, 2 copies (checks that the harness works)\n"
+        "  --only NAME[,NAME...]: measure only these programs (floor, medoffice, kitty,\n"
+        "               ncurses, dialog, whiptail)\n"
+        "  --size COLSxROWS: the pseudo-terminal's size (80x25 when not given)\n"
+        "  --pin CPU: every program on this CPU alone, so that where the scheduler puts\n"
+        "             a program does not tell in its CPU per key\n",
+        stderr);
 }
 
 } // namespace
@@ -528,6 +537,8 @@ int main(int argc, char **argv)
             ++i;
         else if (a == "--only" && i + 1 < argc)
             o.only = argv[++i];
+        else if (a == "--pin" && i + 1 < argc)
+            Session::pin_to(std::atoi(argv[++i]));
         else if (a == "--short")
             o.runs = 1, o.keys = 20, o.copies = 2, o.idle_ms = 200;
         else
@@ -573,7 +584,7 @@ int main(int argc, char **argv)
     bool flushed = true;
     for (size_t i = 0; i < subjects.size(); ++i) {
         const Subject &s = subjects[i];
-        if (!o.only.empty() && s.name != o.only)
+        if (!selected(o, s.name))
             continue;
         if (!on_path(s.argv[0])) {
             std::printf("%s: %s is not installed, skipped\n", s.name.c_str(), s.argv[0].c_str());
@@ -673,7 +684,7 @@ int main(int argc, char **argv)
         std::vector<InputFigures> measured_typing;
         std::vector<size_t> where;
         for (size_t i = 0; i < inputs.size(); ++i)
-            if ((o.only.empty() || inputs[i].name == o.only) && on_path(inputs[i].argv[0])) {
+            if (selected(o, inputs[i].name) && on_path(inputs[i].argv[0])) {
                 fields.push_back(&inputs[i]);
                 where.push_back(i);
             }

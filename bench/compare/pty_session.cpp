@@ -10,6 +10,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,8 @@ Session::~Session()
     vterm_free(vt_);
 }
 
+int Session::pinned_cpu_ = -1;
+
 bool Session::spawn(const std::vector<std::string> &extra_env)
 {
     struct winsize ws {
@@ -64,6 +67,12 @@ bool Session::spawn(const std::vector<std::string> &extra_env)
     if (pid_ < 0)
         return false;
     if (pid_ == 0) {
+        if (pinned_cpu_ >= 0) {
+            cpu_set_t cpus;
+            CPU_ZERO(&cpus);
+            CPU_SET(static_cast<size_t>(pinned_cpu_), &cpus);
+            sched_setaffinity(0, sizeof cpus, &cpus);
+        }
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         unsetenv("ESCDELAY");

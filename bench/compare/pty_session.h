@@ -40,6 +40,9 @@ class Session
     // Starts the program with TERM=xterm-256color, LC_ALL=C.UTF-8, no ESCDELAY, then the
     // subject's environment and extra_env.
     bool spawn(const std::vector<std::string> &extra_env = {});
+    // Every program started from now on runs on this CPU only (-1: wherever the scheduler puts
+    // it), so that where a program happens to run does not tell in its CPU time.
+    static void pin_to(int cpu) { pinned_cpu_ = cpu; }
 
     // Reads output until none has come for quiet_ms (or max_ms passed). Result: the bytes read.
     size_t settle(int quiet_ms, int max_ms = 3000);
@@ -75,6 +78,7 @@ class Session
     bool read_some(int timeout_ms);
     void watch_kitty(std::string_view chunk);
 
+    static int pinned_cpu_;
     Subject subject_;
     int cols_, rows_;
     VTerm *vt_ = nullptr;
