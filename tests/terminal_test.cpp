@@ -604,6 +604,30 @@ TEST(KeyDecoder, TerminfoStringsAddAndReplaceSequences)
     }
 }
 
+// A key string that begins a longer one: the shorter waits while the longer may still come, and
+// the longest that the bytes begin with wins.
+TEST(KeyDecoder, AKeyStringThatBeginsALongerOneWaitsForIt)
+{
+    KeyDecoder d = xterm_decoder(); // Esc [ [ A is F1
+    d.add("\x1b[[AB", KC_F10);
+    KeyCode key = 0;
+    d.feed("\x1b[[AB", 5);
+    ASSERT_EQ(d.take(&key, false), KeyDecoder::KEY);
+    EXPECT_EQ(key, KC_F10);
+
+    d.feed("\x1b[[A", 4);
+    EXPECT_EQ(d.take(&key, false), KeyDecoder::PENDING);
+    ASSERT_EQ(d.take(&key, true), KeyDecoder::KEY);
+    EXPECT_EQ(key, KC_F1);
+    EXPECT_EQ(d.take(&key, false), KeyDecoder::EMPTY);
+
+    d.feed("\x1b[[Ax", 5);
+    ASSERT_EQ(d.take(&key, false), KeyDecoder::KEY);
+    EXPECT_EQ(key, KC_F1);
+    ASSERT_EQ(d.take(&key, false), KeyDecoder::KEY);
+    EXPECT_EQ(key_char(key), 'x');
+}
+
 // ---- Writer checked by libvterm -----------------------------------------------------------
 
 // A terminal of 8 colours: bright foregrounds become bold.

@@ -2,6 +2,7 @@
 // on it, plus the screen primitives. Nothing here knows the terminal: a backend presents the grid.
 #include "ui/console.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -21,9 +22,16 @@ struct ConsoleState {
     TextAttr attr = 0x07;
     int cx = 1, cy = 1; // cursor, relative to the window
     int cursor_start = 12, cursor_end = 13;
+    int changed_first = 1, changed_last = 0; // rows written since the backend last asked
 };
 
 ConsoleState con;
+
+void mark_rows(int first, int last)
+{
+    con.changed_first = std::min(con.changed_first, first);
+    con.changed_last = std::max(con.changed_last, last);
+}
 
 ConsoleCell &cell(int col, int row)
 {
@@ -39,6 +47,7 @@ bool rect_on_screen(int left, int top, int right, int bottom)
 // Moves the window's lines up by one and blanks its last line in the current attribute.
 void scroll_window_up()
 {
+    mark_rows(con.top, con.bottom);
     for (int row = con.top; row < con.bottom; ++row)
         for (int col = con.left; col <= con.right; ++col)
             cell(col, row) = cell(col, row + 1);
@@ -73,6 +82,7 @@ void console_install(ConsoleBackend *backend, int columns, int rows)
     con.cells.assign(static_cast<size_t>(con.width * con.height), ConsoleCell{' ', 0x07});
     con.right = con.width;
     con.bottom = con.height;
+    mark_rows(1, con.height);
 }
 
 const ConsoleCell *console_cells()
@@ -86,6 +96,14 @@ void console_cursor_state(int *col, int *row, int *start, int *end)
     *row = con.top + con.cy - 1;
     *start = con.cursor_start;
     *end = con.cursor_end;
+}
+
+void console_take_changed_rows(int *first, int *last)
+{
+    *first = con.changed_first;
+    *last = con.changed_last;
+    con.changed_first = con.height + 1;
+    con.changed_last = 0;
 }
 
 void console_get_info(TextInfo *info)
@@ -137,6 +155,7 @@ void console_set_attr(TextAttr attr)
 
 void console_clear()
 {
+    mark_rows(con.top, con.bottom);
     for (int row = con.top; row <= con.bottom && con.width > 0; ++row)
         for (int col = con.left; col <= con.right; ++col)
             cell(col, row) = {' ', con.attr};
@@ -165,7 +184,9 @@ void console_put_char(uint8_t ch)
     default:
         break;
     }
-    cell(con.left + con.cx - 1, con.top + con.cy - 1) = {ch, con.attr};
+    int row = con.top + con.cy - 1;
+    mark_rows(row, row);
+    cell(con.left + con.cx - 1, row) = {ch, con.attr};
     ++con.cx;
     if (con.left + con.cx - 1 > con.right) {
         con.cx = 1;
@@ -203,6 +224,7 @@ int console_restore_rect(int left, int top, int right, int bottom, const void *b
     if (!rect_on_screen(left, top, right, bottom) || buffer == nullptr)
         return 0;
     const auto *in = static_cast<const ConsoleCell *>(buffer);
+    mark_rows(top, bottom);
     for (int row = top; row <= bottom; ++row)
         for (int col = left; col <= right; ++col)
             cell(col, row) = *in++;
@@ -305,6 +327,7 @@ void put_text_at(int col, int row, const char *text)
     if (y < 1 || y > con.height)
         return;
     int x = con.left + col - 1;
+    mark_rows(y, y);
     for (int i = 0; i < PUT_TEXT_MAX && text[i] != 0; ++i, ++x)
         if (x >= 1 && x <= con.width)
             cell(x, y) = {static_cast<uint8_t>(text[i]), con.attr};

@@ -136,6 +136,9 @@ void console_install(ConsoleBackend *backend, int columns, int rows);
 const ConsoleCell *console_cells();
 // The cursor as the backend shows it: absolute position and scan lines.
 void console_cursor_state(int *col, int *row, int *start, int *end);
+// The rows written since the last call (or the install), first to last, absolute; first > last
+// when none was: a backend compares only these with what it presented.
+void console_take_changed_rows(int *first, int *last);
 
 // The local calendar date at `instant` moved by offset_seconds, as current_date() computes it
 // from the system clock (whole days as calendar days, the rest as seconds); the time zone is the

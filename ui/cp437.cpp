@@ -44,26 +44,25 @@ constexpr std::array<uint16_t, 256> table = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Made at compile time, so that the tables are read-only data of the program, shared by every
+// running copy.
 struct Utf8Table {
-    char text[256][4];
-    std::array<std::pair<uint16_t, uint8_t>, 128> reverse; // glyphs of 0x80-0xFF, sorted
-    Utf8Table()
+    char text[256][4] = {};
+    std::array<std::pair<uint16_t, uint8_t>, 128> reverse = {}; // glyphs of 0x80-0xFF, sorted
+    constexpr Utf8Table()
     {
         for (int b = 0; b < 256; ++b) {
             uint32_t cp = table[static_cast<size_t>(b)];
             char *out = text[b];
             if (cp < 0x80) {
                 out[0] = static_cast<char>(cp);
-                out[1] = 0;
             } else if (cp < 0x800) {
                 out[0] = static_cast<char>(0xC0 | (cp >> 6));
                 out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-                out[2] = 0;
             } else {
                 out[0] = static_cast<char>(0xE0 | (cp >> 12));
                 out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
                 out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-                out[3] = 0;
             }
         }
         for (size_t i = 0; i < 128; ++i)
@@ -72,11 +71,7 @@ struct Utf8Table {
     }
 };
 
-const Utf8Table &utf8()
-{
-    static const Utf8Table t;
-    return t;
-}
+constexpr Utf8Table utf8_table;
 
 // Glyphs of the control range, which a typed character may also mean.
 // Rows of five pairs read better than one pair a line.
@@ -103,14 +98,14 @@ uint32_t cp437_to_unicode(uint8_t ch)
 
 const char *cp437_to_utf8(uint8_t ch)
 {
-    return utf8().text[ch];
+    return utf8_table.text[ch];
 }
 
 int cp437_from_unicode(uint32_t codepoint)
 {
     if (codepoint < 0x80)
         return static_cast<int>(codepoint);
-    const auto &rev = utf8().reverse;
+    const auto &rev = utf8_table.reverse;
     auto it = std::lower_bound(rev.begin(), rev.end(),
                                std::pair<uint16_t, uint8_t>(
                                    static_cast<uint16_t>(codepoint < 0x10000 ? codepoint : 0), 0));

@@ -447,12 +447,20 @@ void KeyDecoder::add(std::string_view bytes, KeyCode key)
 {
     if (bytes.size() < 2 || bytes[0] != '\x1b')
         return;
-    for (auto &entry : table_)
-        if (entry.first == bytes) {
-            entry.second = key;
-            return;
+    uint32_t node = 0;
+    for (char b : bytes.substr(1)) {
+        uint32_t first = seqs_[node].child, next = first;
+        while (next != 0 && seqs_[next].byte != b)
+            next = seqs_[next].sibling;
+        if (next == 0) {
+            next = static_cast<uint32_t>(seqs_.size());
+            seqs_.push_back(SeqNode{b, false, 0, 0, first});
+            seqs_[node].child = next;
         }
-    table_.emplace_back(std::string(bytes), key);
+        node = next;
+    }
+    seqs_[node].ends = true;
+    seqs_[node].key = key;
 }
 
 void KeyDecoder::set_paste_markers(std::string_view start, std::string_view end)
@@ -636,15 +644,22 @@ KeyDecoder::Match KeyDecoder::match_escape(size_t at, bool timed_out) const
     size_t best = 0;
     KeyCode best_key = 0;
     bool longer = false; // a sequence of the table goes on past what has come
-    for (const auto &[seq, k] : table_) {
-        if (seq.size() <= s.size()) {
-            if (seq.size() > best && s.compare(0, seq.size(), seq) == 0) {
-                best = seq.size();
-                best_key = k;
-            }
-        } else if (seq.compare(0, s.size(), s) == 0) {
-            longer = true;
+    uint32_t node = 0;   // the table's node of the bytes s[0] to s[i - 1]
+    for (size_t i = 1;; ++i) {
+        if (seqs_[node].ends) {
+            best = i;
+            best_key = seqs_[node].key;
         }
+        if (i == s.size()) {
+            longer = seqs_[node].child != 0;
+            break;
+        }
+        uint32_t next = seqs_[node].child;
+        while (next != 0 && seqs_[next].byte != s[i])
+            next = seqs_[next].sibling;
+        if (next == 0)
+            break;
+        node = next;
     }
     if (longer && !timed_out)
         return {Match::Kind::PENDING, 0, 0};

@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "ui/console.h"
@@ -64,7 +64,8 @@ class KeyDecoder
     // resolved instead (a lone Esc becomes the Esc key, the bytes after it keys of their own; a
     // paste ends with what came). REFUSED: the refused character's bytes consumed. EMPTY: nothing
     // left. Bytes that form no key (an unknown escape sequence, invalid UTF-8, a combination that
-    // the PC's keyboard has no word for) are dropped on the way.
+    // the PC's keyboard has no word for) are dropped on the way. A take that was PENDING
+    // followed by one with timed_out true comes to what the second alone would.
     Status take(KeyCode *key, bool timed_out);
     // As take(), without consuming the key (dropped bytes may still be discarded, and a paste's
     // text is gathered).
@@ -100,7 +101,15 @@ class KeyDecoder
     size_t add_paste_text(std::string_view bytes, bool final);
     bool skip_overlong();
 
-    std::vector<std::pair<std::string, KeyCode>> table_;
+    // The table's sequences as a tree of their bytes (first child, next sibling; 0 is none),
+    // node 0 the Esc they all begin with, so that a match walks the input's bytes once.
+    struct SeqNode {
+        char byte;
+        bool ends; // a sequence ends here and means `key`
+        KeyCode key;
+        uint32_t child, sibling;
+    };
+    std::vector<SeqNode> seqs_{SeqNode{'\x1b', false, 0, 0, 0}};
     std::string buf_;
     bool utf8_ = true;
     bool burst_paste_ = false;

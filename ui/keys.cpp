@@ -84,13 +84,29 @@ constexpr NamedKey named_keys[] = {
 constexpr char ctrl_punctuation[] = "\\]6-";
 constexpr uint8_t ctrl_punctuation_scan[] = {0x2B, 0x1B, 0x07, 0x0C};
 
+// The scan code of each ASCII character of the main block, 0 for the rest, made from the rows
+// when compiling, so that a typed character costs a look-up.
+struct PrintableScans {
+    uint8_t scan[128];
+};
+constexpr PrintableScans printable_scans = [] {
+    PrintableScans t{};
+    for (const KeyRow &row : key_rows)
+        for (int i = 0; row.plain[i] != 0; ++i) {
+            auto scan = static_cast<uint8_t>(row.first_scan + i);
+            auto plain = static_cast<uint8_t>(row.plain[i]);
+            auto shifted = static_cast<uint8_t>(row.shifted[i]);
+            if (t.scan[plain] == 0)
+                t.scan[plain] = scan;
+            if (t.scan[shifted] == 0)
+                t.scan[shifted] = scan;
+        }
+    return t;
+}();
+
 uint8_t scan_of_printable(uint8_t ch)
 {
-    for (const KeyRow &row : key_rows)
-        for (int i = 0; row.plain[i] != 0; ++i)
-            if (row.plain[i] == ch || row.shifted[i] == ch)
-                return static_cast<uint8_t>(row.first_scan + i);
-    return 0;
+    return ch < 128 ? printable_scans.scan[ch] : 0;
 }
 
 // The unshifted character of the main-block key with this scan code; 0 for none.

@@ -3,9 +3,13 @@
 #include "ui/term_caps_int.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "ui/keys.h"
 
@@ -14,74 +18,88 @@
 namespace
 {
 
-std::string cap_string(const char *name)
+// The entry's arrays are read directly (the standard capabilities by term.h's names, the
+// extended ones by a search of the entry's own names): a lookup by name through the library
+// would build a table of every capability's name that stays allocated for the whole run.
+std::string cap_string(const char *s)
 {
-    const char *s = tigetstr(name);
     if (s == nullptr || s == reinterpret_cast<const char *>(-1))
         return {};
     return term_caps_without_delays(s);
 }
 
-// The terminfo names of the key strings and the keys they stand for.
-struct KeyCap {
-    const char *name;
-    KeyCode key;
-};
-constexpr KeyCap key_caps[] = {
-    {"kf1", KC_F1},     {"kf2", KC_F2},      {"kf3", KC_F3},     {"kf4", KC_F4},
-    {"kf5", KC_F5},     {"kf6", KC_F6},      {"kf7", KC_F7},     {"kf8", KC_F8},
-    {"kf9", KC_F9},     {"kf10", KC_F10},    {"kcuu1", KC_UP},   {"kcud1", KC_DOWN},
-    {"kcub1", KC_LEFT}, {"kcuf1", KC_RIGHT}, {"khome", KC_HOME}, {"kend", KC_END},
-    {"kpp", KC_PGUP},   {"knp", KC_PGDN},    {"kich1", KC_INS},  {"kdch1", KC_DEL},
-    {"kent", KC_ENTER}, {"kf11", KC_F11},    {"kf12", KC_F12},   {"kcbt", KC_SHIFT_TAB},
-};
+// An extended string capability (one the terminfo standard does not name) of the entry.
+std::string extended_string(const char *name)
+{
+    const TERMTYPE &entry = cur_term->type;
+    unsigned names_before = static_cast<unsigned>(entry.ext_Booleans) + entry.ext_Numbers;
+    unsigned first = static_cast<unsigned>(entry.num_Strings) - entry.ext_Strings;
+    for (unsigned i = 0; i < entry.ext_Strings; ++i)
+        if (std::strcmp(entry.ext_Names[names_before + i], name) == 0)
+            return cap_string(entry.Strings[first + i]);
+    return {};
+}
+
+int number_or_zero(int n)
+{
+    return std::max(n, 0);
+}
 
 // The capabilities of the entry set up last.
 TermCaps caps_of_entry()
 {
     TermCaps caps;
-    caps.cup = cap_string("cup");
-    caps.cub1 = cap_string("cub1");
-    caps.cuf1 = cap_string("cuf1");
-    caps.cub = cap_string("cub");
-    caps.cuf = cap_string("cuf");
-    caps.clear = cap_string("clear");
-    caps.sgr0 = cap_string("sgr0");
-    caps.bold = cap_string("bold");
-    caps.rev = cap_string("rev");
-    caps.smso = cap_string("smso");
-    caps.smul = cap_string("smul");
-    caps.dim = cap_string("dim");
-    caps.setaf = cap_string("setaf");
-    caps.setab = cap_string("setab");
-    caps.colors = std::max(tigetnum("colors"), 0);
-    caps.civis = cap_string("civis");
-    caps.cnorm = cap_string("cnorm");
-    caps.ss = cap_string("Ss");
+    caps.cup = cap_string(cursor_address);
+    caps.cub1 = cap_string(cursor_left);
+    caps.cuf1 = cap_string(cursor_right);
+    caps.cub = cap_string(parm_left_cursor);
+    caps.cuf = cap_string(parm_right_cursor);
+    caps.clear = cap_string(clear_screen);
+    caps.sgr0 = cap_string(exit_attribute_mode);
+    caps.bold = cap_string(enter_bold_mode);
+    caps.rev = cap_string(enter_reverse_mode);
+    caps.smso = cap_string(enter_standout_mode);
+    caps.smul = cap_string(enter_underline_mode);
+    caps.dim = cap_string(enter_dim_mode);
+    caps.setaf = cap_string(set_a_foreground);
+    caps.setab = cap_string(set_a_background);
+    caps.colors = number_or_zero(max_colors);
+    caps.civis = cap_string(cursor_invisible);
+    caps.cnorm = cap_string(cursor_normal);
+    caps.ss = extended_string("Ss");
     const char *term = std::getenv("TERM");
     caps.linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-    caps.smcup = cap_string("smcup");
-    caps.rmcup = cap_string("rmcup");
-    caps.smkx = cap_string("smkx");
-    caps.rmkx = cap_string("rmkx");
-    caps.smacs = cap_string("smacs");
-    caps.rmacs = cap_string("rmacs");
-    caps.enacs = cap_string("enacs");
-    caps.acsc = cap_string("acsc");
-    caps.bel = cap_string("bel");
-    caps.be = cap_string("BE");
-    caps.bd = cap_string("BD");
-    caps.ps = cap_string("PS");
-    caps.pe = cap_string("PE");
-    caps.auto_margins = tigetflag("am") > 0;
-    caps.newline_glitch = tigetflag("xenl") > 0;
+    caps.smcup = cap_string(enter_ca_mode);
+    caps.rmcup = cap_string(exit_ca_mode);
+    caps.smkx = cap_string(keypad_xmit);
+    caps.rmkx = cap_string(keypad_local);
+    caps.smacs = cap_string(enter_alt_charset_mode);
+    caps.rmacs = cap_string(exit_alt_charset_mode);
+    caps.enacs = cap_string(ena_acs);
+    caps.acsc = cap_string(acs_chars);
+    caps.bel = cap_string(bell);
+    caps.be = extended_string("BE");
+    caps.bd = extended_string("BD");
+    caps.ps = extended_string("PS");
+    caps.pe = extended_string("PE");
+    caps.auto_margins = auto_right_margin > 0;
+    caps.newline_glitch = eat_newline_glitch > 0;
     caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    caps.entry_columns = std::max(tigetnum("cols"), 0);
-    caps.entry_rows = std::max(tigetnum("lines"), 0);
-    for (const KeyCap &k : key_caps) {
-        std::string s = cap_string(k.name);
+    caps.entry_columns = number_or_zero(columns);
+    caps.entry_rows = number_or_zero(lines);
+    // The key strings and the keys they stand for.
+    const std::pair<const char *, KeyCode> key_caps[] = {
+        {key_f1, KC_F1},       {key_f2, KC_F2},       {key_f3, KC_F3},     {key_f4, KC_F4},
+        {key_f5, KC_F5},       {key_f6, KC_F6},       {key_f7, KC_F7},     {key_f8, KC_F8},
+        {key_f9, KC_F9},       {key_f10, KC_F10},     {key_up, KC_UP},     {key_down, KC_DOWN},
+        {key_left, KC_LEFT},   {key_right, KC_RIGHT}, {key_home, KC_HOME}, {key_end, KC_END},
+        {key_ppage, KC_PGUP},  {key_npage, KC_PGDN},  {key_ic, KC_INS},    {key_dc, KC_DEL},
+        {key_enter, KC_ENTER}, {key_f11, KC_F11},     {key_f12, KC_F12},   {key_btab, KC_SHIFT_TAB},
+    };
+    for (const auto &[cap, key] : key_caps) {
+        std::string s = cap_string(cap);
         if (!s.empty())
-            caps.keys.emplace_back(s, k.key);
+            caps.keys.emplace_back(s, key);
     }
     return caps;
 }
@@ -108,6 +126,37 @@ std::string term_caps_without_delays(std::string_view cap)
     return out;
 }
 
+namespace
+{
+
+// The terminfo reader keeps about 100 kB of buffers on the stack, so the pages it touched would
+// stay with the process for its whole run. Once it has returned, the stack below the caller's
+// frame (less a margin for the calls made here) is free: its pages go back, and come back zeroed
+// if the stack grows there again. Only the process's own stack mapping is touched.
+void release_stack_below(const void *frame)
+{
+    FILE *maps = std::fopen("/proc/self/maps", "r");
+    if (maps == nullptr)
+        return;
+    // A line is "low-high perms offset dev inode name"; the stack has inode 0 and its own name.
+    unsigned long low = 0, high = 0, inode = 0;
+    char line[256];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, maps) != nullptr) {
+        int name_at = 0;
+        found = std::sscanf(line, "%lx-%lx %*s %*x %*x:%*x %lu %n", &low, &high, &inode,
+                            &name_at) == 3 &&
+                inode == 0 && std::strcmp(line + name_at, "[stack]\n") == 0;
+    }
+    std::fclose(maps);
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    uintptr_t end = (reinterpret_cast<uintptr_t>(frame) - 4 * page) & ~(page - 1);
+    if (found && low < end && end <= high)
+        madvise(reinterpret_cast<void *>(low), end - low, MADV_DONTNEED);
+}
+
+} // namespace
+
 bool term_caps_load(int fd, TermCaps *caps)
 {
     int err = 0;
@@ -116,6 +165,7 @@ bool term_caps_load(int fd, TermCaps *caps)
     *caps = caps_of_entry();
     // Everything needed is copied out: the entry is not kept for the run.
     del_curterm(cur_term);
+    release_stack_below(&err);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 // Built with AddressSanitizer: its reports are let through to the user's own screen.
@@ -96,8 +97,10 @@ bool installed[NSIG];
 
 // A stack of its own for the crash handler, so that a stack overflow still gives the terminal
 // back; used only when the process has none (a sanitizer brings its own).
-alignas(16) char crash_stack[64 * 1024];
-bool own_crash_stack = false;
+// Mapped when installed rather than kept among the static data, where its untouched pages would
+// sit between the variables and spread them over one page more.
+constexpr size_t crash_stack_size = 64 * 1024;
+void *crash_stack = nullptr;
 
 // Waits until the terminal can take more output: a descriptor that another program left
 // non-blocking says EAGAIN when the terminal reads slowly. False when it went away.
@@ -249,9 +252,14 @@ void term_signals_install()
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
         stack_t ss{};
-        ss.ss_sp = crash_stack;
-        ss.ss_size = sizeof crash_stack;
-        own_crash_stack = sigaltstack(&ss, nullptr) == 0;
+        void *stack = mmap(nullptr, crash_stack_size, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ss.ss_sp = stack;
+        ss.ss_size = crash_stack_size;
+        if (stack != MAP_FAILED && sigaltstack(&ss, nullptr) == 0)
+            crash_stack = stack;
+        else if (stack != MAP_FAILED)
+            munmap(stack, crash_stack_size);
     }
     for (int signo = 1; signo < NSIG; ++signo) {
         installed[signo] = false;
@@ -298,10 +306,13 @@ void term_signals_remove()
     for (int signo = 1; signo < NSIG; ++signo)
         if (installed[signo])
             sigaction(signo, &old_actions[signo], nullptr);
-    if (own_crash_stack) {
+    if (crash_stack != nullptr) {
         stack_t ss{};
         ss.ss_flags = SS_DISABLE;
-        sigaltstack(&ss, nullptr);
-        own_crash_stack = false;
+        // Unmapped only when no handler runs on it (disabling fails there).
+        if (sigaltstack(&ss, nullptr) == 0) {
+            munmap(crash_stack, crash_stack_size);
+            crash_stack = nullptr;
+        }
     }
 }

@@ -79,6 +79,40 @@ constexpr VideoCap video_caps[] = {
 // DECSCUSR styles: blinking block for the insert cursor, blinking underline for the normal one.
 constexpr int decscusr_insert = 1, decscusr_normal = 3;
 
+// The decimal digits of 0-255, made at compile time: cursor moves on the grid (at most 132 x 255)
+// take their numbers from here instead of formatting them.
+struct Decimal {
+    char digits[3];
+    uint8_t length;
+};
+struct DecimalTable {
+    Decimal n[256] = {};
+    constexpr DecimalTable()
+    {
+        for (int i = 0; i < 256; ++i) {
+            Decimal &d = n[i];
+            if (i >= 100)
+                d.digits[d.length++] = static_cast<char>('0' + i / 100);
+            if (i >= 10)
+                d.digits[d.length++] = static_cast<char>('0' + i / 10 % 10);
+            d.digits[d.length++] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DecimalTable decimal;
+
+// The capability is CSI n followed by `final`, with no other parameter: written from the table.
+bool ansi_count(const std::string &cap, char final)
+{
+    return cap == std::string("\x1b[%p1%d") + final;
+}
+
+// A capability string that can be sent as it is: not empty and without a delay marker.
+bool usable(const std::string &cap)
+{
+    return !cap.empty() && cap.find("$<") == std::string::npos;
+}
+
 } // namespace
 
 // ---- Glyphs -------------------------------------------------------------------------------
@@ -135,6 +169,9 @@ TermWriter::TermWriter(const TermCaps &caps) : caps_(caps)
     for (int i = 0; i < 8; ++i)
         setab_[i] = term_caps_expand(caps_.setab, i);
     ansi_cup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
+    ansi_cub_ = ansi_count(caps_.cub, 'D');
+    ansi_cuf_ = ansi_count(caps_.cuf, 'C');
+    out_.reserve(4096);
     if (caps_.utf8 || caps_.smacs.empty())
         return;
     for (int ch = 1; ch < 256; ++ch) {
@@ -173,49 +210,66 @@ void TermWriter::invalidate()
     video_ = 0;
 }
 
-// A move of `columns` along the row (to the left when negative) shorter than `limit` bytes: the
-// shorter of the one-column move repeated and the move by a count; empty when the terminal has
-// neither or neither is shorter. Strings with a delay marker are not used.
-std::string TermWriter::horizontal_move(int columns, size_t limit) const
+// Along the row by `columns` (to the left when negative), when a move shorter than `limit` bytes
+// does it: the one-column move repeated or the move by a count, whichever is shorter. False,
+// with nothing written, when the terminal has neither or neither is shorter. Strings with a delay
+// marker are not used.
+bool TermWriter::put_horizontal_move(int columns, size_t limit)
 {
-    const std::string &one = columns < 0 ? caps_.cub1 : caps_.cuf1;
-    const std::string &many = columns < 0 ? caps_.cub : caps_.cuf;
-    auto usable = [](const std::string &cap) {
-        return !cap.empty() && cap.find("$<") == std::string::npos;
-    };
-    size_t n = static_cast<size_t>(columns < 0 ? -columns : columns);
-    std::string best;
-    if (usable(many))
-        best = term_caps_expand(many, static_cast<int>(n));
-    if (best.size() >= limit)
-        best.clear();
-    size_t repeated = one.size() * n;
-    if (usable(one) && repeated < limit && (best.empty() || repeated < best.size())) {
-        best.clear();
-        for (size_t i = 0; i < n; ++i)
-            best += one;
+    bool left = columns < 0;
+    const std::string &one = left ? caps_.cub1 : caps_.cuf1;
+    const std::string &many = left ? caps_.cub : caps_.cuf;
+    bool ansi_many = left ? ansi_cub_ : ansi_cuf_;
+    int n = left ? -columns : columns;
+    size_t repeated = usable(one) ? one.size() * static_cast<size_t>(n) : limit;
+    std::string expanded; // the move by a count where it is not the ANSI one
+    size_t counted = limit;
+    if (ansi_many && n < 256) {
+        counted = 3u + decimal.n[n].length;
+    } else if (usable(many)) {
+        expanded = term_caps_expand(many, n);
+        counted = expanded.empty() ? limit : expanded.size();
     }
-    return best;
+    if (repeated < limit && repeated < counted) {
+        for (int i = 0; i < n; ++i)
+            put(one);
+    } else if (counted >= limit) {
+        return false;
+    } else if (!expanded.empty()) {
+        put(expanded);
+    } else {
+        put("\x1b[");
+        put_decimal(n);
+        put(left ? 'D' : 'C');
+    }
+    return true;
+}
+
+void TermWriter::put_decimal(int n)
+{
+    const Decimal &d = decimal.n[n];
+    put(d.digits, d.length);
 }
 
 void TermWriter::move_to(int col, int row)
 {
     if (col == col_ && row == row_)
         return;
-    std::string address;
-    if (ansi_cup_) {
-        char text[24];
-        int n = std::snprintf(text, sizeof text, "\x1b[%d;%dH", row, col);
-        address.assign(text,
-                       static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof text) - 1)));
+    bool along = row == row_ && col_ != 0; // from a known place on the same row
+    if (ansi_cup_ && col < 256 && row < 256) {
+        size_t address = 4u + decimal.n[row].length + decimal.n[col].length;
+        if (!along || !put_horizontal_move(col - col_, address)) {
+            put("\x1b[");
+            put_decimal(row);
+            put(';');
+            put_decimal(col);
+            put('H');
+        }
     } else {
-        address = term_caps_expand(caps_.cup, row - 1, col - 1);
+        std::string address = term_caps_expand(caps_.cup, row - 1, col - 1);
+        if (!along || !put_horizontal_move(col - col_, address.size()))
+            put(address);
     }
-    // Along the row from a known place, a relative move may be shorter: a Backspace is one byte.
-    std::string along;
-    if (row == row_ && col_ != 0)
-        along = horizontal_move(col - col_, address.size());
-    out_ += along.empty() ? address : along;
     col_ = col;
     row_ = row;
 }
@@ -223,7 +277,7 @@ void TermWriter::move_to(int col, int row)
 void TermWriter::leave_acs()
 {
     if (acs_)
-        out_ += caps_.rmacs;
+        put(caps_.rmacs);
     acs_ = false;
 }
 
@@ -265,20 +319,20 @@ void TermWriter::set_attr(uint8_t attr)
     // Video attributes go off only all together, with sgr0 (which may leave the line-drawing set).
     if (attr_ < 0 || (video_ & ~want_video) != 0) {
         leave_acs();
-        out_ += caps_.sgr0;
+        put(caps_.sgr0);
         fg_ = bg_ = -1;
         video_ = 0;
     }
     for (const VideoCap &v : video_caps)
         if ((want_video & v.bit) != 0 && (video_ & v.bit) == 0)
-            out_ += caps_.*v.on;
+            put(caps_.*v.on);
     video_ = want_video;
     if (want_fg >= 0 && want_fg != fg_) {
-        out_ += setaf_[want_fg];
+        put(setaf_[want_fg]);
         fg_ = want_fg;
     }
     if (want_bg >= 0 && want_bg != bg_) {
-        out_ += setab_[want_bg];
+        put(setab_[want_bg]);
         bg_ = want_bg;
     }
     attr_ = attr;
@@ -287,18 +341,20 @@ void TermWriter::set_attr(uint8_t attr)
 void TermWriter::put_glyph(uint8_t ch)
 {
     if (caps_.utf8) {
-        out_ += cp437_to_utf8(ch);
+        const char *glyph = cp437_to_utf8(ch);
+        auto lead = static_cast<uint8_t>(glyph[0]);
+        put(glyph, lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3);
         return;
     }
     if (acs_byte_[ch] != 0) {
         if (!acs_)
-            out_ += caps_.smacs;
+            put(caps_.smacs);
         acs_ = true;
-        out_ += static_cast<char>(acs_byte_[ch]);
+        put(static_cast<char>(acs_byte_[ch]));
         return;
     }
     leave_acs();
-    out_ += term_ascii_substitute(ch);
+    put(term_ascii_substitute(ch));
 }
 
 // The cursor at its place even while it is hidden, so that tools that follow it (screen readers,
@@ -319,14 +375,14 @@ void TermWriter::put_cursor(int col, int row, int start, int end)
     if (style == cursor_style_)
         return;
     if (style == 0) {
-        out_ += caps_.civis;
+        put(caps_.civis);
     } else {
         if (cursor_style_ <= 0)
-            out_ += caps_.cnorm;
+            put(caps_.cnorm);
         if (!caps_.ss.empty())
-            out_ += term_caps_expand(caps_.ss, style == 2 ? decscusr_insert : decscusr_normal);
+            put(term_caps_expand(caps_.ss, style == 2 ? decscusr_insert : decscusr_normal));
         else if (caps_.linux_console)
-            out_ += style == 2 ? "\x1b[?6c" : "\x1b[?2c";
+            put(style == 2 ? "\x1b[?6c" : "\x1b[?2c");
     }
     cursor_style_ = style;
 }
@@ -341,7 +397,8 @@ bool TermWriter::too_small() const
 void TermWriter::put_notice()
 {
     leave_acs();
-    out_ += caps_.sgr0 + caps_.clear;
+    put(caps_.sgr0);
+    put(caps_.clear);
     attr_ = -1;
     col_ = row_ = 0;
     char forms[2][3][48];
@@ -367,7 +424,7 @@ void TermWriter::put_notice()
         if (length <= 0)
             continue;
         move_to((vis_columns_ - length) / 2 + 1, row);
-        out_.append(line, static_cast<size_t>(length));
+        put(line, static_cast<size_t>(length));
         col_ = row_ = 0;
     }
     cursor_style_ = -1;
@@ -393,8 +450,9 @@ void TermWriter::put_margin()
     }
 }
 
-std::string TermWriter::present(const ConsoleCell *cells, int cursor_col, int cursor_row,
-                                int cursor_start, int cursor_end)
+const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col, int cursor_row,
+                                       int cursor_start, int cursor_end, int first_row,
+                                       int last_row)
 {
     out_.clear();
     if (too_small()) {
@@ -406,30 +464,54 @@ std::string TermWriter::present(const ConsoleCell *cells, int cursor_col, int cu
     bool repaint = full_;
     if (full_) {
         leave_acs();
-        out_ += caps_.sgr0 + caps_.clear;
+        put(caps_.sgr0);
+        put(caps_.clear);
         col_ = row_ = 0;
         attr_ = -1;
         shown_.assign(static_cast<size_t>(columns_ * rows_), ConsoleCell{});
+        first_row = 1;
+        last_row = rows_;
     }
     // Where writing the last cell would scroll the screen, it is left out.
     bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
-    for (int row = 1; row <= rows_; ++row) {
+    auto same = [](const ConsoleCell &a, const ConsoleCell &b) {
+        return a.ch == b.ch && a.attr == b.attr;
+    };
+    for (int row = std::max(first_row, 1); row <= std::min(last_row, rows_); ++row) {
         size_t line = static_cast<size_t>((row - 1) * columns_);
-        if (!full_ && std::memcmp(cells + line, shown_.data() + line,
-                                  static_cast<size_t>(columns_) * sizeof(ConsoleCell)) == 0)
-            continue;
-        for (int col = 1; col <= columns_; ++col) {
-            size_t at = static_cast<size_t>((row - 1) * columns_ + (col - 1));
-            const ConsoleCell &cell = cells[at];
-            ConsoleCell &shown = shown_[at];
-            if (!full_ && cell.ch == shown.ch && cell.attr == shown.attr)
+        const ConsoleCell *now = cells + line;
+        ConsoleCell *was = shown_.data() + line;
+        // The changed part of the row: from its first changed cell to its last, found four
+        // cells at a time.
+        int from = 0, to = columns_ - 1;
+        if (!repaint) {
+            if (std::memcmp(now, was, static_cast<size_t>(columns_) * sizeof(ConsoleCell)) == 0)
                 continue;
-            shown = cell;
+            while (from + 4 <= columns_ && std::memcmp(now + from, was + from, 8) == 0)
+                from += 4;
+            while (same(now[from], was[from]))
+                ++from;
+            while (to >= 3 && std::memcmp(now + to - 3, was + to - 3, 8) == 0)
+                to -= 4;
+            while (same(now[to], was[to]))
+                --to;
+        }
+        for (int c = from; c <= to; ++c) {
+            if (!repaint && same(now[c], was[c]))
+                continue;
+            was[c] = now[c];
+            int col = c + 1;
             if (skip_corner && row == vis_rows_ && col == vis_columns_)
                 continue;
-            move_to(col, row);
-            set_attr(cell.attr);
-            put_glyph(cell.ch);
+            if (col != col_ || row != row_)
+                move_to(col, row);
+            if (now[c].attr != attr_)
+                set_attr(now[c].attr);
+            uint8_t ch = now[c].ch;
+            if (caps_.utf8 && ch >= 0x20 && ch < 0x7F)
+                put(static_cast<char>(ch)); // ASCII is its own glyph
+            else
+                put_glyph(ch);
             // After the last column the terminal's cursor is in no reliable place.
             col_ = col < vis_columns_ ? col + 1 : 0;
             row_ = col < vis_columns_ ? row : 0;

@@ -62,13 +62,15 @@ class TermWriter
 
     // The bytes for this grid (columns x rows cells, row by row) and cursor (absolute 1-based
     // position, BIOS scan lines, placed also while hidden); empty when the terminal already shows
-    // exactly that.
-    std::string present(const ConsoleCell *cells, int cursor_col, int cursor_row, int cursor_start,
-                        int cursor_end);
+    // exactly that. Rows outside first_row..last_row are known to be as last presented and are
+    // not compared (a full repaint writes them all the same). Valid until the next call.
+    const std::string &present(const ConsoleCell *cells, int cursor_col, int cursor_row,
+                               int cursor_start, int cursor_end, int first_row = 1,
+                               int last_row = CONSOLE_MAX_ROWS);
 
   private:
     void move_to(int col, int row);
-    std::string horizontal_move(int columns, size_t limit) const;
+    bool put_horizontal_move(int columns, size_t limit);
     void set_attr(uint8_t attr);
     void leave_acs();
     void put_glyph(uint8_t ch);
@@ -93,7 +95,14 @@ class TermWriter
     uint8_t acs_byte_[256] = {};         // per cell byte: the terminal's line-drawing byte or 0
     std::string setaf_[16], setab_[8];   // the colour strings, expanded once
     bool ansi_cup_ = false;              // cup is the ANSI CSI row;col H, written without tiparm
+    bool ansi_cub_ = false, ansi_cuf_ = false; // cub, cuf are CSI n D and CSI n C, likewise
+    // The bytes of the presentation being made (or of the last one), kept with their capacity.
     std::string out_;
+    void put(char c) { out_.push_back(c); }
+    void put(const char *text, size_t n) { out_.append(text, n); }
+    void put(const std::string &text) { out_.append(text); }
+    void put(const char *text) { put(text, std::char_traits<char>::length(text)); }
+    void put_decimal(int n); // 0 to 255
 };
 
 // The glyph shown for a cell byte when the locale is not UTF-8 and the line-drawing set has

@@ -79,7 +79,10 @@ class TerminalBackend final : public ConsoleBackend
     {
         for (;;) {
             KeyCode key = 0;
-            KeyDecoder::Status st = decoder_.take(&key, input_expired());
+            // The clock is read only where the Esc delay decides.
+            KeyDecoder::Status st = decoder_.take(&key, false);
+            if (st == KeyDecoder::PENDING && input_expired())
+                st = decoder_.take(&key, true);
             if ((st == KeyDecoder::KEY || st == KeyDecoder::REFUSED) && writer_.too_small()) {
                 ring();
                 continue;
@@ -94,7 +97,7 @@ class TerminalBackend final : public ConsoleBackend
                 ring();
                 continue;
             }
-            if (take_waiting_input())
+            if (!just_drained() && take_waiting_input())
                 continue;
             present();
             int wait = st == KeyDecoder::PENDING ? input_left_ms() : -1;
@@ -153,12 +156,14 @@ class TerminalBackend final : public ConsoleBackend
         query_end_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kitty_wait_ms);
     }
 
-    // Brings the terminal up to date with the grid in one write.
+    // Brings the terminal up to date with the grid in one write, comparing only the rows written
+    // since the last time.
     void present()
     {
-        int col = 0, row = 0, start = 0, end = 0;
+        int col = 0, row = 0, start = 0, end = 0, first = 0, last = 0;
         console_cursor_state(&col, &row, &start, &end);
-        write_out(writer_.present(console_cells(), col, row, start, end));
+        console_take_changed_rows(&first, &last);
+        write_out(writer_.present(console_cells(), col, row, start, end, first, last));
     }
 
   private:
@@ -194,6 +199,14 @@ class TerminalBackend final : public ConsoleBackend
         return left > 0 ? static_cast<int>(left) + 1 : 0;
     }
 
+    // The last read left nothing waiting (it did not fill the buffer) and came less than
+    // drained_for ago: a poll for more would almost never find any, and bytes that came since
+    // wake the next wait at once. After longer work the keys typed meanwhile are looked for.
+    bool just_drained() const
+    {
+        return drained_ && std::chrono::steady_clock::now() - last_input_ < drained_for;
+    }
+
     // Takes every byte that is already waiting; true when some came.
     bool take_waiting_input()
     {
@@ -224,6 +237,7 @@ class TerminalBackend final : public ConsoleBackend
             ssize_t got = ::read(term_sig.in_fd, bytes, sizeof bytes);
             if (got > 0) {
                 last_input_ = std::chrono::steady_clock::now();
+                drained_ = static_cast<size_t>(got) < sizeof bytes;
                 if (negotiating_)
                     take_replies(bytes, static_cast<size_t>(got));
                 else
@@ -309,6 +323,7 @@ class TerminalBackend final : public ConsoleBackend
     // A bracketed paste whose end marker does not come within this many ms of its last bytes
     // ends with what came, so that a lost marker never swallows the keys after it.
     static constexpr int paste_delay_ms = 1000;
+    static constexpr std::chrono::milliseconds drained_for{1};
     int esc_delay_;                                     // ms a lone Esc waits for more bytes
     bool last_was_paste_ = false;                       // the last key read was KC_PASTE
     bool negotiating_ = false;                          // the keyboard query's answer may come
@@ -316,6 +331,7 @@ class TerminalBackend final : public ConsoleBackend
     TermReplies replies_;                               // what has been answered
     std::string held_; // input from the start of a cut-off reply, while negotiating
     std::chrono::steady_clock::time_point last_input_{}; // when the last bytes came
+    bool drained_ = false; // the read at last_input_ took everything that was waiting
 };
 
 TerminalBackend *backend = nullptr;
@@ -392,7 +408,7 @@ int terminal_start()
 {
     if (term_sig.active != 0)
         return TERMINAL_OK;
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_CTYPE, "");
     if (!open_terminal())
         return TERMINAL_NO_TTY;
     TermCaps caps;

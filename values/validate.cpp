@@ -16,6 +16,17 @@ constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int LAST_EXACT_POWER = 22;
 
+// Powers of ten that long double (64-bit mantissa) holds exactly: 1/10^k is then one correctly
+// rounded division. Below 10^-27, 1 + 10^e is 1 in long double.
+constexpr int LAST_EXACT_LONG_POWER = 27;
+constexpr long double long_power(int k)
+{
+    long double p = 1.0L;
+    for (int i = 0; i < k; ++i)
+        p *= 10.0L;
+    return p;
+}
+
 // v < 10^e + 1, with the added 1 kept for every exponent. For e >= 0 the limit is a whole
 // number, so the test is floor(v) <= 10^e, which is exact: directly while 10^e is exact in
 // binary64, else by the count of digits of floor(v), which %.0f writes exactly. Negative
@@ -25,7 +36,8 @@ bool below_power_plus_one(double v, int e)
     if (std::isnan(v))
         return false;
     if (e < 0)
-        return static_cast<long double>(v) < 1.0L + std::pow(10.0L, static_cast<long double>(e));
+        return static_cast<long double>(v) <
+               1.0L + (-e <= LAST_EXACT_LONG_POWER ? 1.0L / long_power(-e) : 0.0L);
     double whole = std::floor(v);
     if (whole <= 0.0)
         return true;

@@ -1,468 +1,423 @@
-// Side-by-side measurement of menu programs on a pseudo-terminal: medoffice (its Records
-// pull-down), `dialog --menu` and `whiptail --menu`, each with six items on the same 80 x 25
-// screen, emulated by libvterm. Keys are sent as that terminal sends them, in the cursor-key mode
-// the program set. Prints bytes per highlight move, bytes for 200 Downs typed ahead, CPU per paced
-// key, the lone Esc's answer time, spawn to first full frame and memory, with ratios. With
-// --formtool, also a text field: `formtool run` on a form of one text field of 34 columns beside
-// `dialog --inputbox` and `whiptail --inputbox` in boxes 40 wide, bytes and CPU per typed
-// character and per Backspace.
+// Side-by-side measurement of menu programs on a pseudo-terminal emulated by libvterm: the floor
+// (compare_floor: poll, read, write the fewest bytes), medoffice's Records pull-down (also on a
+// terminal that speaks the kitty keyboard protocol), a plain curses menu (compare_ncurses_menu),
+// `dialog --menu` and `whiptail --menu`, each with six items on the same screen. Prints, for each,
+// the bytes and cells of a highlight move, a burst of moves typed ahead, CPU per paced key (also
+// above the floor's), key-to-last-byte latency idle and with every core busy, the lone Esc's
+// answer, spawn to first frame, wake-ups while idle and memory; with --formtool also a text
+// field: letters and Backspaces typed into `formtool run` on a form of one field, the floor's
+// field, `dialog --inputbox` and `whiptail --inputbox`, fields 34 wide. Then the figures against
+// the targets of docs/performance.md.
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
+#include <atomic>
+#include <cmath>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <optional>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <vterm.h>
+#include "bench/compare/pty_session.h"
 
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
 int screen_cols = 80, screen_rows = 25; // the pseudo-terminal's size, the same for every program
-constexpr int typed_ahead_downs = 200;
+constexpr int quiet_ms = 10;            // an answer is over after this long without output
+constexpr int burst_moves = 203;        // 20 times five Downs and five Ups, then three Downs
+constexpr int typed_characters = 20;    // fewer than the fields hold, so that none scrolls
 
-double ms_between(Clock::time_point a, Clock::time_point b)
+// ---- Statistics ---------------------------------------------------------------------------
+
+// A figure that could not be taken.
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
+bool known(double v)
 {
-    return std::chrono::duration<double, std::milli>(b - a).count();
+    return !std::isnan(v);
 }
 
-// A program under test: how it is started and which keys bring it to the six-item menu.
-struct Subject {
-    std::string name;
-    std::vector<std::string> argv;
-    std::vector<std::string> env; // NAME=value added to the environment
-    bool open_with_enter;         // Enter opens the menu after the first frame
-    bool kitty;                   // the emulated terminal speaks the kitty keyboard protocol
-};
-
-// The figures of one run of one program; -1 where a figure could not be taken.
-struct Figures {
-    double move_bytes = -1;     // median bytes written per paced highlight move
-    double move_minimum = -1;   // 2W + 29 for the W cells each of the two lines of a move has
-    double burst_bytes = -1;    // bytes written for the Downs typed ahead in one write
-    double cpu_us_per_key = -1; // CPU time per paced key
-    double esc_ms = -1;         // a lone Esc until the first byte of the answer
-    double spawn_ms = -1;       // spawn until the last byte of the first frame
-    double peak_rss_kb = -1;    // VmHWM
-    double private_dirty_kb = -1;
-    bool ended = false; // the program ended after the Esc
-};
-
-// One program on the slave side of a pty, its output fed to a libvterm screen that answers the
-// program's queries as a terminal does.
-class Session
+std::vector<double> measured(std::vector<double> v)
 {
-  public:
-    explicit Session(const Subject &subject) : subject_(subject)
-    {
-        vt_ = vterm_new(screen_rows, screen_cols);
-        vterm_set_utf8(vt_, 1);
-        vterm_output_set_callback(vt_, &Session::on_output, this);
-        screen_ = vterm_obtain_screen(vt_);
-        vterm_screen_reset(screen_, 1);
-    }
-    ~Session()
-    {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0)
-            close(master_);
-        vterm_free(vt_);
-    }
-    Session(const Session &) = delete;
-    Session &operator=(const Session &) = delete;
-
-    bool spawn()
-    {
-        struct winsize ws {
-        };
-        ws.ws_col = static_cast<unsigned short>(screen_cols);
-        ws.ws_row = static_cast<unsigned short>(screen_rows);
-        started_ = Clock::now();
-        pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-        if (pid_ < 0)
-            return false;
-        if (pid_ == 0) {
-            setenv("TERM", "xterm-256color", 1);
-            setenv("LC_ALL", "C.UTF-8", 1);
-            unsetenv("ESCDELAY");
-            for (const std::string &e : subject_.env)
-                putenv(const_cast<char *>(e.c_str()));
-            std::vector<char *> args;
-            for (const std::string &a : subject_.argv)
-                args.push_back(const_cast<char *>(a.c_str()));
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        return true;
-    }
-
-    // Reads output until none has come for quiet_ms (or max_ms passed). Result: the bytes read.
-    size_t settle(int quiet_ms, int max_ms = 3000)
-    {
-        size_t before = total_;
-        auto deadline = Clock::now() + std::chrono::milliseconds(max_ms);
-        while (Clock::now() < deadline && read_some(quiet_ms)) {
-        }
-        return total_ - before;
-    }
-
-    // Waits for the first output byte (at most max_ms); the time it came.
-    std::optional<Clock::time_point> first_byte(int max_ms)
-    {
-        size_t before = total_;
-        auto deadline = Clock::now() + std::chrono::milliseconds(max_ms);
-        while (total_ == before && Clock::now() < deadline)
-            if (!read_some(static_cast<int>(ms_between(Clock::now(), deadline)) + 1) && eof_)
-                break;
-        if (total_ == before)
-            return std::nullopt;
-        return last_output_;
-    }
-
-    // Sends a key as the emulated terminal would (in the cursor-key mode the program set).
-    void key(VTermKey k) { send(keys_for(k, 1)); }
-    // Sends a typed character as the emulated terminal would.
-    void type(uint32_t ch)
-    {
-        pending_.clear();
-        capture_ = true;
-        vterm_keyboard_unichar(vt_, ch, VTERM_MOD_NONE);
-        capture_ = false;
-        send(pending_);
-    }
-    std::string keys_for(VTermKey k, int count)
-    {
-        pending_.clear();
-        capture_ = true;
-        for (int i = 0; i < count; ++i) {
-            if (k == VTERM_KEY_ESCAPE && kitty_on_)
-                pending_ += "\x1b[27u";
-            else
-                vterm_keyboard_key(vt_, k, VTERM_MOD_NONE);
-        }
-        capture_ = false;
-        return pending_;
-    }
-    void send(const std::string &bytes)
-    {
-        size_t off = 0;
-        while (off < bytes.size()) {
-            ssize_t n = write(master_, bytes.data() + off, bytes.size() - off);
-            if (n <= 0 && errno != EINTR)
-                return;
-            if (n > 0)
-                off += static_cast<size_t>(n);
-        }
-    }
-
-    // The screen's text and colours, for telling which cells a move changed.
-    std::vector<VTermScreenCell> snapshot() const
-    {
-        std::vector<VTermScreenCell> cells(static_cast<size_t>(screen_cols * screen_rows));
-        for (int r = 0; r < screen_rows; ++r)
-            for (int c = 0; c < screen_cols; ++c)
-                vterm_screen_get_cell(screen_, VTermPos{r, c},
-                                      &cells[static_cast<size_t>(r * screen_cols + c)]);
-        return cells;
-    }
-
-    // CPU time of the program so far, in nanoseconds (the scheduler's account).
-    double cpu_ns() const
-    {
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/schedstat");
-        double ns = -1;
-        in >> ns;
-        return ns;
-    }
-
-    // A kB figure from a /proc file of the program: the number after `key`.
-    double proc_kb(const char *file, const char *key) const
-    {
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/" + file);
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind(key, 0) == 0)
-                return std::strtod(line.c_str() + std::strlen(key), nullptr);
-        return -1;
-    }
-
-    bool wait_end(int max_ms)
-    {
-        auto deadline = Clock::now() + std::chrono::milliseconds(max_ms);
-        while (Clock::now() < deadline) {
-            read_some(10);
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                reaped_ = true;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    size_t total() const { return total_; }
-    Clock::time_point started() const { return started_; }
-    Clock::time_point last_output() const { return last_output_; }
-    bool kitty_on() const { return kitty_on_; }
-
-  private:
-    static void on_output(const char *s, size_t len, void *user)
-    {
-        auto *self = static_cast<Session *>(user);
-        if (self->capture_)
-            self->pending_.append(s, len);
-        else
-            self->send(std::string(s, len));
-    }
-
-    // Waits up to timeout_ms for output and feeds what came to the screen; false when none came.
-    bool read_some(int timeout_ms)
-    {
-        if (eof_)
-            return false;
-        struct pollfd pfd = {master_, POLLIN, 0};
-        if (poll(&pfd, 1, timeout_ms) <= 0)
-            return false;
-        char buf[65536];
-        ssize_t n = read(master_, buf, sizeof buf);
-        if (n <= 0) {
-            eof_ = errno != EINTR && errno != EAGAIN;
-            return false;
-        }
-        last_output_ = Clock::now();
-        total_ += static_cast<size_t>(n);
-        watch_kitty(std::string_view(buf, static_cast<size_t>(n)));
-        vterm_input_write(vt_, buf, static_cast<size_t>(n));
-        return true;
-    }
-
-    // As a kitty terminal: answers the flags query before the device attributes that libvterm
-    // answers, and follows the pushes and pops of the keyboard mode.
-    void watch_kitty(std::string_view chunk)
-    {
-        if (!subject_.kitty)
-            return;
-        static constexpr std::string_view query = "\x1b[?u", push = "\x1b[>1u", pop = "\x1b[<u";
-        std::string text = tail_ + std::string(chunk);
-        tail_.clear();
-        for (size_t at = 0; (at = text.find('\x1b', at)) != std::string::npos; ++at) {
-            std::string_view rest = std::string_view(text).substr(at);
-            bool cut = false;
-            for (std::string_view seq : {query, push, pop})
-                cut = cut || (rest.size() < seq.size() && seq.substr(0, rest.size()) == rest);
-            if (cut) {
-                tail_ = std::string(rest); // decided when the next chunk comes
-                break;
-            }
-            if (rest.substr(0, query.size()) == query)
-                send("\x1b[?0u");
-            else if (rest.substr(0, push.size()) == push)
-                kitty_on_ = true;
-            else if (rest.substr(0, pop.size()) == pop)
-                kitty_on_ = false;
-        }
-    }
-
-    Subject subject_;
-    VTerm *vt_ = nullptr;
-    VTermScreen *screen_ = nullptr;
-    int master_ = -1;
-    pid_t pid_ = -1;
-    bool reaped_ = false, eof_ = false;
-    size_t total_ = 0; // output bytes so far
-    Clock::time_point started_, last_output_;
-    bool capture_ = false; // terminal output goes to pending_ instead of the pty
-    std::string pending_;
-    bool kitty_on_ = false; // the program pushed kitty disambiguation
-    std::string tail_;      // a sequence cut off at the end of the last chunk
-};
-
-bool same_cell(const VTermScreenCell &a, const VTermScreenCell &b)
-{
-    return a.chars[0] == b.chars[0] && vterm_color_is_equal(&a.fg, &b.fg) &&
-           vterm_color_is_equal(&a.bg, &b.bg) && a.attrs.reverse == b.attrs.reverse &&
-           a.attrs.bold == b.attrs.bold;
-}
-
-double median(std::vector<double> v)
-{
-    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return x < 0; }), v.end());
-    if (v.empty())
-        return -1;
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return !known(x); }), v.end());
     std::sort(v.begin(), v.end());
+    return v;
+}
+
+double median(const std::vector<double> &values)
+{
+    std::vector<double> v = measured(values);
     size_t n = v.size();
+    if (n == 0)
+        return none;
     return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// One run: spawn, first frame, open the menu, paced moves, a burst typed ahead, memory, Esc.
-Figures run_once(const Subject &subject, int paced_keys)
+// The nearest-rank percentile (p from 0 to 1).
+double percentile(const std::vector<double> &values, double p)
 {
-    Figures f;
-    Session s(subject);
-    if (!s.spawn())
-        return f;
-    if (s.settle(300, 5000) == 0)
-        return f;
-    f.spawn_ms = ms_between(s.started(), s.last_output());
+    std::vector<double> v = measured(values);
+    if (v.empty())
+        return none;
+    auto rank = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size())));
+    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+double mean(const std::vector<double> &values)
+{
+    std::vector<double> v = measured(values);
+    if (v.empty())
+        return none;
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return sum / static_cast<double>(v.size());
+}
+
+// ---- Keys ---------------------------------------------------------------------------------
+
+// The k-th of a sequence in which every key moves the highlight in every program, whether it
+// stops at the last item or wraps: five Downs and five Ups in turn from the first item.
+VTermKey move_key(int k)
+{
+    return k % 10 < 5 ? VTERM_KEY_DOWN : VTERM_KEY_UP;
+}
+
+std::string burst(Session &s)
+{
+    std::string bytes;
+    for (int k = 0; k < burst_moves; ++k)
+        bytes += s.keys_for(move_key(k), 1);
+    return bytes;
+}
+
+// Starts the program and brings it to its menu (or field). Result: spawn until the last byte of
+// the first frame (before the menu is opened), in ms; none when it showed nothing.
+double start(Session &s, const Subject &subject, int quiet,
+             const std::vector<std::string> &env = {})
+{
+    if (!s.spawn(env) || s.settle(quiet, 5000) == 0)
+        return none;
+    double first_frame = ms_between(s.started(), s.last_output());
     if (subject.open_with_enter) {
         s.key(VTERM_KEY_ENTER);
         s.settle(100);
     }
-
-    // Paced keys: five Downs and five Ups over the six items, each answered before the next.
-    std::vector<double> bytes, minimum;
-    double cpu_before = s.cpu_ns();
-    for (int i = 0; i < paced_keys; ++i) {
-        auto before = s.snapshot();
-        size_t written = s.total();
-        s.key(i % 10 < 5 ? VTERM_KEY_DOWN : VTERM_KEY_UP);
-        if (!s.first_byte(1000))
-            continue;
-        s.settle(30);
-        bytes.push_back(static_cast<double>(s.total() - written));
-        auto after = s.snapshot();
-        int changed = 0;
-        for (size_t c = 0; c < after.size(); ++c)
-            changed += same_cell(before[c], after[c]) ? 0 : 1;
-        minimum.push_back(changed + 29.0); // the move changed 2W cells
-    }
-    double cpu_after = s.cpu_ns();
-    if (!bytes.empty() && cpu_before >= 0 && cpu_after >= 0)
-        f.cpu_us_per_key = (cpu_after - cpu_before) / 1000.0 / paced_keys;
-    f.move_bytes = median(bytes);
-    f.move_minimum = median(minimum);
-
-    // Downs typed ahead: all in one write; everything the program writes until it is quiet.
-    size_t written = s.total();
-    s.send(s.keys_for(VTERM_KEY_DOWN, typed_ahead_downs));
-    if (s.first_byte(2000))
-        s.settle(200);
-    f.burst_bytes = static_cast<double>(s.total() - written);
-
-    f.peak_rss_kb = s.proc_kb("status", "VmHWM:");
-    f.private_dirty_kb = s.proc_kb("smaps_rollup", "Private_Dirty:");
-
-    s.settle(50);
-    auto esc_sent = Clock::now();
-    s.key(VTERM_KEY_ESCAPE);
-    if (auto answer = s.first_byte(3000))
-        f.esc_ms = ms_between(esc_sent, *answer);
-    // Whatever the Esc left open (a bar, a second menu level) is closed by more Escs.
-    for (int i = 0; i < 4 && !(f.ended = s.wait_end(300)); ++i)
-        s.key(VTERM_KEY_ESCAPE);
-    return f;
+    return first_frame;
 }
 
-Figures run_subject(const Subject &subject, int runs, int paced_keys)
+// Ends the program with Escs (whatever the first left open, a bar or the program itself, is
+// closed by more); false when it had to be killed.
+bool end_with_esc(Session &s, int wait_ms)
 {
-    std::vector<Figures> all;
-    for (int i = 0; i < runs; ++i)
-        all.push_back(run_once(subject, paced_keys));
-    auto med = [&](double Figures::*m) {
-        std::vector<double> v;
-        for (const Figures &f : all)
-            v.push_back(f.*m);
-        return median(v);
-    };
-    Figures f;
-    f.move_bytes = med(&Figures::move_bytes);
-    f.move_minimum = med(&Figures::move_minimum);
-    f.burst_bytes = med(&Figures::burst_bytes);
-    f.cpu_us_per_key = med(&Figures::cpu_us_per_key);
-    f.esc_ms = med(&Figures::esc_ms);
-    f.spawn_ms = med(&Figures::spawn_ms);
-    f.peak_rss_kb = med(&Figures::peak_rss_kb);
-    f.private_dirty_kb = med(&Figures::private_dirty_kb);
-    f.ended = std::all_of(all.begin(), all.end(), [](const Figures &x) { return x.ended; });
-    return f;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0)
+            s.key(VTERM_KEY_ESCAPE);
+        if (s.wait_end(wait_ms))
+            return true;
+    }
+    return false;
 }
 
-// The figures of the text field: per typed character and per Backspace, medians over the runs.
-struct InputFigures {
-    double type_bytes = -1, type_cpu_us = -1;
-    double backspace_bytes = -1, backspace_cpu_us = -1;
+// ---- Paced keys, interleaved --------------------------------------------------------------
+
+// What each paced key cost one program, in the order sent; none where it got no answer.
+struct Keys {
+    std::vector<double> bytes, cells, latency_us, cpu_ns;
 };
 
-constexpr int typed_characters = 20; // fewer than the narrowest field holds, so none scrolls
+// A running program of the interleaved phases and its screen and CPU time at its last answer;
+// killed when the phase is over.
+struct Live {
+    const Subject *subject;
+    std::unique_ptr<Session> session;
+    std::vector<VTermScreenCell> screen;
+    double cpu = none;
+};
 
-// Paced keys, each answered and quiet for 30 ms before the next: the median bytes and the CPU
-// time per key.
-template <typename Send>
-void paced(Session &s, int count, Send send, double *bytes_median, double *cpu_us)
+// Sends each key to every program in turn, the first program changing from key to key, so that
+// whatever else the machine does falls on all alike; each key is answered and quiet before the
+// next is sent anywhere. `bytes_of` gives the key's bytes for a program.
+std::vector<Keys> interleave(std::vector<Live> &live, int count,
+                             const std::function<std::string(Session &, int)> &bytes_of,
+                             bool count_cells)
 {
-    std::vector<double> bytes;
-    double cpu_before = s.cpu_ns();
-    for (int i = 0; i < count; ++i) {
-        size_t written = s.total();
-        send(i);
-        if (!s.first_byte(1000))
-            continue;
-        s.settle(30);
-        bytes.push_back(static_cast<double>(s.total() - written));
+    std::vector<Keys> keys(live.size());
+    for (Live &l : live) {
+        l.cpu = l.session->cpu_ns();
+        if (count_cells)
+            l.screen = l.session->snapshot();
     }
-    double cpu_after = s.cpu_ns();
-    *bytes_median = median(bytes);
-    if (!bytes.empty() && cpu_before >= 0 && cpu_after >= 0)
-        *cpu_us = (cpu_after - cpu_before) / 1000.0 / count;
+    for (int k = 0; k < count; ++k)
+        for (size_t j = 0; j < live.size(); ++j) {
+            size_t i = (static_cast<size_t>(k) + j) % live.size();
+            Session &s = *live[i].session;
+            std::string bytes = bytes_of(s, k);
+            size_t written = s.total();
+            auto sent = Clock::now();
+            s.send(bytes);
+            bool answered = s.first_byte(1000).has_value();
+            if (answered)
+                s.settle(quiet_ms);
+            double cpu = s.cpu_ns();
+            keys[i].bytes.push_back(answered ? static_cast<double>(s.total() - written) : none);
+            keys[i].latency_us.push_back(answered ? us_between(sent, s.last_output()) : none);
+            keys[i].cpu_ns.push_back(answered ? cpu - live[i].cpu : none);
+            live[i].cpu = cpu;
+            if (count_cells) {
+                auto after = s.snapshot();
+                keys[i].cells.push_back(answered ? changed_cells(live[i].screen, after) : none);
+                live[i].screen = std::move(after);
+            }
+        }
+    return keys;
 }
 
-// One run of a text field: spawn, first frame, characters typed one by one, then as many
-// Backspaces, then Esc.
-InputFigures run_input_once(const Subject &subject)
+// Every core kept busy by a process of its own that only spins, for the latency under load.
+class Burner
 {
-    InputFigures f;
-    Session s(subject);
-    if (!s.spawn() || s.settle(300, 5000) == 0)
-        return f;
-    const char letters[] = "abcdefghijklmnopqrstuvwxyz";
-    paced(
-        s, typed_characters, [&](int i) { s.type(static_cast<uint32_t>(letters[i % 26])); },
-        &f.type_bytes, &f.type_cpu_us);
-    paced(
-        s, typed_characters, [&](int) { s.key(VTERM_KEY_BACKSPACE); }, &f.backspace_bytes,
-        &f.backspace_cpu_us);
-    s.key(VTERM_KEY_ESCAPE);
-    for (int i = 0; i < 4 && !s.wait_end(1500); ++i)
-        s.key(VTERM_KEY_ESCAPE);
-    return f;
+  public:
+    explicit Burner(long cores)
+    {
+        for (long i = 0; i < cores; ++i) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                std::atomic<unsigned long> spin{0};
+                for (;;)
+                    spin.fetch_add(1, std::memory_order_relaxed);
+            }
+            if (pid > 0)
+                pids_.push_back(pid);
+        }
+    }
+    ~Burner()
+    {
+        for (pid_t pid : pids_)
+            kill(pid, SIGKILL);
+        for (pid_t pid : pids_)
+            waitpid(pid, nullptr, 0);
+    }
+    Burner(const Burner &) = delete;
+    Burner &operator=(const Burner &) = delete;
+
+  private:
+    std::vector<pid_t> pids_;
+};
+
+// ---- The menu figures ---------------------------------------------------------------------
+
+struct MenuFigures {
+    double move_bytes = none;  // median bytes of one paced move
+    double move_cells = none;  // median cells one move changed
+    double burst_bytes = none; // bytes written for the burst of moves typed ahead
+    double cpu_us = none;      // CPU per paced key
+    double latency[3] = {none, none, none}, loaded[3] = {none, none, none}; // median, p90, p99, us
+    double esc_ms = none, esc25_ms = none; // lone Esc: as the program starts, with ESCDELAY=25
+    double spawn_ms = none;                // spawn until the last byte of the first frame
+    double wakeups = none;                 // times put on a CPU while idle
+    double peak_rss_kb = none, private_dirty_kb = none, pss_kb = none;
+    bool ended = true; // ended after Escs in every run
+};
+
+struct Options {
+    int runs = 5, keys = 1000, copies = 10, idle_ms = 2000;
+    std::string only; // the programs to measure, by name, separated by commas; all when empty
+};
+
+bool selected(const Options &o, const std::string &name)
+{
+    return o.only.empty() || ("," + o.only + ",").find("," + name + ",") != std::string::npos;
 }
 
-InputFigures run_input(const Subject &subject, int runs)
+// The figures of fresh starts: first frame, the burst typed ahead, the lone Esc as the program
+// starts and with ESCDELAY=25; medians over the runs.
+void measure_starts(const Subject &subject, const Options &o, MenuFigures *f)
 {
-    std::vector<InputFigures> all;
-    for (int i = 0; i < runs; ++i)
-        all.push_back(run_input_once(subject));
-    auto med = [&](double InputFigures::*m) {
-        std::vector<double> v;
-        for (const InputFigures &f : all)
-            v.push_back(f.*m);
-        return median(v);
+    std::vector<double> spawn, burst_bytes, esc, esc25;
+    for (int r = 0; r < o.runs; ++r) {
+        for (int delay : {-1, 25}) {
+            Session s(subject, screen_cols, screen_rows);
+            std::vector<std::string> env;
+            if (delay >= 0)
+                env.push_back("ESCDELAY=" + std::to_string(delay));
+            double first_frame = start(s, subject, 300, env);
+            if (!known(first_frame))
+                continue;
+            if (delay < 0) {
+                spawn.push_back(first_frame);
+                s.settle(50);
+                size_t written = s.total();
+                s.send(burst(s));
+                if (s.first_byte(2000))
+                    s.settle(200);
+                burst_bytes.push_back(static_cast<double>(s.total() - written));
+            }
+            s.settle(50);
+            auto sent = Clock::now();
+            s.key(VTERM_KEY_ESCAPE);
+            auto answer = s.first_byte(3000);
+            (delay < 0 ? esc : esc25).push_back(answer ? ms_between(sent, *answer) : none);
+            f->ended = end_with_esc(s, 300) && f->ended;
+        }
+    }
+    f->spawn_ms = median(spawn);
+    f->burst_bytes = median(burst_bytes);
+    f->esc_ms = median(esc);
+    f->esc25_ms = median(esc25);
+}
+
+// The interleaved phases: wake-ups while idle, then o.keys paced moves idle and as many with
+// every core busy.
+void measure_paced(const std::vector<const Subject *> &subjects, const Options &o,
+                   std::vector<MenuFigures *> &figures)
+{
+    std::vector<Live> live;
+    std::vector<MenuFigures *> of;
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        auto s = std::make_unique<Session>(*subjects[i], screen_cols, screen_rows);
+        if (!known(start(*s, *subjects[i], 300)))
+            continue;
+        live.push_back(Live{subjects[i], std::move(s), {}, none});
+        of.push_back(figures[i]);
+    }
+    if (live.empty())
+        return;
+    for (Live &l : live)
+        l.session->settle(50);
+    std::vector<long long> runs_before;
+    for (Live &l : live)
+        runs_before.push_back(l.session->run_count());
+    auto idle_end = Clock::now() + std::chrono::milliseconds(o.idle_ms);
+    while (Clock::now() < idle_end)
+        for (Live &l : live)
+            l.session->settle(5, 5);
+    for (size_t i = 0; i < live.size(); ++i) {
+        long long after = live[i].session->run_count();
+        if (after >= 0 && runs_before[i] >= 0)
+            of[i]->wakeups = static_cast<double>(after - runs_before[i]);
+    }
+
+    auto moves = [](Session &s, int k) { return s.keys_for(move_key(k), 1); };
+    std::vector<Keys> idle = interleave(live, o.keys, moves, true);
+    std::vector<Keys> loaded;
+    {
+        Burner burner(sysconf(_SC_NPROCESSORS_ONLN));
+        loaded = interleave(live, o.keys, moves, false);
+    }
+    for (size_t i = 0; i < live.size(); ++i) {
+        MenuFigures &f = *of[i];
+        f.move_bytes = median(idle[i].bytes);
+        f.move_cells = median(idle[i].cells);
+        f.cpu_us = mean(idle[i].cpu_ns) / 1000;
+        double ps[3] = {0.5, 0.9, 0.99};
+        for (int p = 0; p < 3; ++p) {
+            f.latency[p] = percentile(idle[i].latency_us, ps[p]);
+            f.loaded[p] = percentile(loaded[i].latency_us, ps[p]);
+        }
+    }
+}
+
+// Written out and dropped from the page cache (as root), so that every program's file pages are
+// read afresh; false when the cache could not be dropped.
+bool flush_page_cache()
+{
+    sync();
+    std::ofstream drop("/proc/sys/vm/drop_caches");
+    drop << "3\n";
+    drop.flush();
+    return drop.good();
+}
+
+// o.copies copies side by side, each at its menu after ten moves: the median peak RSS and private
+// dirty memory, and the copies' PSS summed and divided among them. False when the page cache
+// could not be flushed first.
+bool measure_memory(const Subject &subject, const Options &o, MenuFigures *f)
+{
+    bool flushed = flush_page_cache();
+    std::vector<std::unique_ptr<Session>> copies;
+    for (int c = 0; c < o.copies; ++c) {
+        auto s = std::make_unique<Session>(subject, screen_cols, screen_rows);
+        if (!known(start(*s, subject, 150)))
+            continue;
+        for (int k = 0; k < 10; ++k) {
+            s->key(move_key(k));
+            if (s->first_byte(1000))
+                s->settle(20);
+        }
+        copies.push_back(std::move(s));
+    }
+    std::vector<double> rss, dirty;
+    double pss = 0;
+    for (auto &s : copies) {
+        rss.push_back(s->proc_kb("status", "VmHWM:"));
+        dirty.push_back(s->proc_kb("smaps_rollup", "Private_Dirty:"));
+        pss += std::max(0.0, s->proc_kb("smaps_rollup", "Pss:"));
+    }
+    f->peak_rss_kb = median(rss);
+    f->private_dirty_kb = median(dirty);
+    f->pss_kb = copies.empty() ? none : pss / static_cast<double>(copies.size());
+    return flushed;
+}
+
+// ---- The text field -----------------------------------------------------------------------
+
+struct InputFigures {
+    double type_bytes = none, type_cpu_us = none;
+    double backspace_bytes = none, backspace_cpu_us = none;
+};
+
+// Letters typed one at a time, then as many Backspaces, in rounds, interleaved key by key over
+// the programs: the median bytes and the mean CPU time per key.
+void measure_typing(const std::vector<const Subject *> &subjects, const Options &o,
+                    std::vector<InputFigures> &figures)
+{
+    std::vector<Live> live;
+    std::vector<InputFigures *> of;
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        auto s = std::make_unique<Session>(*subjects[i], screen_cols, screen_rows);
+        if (!known(start(*s, *subjects[i], 300)))
+            continue;
+        live.push_back(Live{subjects[i], std::move(s), {}, none});
+        of.push_back(&figures[i]);
+    }
+    std::vector<Keys> letters(live.size()), backspaces(live.size());
+    auto append = [](std::vector<Keys> &to, const std::vector<Keys> &from) {
+        for (size_t i = 0; i < to.size(); ++i) {
+            to[i].bytes.insert(to[i].bytes.end(), from[i].bytes.begin(), from[i].bytes.end());
+            to[i].cpu_ns.insert(to[i].cpu_ns.end(), from[i].cpu_ns.begin(), from[i].cpu_ns.end());
+        }
     };
-    InputFigures f;
-    f.type_bytes = med(&InputFigures::type_bytes);
-    f.type_cpu_us = med(&InputFigures::type_cpu_us);
-    f.backspace_bytes = med(&InputFigures::backspace_bytes);
-    f.backspace_cpu_us = med(&InputFigures::backspace_cpu_us);
-    return f;
+    const char alphabet[] = "abcdefghijklmnopqrstuvwxyz";
+    for (int round = 0; round < std::max(1, o.keys / (2 * typed_characters)); ++round) {
+        append(letters, interleave(
+                            live, typed_characters,
+                            [&](Session &s, int k) {
+                                return s.typed(static_cast<uint32_t>(alphabet[k % 26]));
+                            },
+                            false));
+        append(backspaces,
+               interleave(
+                   live, typed_characters,
+                   [](Session &s, int) { return s.keys_for(VTERM_KEY_BACKSPACE, 1); }, false));
+    }
+    for (size_t i = 0; i < live.size(); ++i) {
+        of[i]->type_bytes = median(letters[i].bytes);
+        of[i]->backspace_bytes = median(backspaces[i].bytes);
+        of[i]->type_cpu_us = mean(letters[i].cpu_ns) / 1000;
+        of[i]->backspace_cpu_us = mean(backspaces[i].cpu_ns) / 1000;
+    }
 }
 
 // The form of the text field for formtool run, compiled into a folder of its own: a box 40 wide
@@ -486,6 +441,8 @@ std::string input_form(const std::string &formtool, std::string *folder_made)
     return form;
 }
 
+// ---- Printing -----------------------------------------------------------------------------
+
 bool on_path(const std::string &program)
 {
     if (program.find('/') != std::string::npos)
@@ -501,39 +458,65 @@ bool on_path(const std::string &program)
 
 std::string cell(double v, int decimals)
 {
-    if (v < 0)
+    if (!known(v))
         return "-";
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, v);
     return text;
 }
 
-std::string ratio(double ours, double theirs)
+// One row of a table: the figure's name and its value for every column.
+void print_row(const char *name, const std::vector<double> &values, int decimals)
 {
-    if (ours < 0 || theirs <= 0)
-        return "-";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", ours / theirs);
-    return text;
+    std::printf("%-38s", name);
+    for (double v : values)
+        std::printf(" %11s", cell(v, decimals).c_str());
+    std::printf("\n");
+}
+
+__attribute__((format(printf, 1, 2))) std::string text(const char *format, ...)
+{
+    char out[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(out, sizeof out, format, args);
+    va_end(args);
+    return out;
+}
+
+// A target, met or not, with the figures it compares; unknown where one of them is missing.
+void print_target(const char *what, bool met, const std::vector<double> &figures,
+                  const std::string &shown)
+{
+    bool all = std::all_of(figures.begin(), figures.end(), known);
+    std::printf("  %-7s %s: %s\n", !all ? "unknown" : met ? "met" : "NOT MET", what, shown.c_str());
 }
 
 void usage()
 {
-    std::fputs("usage: medoffice_compare --medoffice PATH [--forms DIR] [--formtool PATH] "
-               "[--runs N] [--keys N] [--short] [--only NAME] [--size COLSxROWS]\n"
-               "  --formtool PATH: also the text field, formtool run beside the input boxes\n"
-               "  --short: one run of 10 paced keys (checks that the harness works)\n"
-               "  --only NAME: measure one program (medoffice, dialog, whiptail)\n"
-               "  --size COLSxROWS: the pseudo-terminal's size (80x25 when not given)\n",
-               stderr);
+    std::fputs(
+        "usage: medoffice_compare --medoffice PATH [--forms DIR] [--formtool PATH] "
+        "[--runs N] [--keys N] [--copies N] [--short] [--only NAME[,NAME...]] [--size COLSxROWS]\n"
+        "       [--pin CPU]\n"
+        "  --formtool PATH: also the text field, formtool run beside the input boxes\n"
+        "  --runs N: fresh starts per program for first frame, burst and Esc (5)\n"
+        "  --keys N: paced keys per program, idle and under load, and typed (1000)\n"
+        "  --copies N: copies side by side for the memory figures (10)\n"
+        "  --short: 1 run, 20 keys, 2 copies (checks that the harness works)\n"
+        "  --only NAME[,NAME...]: measure only these programs (floor, medoffice, kitty,\n"
+        "               ncurses, dialog, whiptail)\n"
+        "  --size COLSxROWS: the pseudo-terminal's size (80x25 when not given)\n"
+        "  --pin CPU: every program on this CPU alone, so that where the scheduler puts\n"
+        "             a program does not tell in its CPU per key\n",
+        stderr);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string medoffice, forms, only, formtool;
-    int runs = 5, paced_keys = 100;
+    std::string medoffice, forms, formtool;
+    Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--medoffice" && i + 1 < argc)
@@ -543,23 +526,31 @@ int main(int argc, char **argv)
         else if (a == "--formtool" && i + 1 < argc)
             formtool = argv[++i];
         else if (a == "--runs" && i + 1 < argc)
-            runs = std::max(1, std::atoi(argv[++i]));
+            o.runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--keys" && i + 1 < argc)
-            paced_keys = std::max(10, std::atoi(argv[++i]));
+            o.keys = std::max(10, std::atoi(argv[++i]));
+        else if (a == "--copies" && i + 1 < argc)
+            o.copies = std::max(1, std::atoi(argv[++i]));
         else if (a == "--size" && i + 1 < argc &&
                  std::sscanf(argv[i + 1], "%dx%d", &screen_cols, &screen_rows) == 2 &&
                  screen_cols >= 60 && screen_cols <= 255 && screen_rows >= 20 && screen_rows <= 255)
             ++i;
         else if (a == "--only" && i + 1 < argc)
-            only = argv[++i];
+            o.only = argv[++i];
+        else if (a == "--pin" && i + 1 < argc)
+            Session::pin_to(std::atoi(argv[++i]));
         else if (a == "--short")
-            runs = 1, paced_keys = 10;
+            o.runs = 1, o.keys = 20, o.copies = 2, o.idle_ms = 200;
         else
             return usage(), 2;
     }
     if (medoffice.empty())
         return usage(), 2;
+    o.keys = (o.keys + 9) / 10 * 10; // whole rounds of five Downs and five Ups
 
+    std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    std::string floor_program = (here / "compare_floor").string();
+    std::string ncurses_program = (here / "compare_ncurses_menu").string();
     const std::vector<std::string> items = {"Patient",   "Staff",       "Doctors",
                                             "Suppliers", "Appointment", "Invoice"};
     auto menu_args = [&](const char *program) {
@@ -573,113 +564,237 @@ int main(int argc, char **argv)
     std::vector<std::string> env;
     if (!forms.empty())
         env.push_back("FORMS=" + forms);
-    const Subject subjects[] = {
+    const std::vector<Subject> subjects = {
+        {"floor", {floor_program, "menu"}, {}, false, false},
         {"medoffice", {medoffice}, env, true, false},
-        {"medoffice (kitty terminal)", {medoffice}, env, true, true},
+        {"kitty", {medoffice}, env, true, true},
+        {"ncurses", {ncurses_program}, {}, false, false},
         {"dialog", menu_args("dialog"), {}, false, false},
         {"whiptail", menu_args("whiptail"), {}, false, false},
     };
+    enum { FLOOR, MEDOFFICE, KITTY, NCURSES, DIALOG, WHIPTAIL };
+
     // A program file just written by the linker sits in dirty page-cache pages, which its process
     // would count as private dirty memory: written out first, the figures are those of a
     // program as installed.
     sync();
-    std::vector<Figures> results;
-    for (const Subject &s : subjects) {
-        if (!only.empty() && s.name != only) {
-            results.push_back(Figures{});
+    std::vector<MenuFigures> menu(subjects.size());
+    std::vector<const Subject *> running;
+    std::vector<MenuFigures *> running_figures;
+    bool flushed = true;
+    for (size_t i = 0; i < subjects.size(); ++i) {
+        const Subject &s = subjects[i];
+        if (!selected(o, s.name))
             continue;
-        }
         if (!on_path(s.argv[0])) {
-            std::printf("%s: not installed, skipped\n", s.argv[0].c_str());
-            results.push_back(Figures{});
+            std::printf("%s: %s is not installed, skipped\n", s.name.c_str(), s.argv[0].c_str());
             continue;
         }
-        results.push_back(run_subject(s, runs, paced_keys));
+        measure_starts(s, o, &menu[i]);
+        running.push_back(&s);
+        running_figures.push_back(&menu[i]);
     }
+    measure_paced(running, o, running_figures);
+    // Last, since it flushes the page cache that the figures before count on as warm.
+    for (size_t i = 0; i < running.size(); ++i)
+        flushed = measure_memory(*running[i], o, running_figures[i]) && flushed;
 
-    std::printf("\n%d x %d pty, %d run(s), %d paced keys each, medians; "
-                "ratios are medoffice / dialog and medoffice / whiptail\n\n",
-                screen_cols, screen_rows, runs, paced_keys);
-    std::printf("%-34s %12s %12s %12s %12s %9s %9s\n", "figure", "medoffice", "mo (kitty)",
-                "dialog", "whiptail", "/dialog", "/whiptail");
-    struct Row {
-        const char *name;
-        double Figures::*member;
-        double scale;
-        int decimals;
+    std::printf("\n%d x %d pty; %d start(s) per program for first frame, burst and Esc; %d paced "
+                "keys idle and %d with %ld cores busy; memory of %d copies side by side, %s\n\n",
+                screen_cols, screen_rows, o.runs, o.keys, o.keys, sysconf(_SC_NPROCESSORS_ONLN),
+                o.copies,
+                flushed ? "the page cache flushed first"
+                        : "the page cache NOT flushed (not root: /proc/sys/vm/drop_caches)");
+    std::printf("%-38s %11s %11s %11s %11s %11s %11s\n", "figure", "floor", "medoffice",
+                "mo (kitty)", "ncurses", "dialog", "whiptail");
+    auto row = [&](const char *name, auto value, int decimals) {
+        std::vector<double> v;
+        for (const MenuFigures &f : menu)
+            v.push_back(value(f));
+        print_row(name, v, decimals);
     };
-    const Row rows[] = {
-        {"bytes per highlight move", &Figures::move_bytes, 1, 0},
-        {"  minimum 2W+29 for that move", &Figures::move_minimum, 1, 0},
-        {"bytes for 200 Downs typed ahead", &Figures::burst_bytes, 1, 0},
-        {"CPU per paced key (us)", &Figures::cpu_us_per_key, 1, 1},
-        {"lone Esc answered after (ms)", &Figures::esc_ms, 1, 1},
-        {"spawn to first full frame (ms)", &Figures::spawn_ms, 1, 2},
-        {"peak RSS (MB)", &Figures::peak_rss_kb, 1.0 / 1024, 2},
-        {"private dirty memory (kB)", &Figures::private_dirty_kb, 1, 0},
-    };
-    for (const Row &r : rows) {
-        auto v = [&](size_t i) {
-            double x = results[i].*r.member;
-            return x < 0 ? x : x * r.scale;
-        };
-        std::printf("%-34s %12s %12s %12s %12s %9s %9s\n", r.name, cell(v(0), r.decimals).c_str(),
-                    cell(v(1), r.decimals).c_str(), cell(v(2), r.decimals).c_str(),
-                    cell(v(3), r.decimals).c_str(), ratio(v(0), v(2)).c_str(),
-                    ratio(v(0), v(3)).c_str());
-    }
-    for (size_t i = 0; i < results.size(); ++i)
-        if (results[i].spawn_ms >= 0 && !results[i].ended)
+    const MenuFigures &fl = menu[FLOOR];
+    row(
+        "bytes per highlight move", [](const MenuFigures &f) { return f.move_bytes; }, 0);
+    row(
+        "  cells it changed", [](const MenuFigures &f) { return f.move_cells; }, 0);
+    row(
+        "  bytes per changed cell",
+        [](const MenuFigures &f) { return f.move_bytes / f.move_cells; }, 2);
+    row(
+        "bytes for 203 moves typed ahead", [](const MenuFigures &f) { return f.burst_bytes; }, 0);
+    row(
+        "CPU per paced key (us)", [](const MenuFigures &f) { return f.cpu_us; }, 1);
+    row(
+        "  above the floor's (us)", [&](const MenuFigures &f) { return f.cpu_us - fl.cpu_us; }, 1);
+    row(
+        "key to last byte, median (us)", [](const MenuFigures &f) { return f.latency[0]; }, 0);
+    row(
+        "  p90 (us)", [](const MenuFigures &f) { return f.latency[1]; }, 0);
+    row(
+        "  p99 (us)", [](const MenuFigures &f) { return f.latency[2]; }, 0);
+    row(
+        "cores busy: median (us)", [](const MenuFigures &f) { return f.loaded[0]; }, 0);
+    row(
+        "  p90 (us)", [](const MenuFigures &f) { return f.loaded[1]; }, 0);
+    row(
+        "  p99 (us)", [](const MenuFigures &f) { return f.loaded[2]; }, 0);
+    row(
+        "lone Esc answered after (ms)", [](const MenuFigures &f) { return f.esc_ms; }, 1);
+    row(
+        "  with ESCDELAY=25 (ms)", [](const MenuFigures &f) { return f.esc25_ms; }, 1);
+    row(
+        "spawn to first full frame (ms)", [](const MenuFigures &f) { return f.spawn_ms; }, 2);
+    char idle_name[64];
+    std::snprintf(idle_name, sizeof idle_name, "wake-ups in %.1f s idle", o.idle_ms / 1000.0);
+    row(
+        idle_name, [](const MenuFigures &f) { return f.wakeups; }, 0);
+    row(
+        "peak RSS (kB)", [](const MenuFigures &f) { return f.peak_rss_kb; }, 0);
+    row(
+        "private dirty memory (kB)", [](const MenuFigures &f) { return f.private_dirty_kb; }, 0);
+    char pss_name[64];
+    std::snprintf(pss_name, sizeof pss_name, "PSS per copy of %d (kB)", o.copies);
+    row(
+        pss_name, [](const MenuFigures &f) { return f.pss_kb; }, 0);
+    for (size_t i = 0; i < subjects.size(); ++i)
+        if (!menu[i].ended)
             std::printf("note: %s did not end after Esc; it was killed\n",
                         subjects[i].name.c_str());
-    bool measured = !only.empty() || (results[0].move_bytes >= 0 && results[0].burst_bytes >= 0);
-    if (formtool.empty())
-        return measured ? 0 : 1;
 
+    std::vector<InputFigures> typed(4);
     std::string folder;
-    std::string form = input_form(formtool, &folder);
-    if (form.empty()) {
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
-        std::printf("the form of the text field could not be compiled with %s\n", formtool.c_str());
-        return 1;
-    }
-    const Subject inputs[] = {
-        {"medoffice", {formtool, "run", form}, {}, false, false},
-        {"dialog", {"dialog", "--inputbox", "Surname", "8", "40"}, {}, false, false},
-        {"whiptail", {"whiptail", "--inputbox", "Surname", "8", "40"}, {}, false, false},
-    };
-    std::vector<InputFigures> typed;
-    for (const Subject &s : inputs) {
-        if ((!only.empty() && s.name != only) || !on_path(s.argv[0])) {
-            typed.push_back(InputFigures{});
-            continue;
+    bool typing = !formtool.empty();
+    if (typing) {
+        std::string form = input_form(formtool, &folder);
+        if (form.empty()) {
+            if (!folder.empty())
+                std::filesystem::remove_all(folder);
+            std::printf("the form of the text field could not be compiled with %s\n",
+                        formtool.c_str());
+            return 1;
         }
-        typed.push_back(run_input(s, runs));
+        const std::vector<Subject> inputs = {
+            {"floor", {floor_program, "field"}, {}, false, false},
+            {"medoffice", {formtool, "run", form}, {}, false, false},
+            {"dialog", {"dialog", "--inputbox", "Surname", "8", "40"}, {}, false, false},
+            {"whiptail", {"whiptail", "--inputbox", "Surname", "8", "38"}, {}, false, false},
+        };
+        std::vector<const Subject *> fields;
+        std::vector<InputFigures> measured_typing;
+        std::vector<size_t> where;
+        for (size_t i = 0; i < inputs.size(); ++i)
+            if (selected(o, inputs[i].name) && on_path(inputs[i].argv[0])) {
+                fields.push_back(&inputs[i]);
+                where.push_back(i);
+            }
+        measured_typing.resize(fields.size());
+        measure_typing(fields, o, measured_typing);
+        for (size_t i = 0; i < where.size(); ++i)
+            typed[where[i]] = measured_typing[i];
+        std::filesystem::remove_all(folder);
+
+        std::printf(
+            "\ntext fields of 34 columns (medoffice: formtool run on a form 40 wide, "
+            "dialog 8 x 40, whiptail 8 x 38); %d letters and %d Backspaces, interleaved\n\n",
+            std::max(1, o.keys / (2 * typed_characters)) * typed_characters,
+            std::max(1, o.keys / (2 * typed_characters)) * typed_characters);
+        std::printf("%-38s %11s %11s %11s %11s\n", "figure", "floor", "medoffice", "dialog",
+                    "whiptail");
+        auto input_row = [&](const char *name, auto value, int decimals) {
+            std::vector<double> v;
+            for (const InputFigures &f : typed)
+                v.push_back(value(f));
+            print_row(name, v, decimals);
+        };
+        const InputFigures &tf = typed[0];
+        input_row(
+            "bytes per typed letter", [](const InputFigures &f) { return f.type_bytes; }, 0);
+        input_row(
+            "bytes per Backspace", [](const InputFigures &f) { return f.backspace_bytes; }, 0);
+        input_row(
+            "CPU per typed letter (us)", [](const InputFigures &f) { return f.type_cpu_us; }, 1);
+        input_row(
+            "  above the floor's (us)",
+            [&](const InputFigures &f) { return f.type_cpu_us - tf.type_cpu_us; }, 1);
+        input_row(
+            "CPU per Backspace (us)", [](const InputFigures &f) { return f.backspace_cpu_us; }, 1);
+        input_row(
+            "  above the floor's (us)",
+            [&](const InputFigures &f) { return f.backspace_cpu_us - tf.backspace_cpu_us; }, 1);
     }
-    std::printf("\ntext field of 34 columns in a box 40 wide (medoffice: formtool run), %d run(s), "
-                "%d characters typed and %d Backspaces each, medians\n\n",
-                runs, typed_characters, typed_characters);
-    std::printf("%-34s %12s %12s %12s %9s %9s\n", "figure", "medoffice", "dialog", "whiptail",
-                "/dialog", "/whiptail");
-    struct InputRow {
-        const char *name;
-        double InputFigures::*member;
-        int decimals;
-    };
-    const InputRow input_rows[] = {
-        {"bytes per typed character", &InputFigures::type_bytes, 0},
-        {"bytes per Backspace", &InputFigures::backspace_bytes, 0},
-        {"CPU per typed character (us)", &InputFigures::type_cpu_us, 1},
-        {"CPU per Backspace (us)", &InputFigures::backspace_cpu_us, 1},
-    };
-    for (const InputRow &r : input_rows) {
-        auto v = [&](size_t i) { return typed[i].*r.member; };
-        std::printf("%-34s %12s %12s %12s %9s %9s\n", r.name, cell(v(0), r.decimals).c_str(),
-                    cell(v(1), r.decimals).c_str(), cell(v(2), r.decimals).c_str(),
-                    ratio(v(0), v(1)).c_str(), ratio(v(0), v(2)).c_str());
+
+    // The targets, each with the figures it compares.
+    const MenuFigures &mo = menu[MEDOFFICE], &kt = menu[KITTY], &nc = menu[NCURSES],
+                      &dg = menu[DIALOG], &wt = menu[WHIPTAIL];
+    std::printf("\nagainst the targets:\n");
+    double mo_above = mo.cpu_us - fl.cpu_us, wt_above = wt.cpu_us - fl.cpu_us;
+    print_target("CPU per paced key above the floor at most a tenth of whiptail's",
+                 mo_above <= 0.1 * wt_above, {mo_above, wt_above, mo_above / wt_above},
+                 text("%.1f us against %.1f (%.2f)", mo_above, wt_above, mo_above / wt_above));
+    for (bool load : {false, true}) {
+        const double *m = load ? mo.loaded : mo.latency, *f = load ? fl.loaded : fl.latency;
+        const double *d = load ? dg.loaded : dg.latency, *w = load ? wt.loaded : wt.latency;
+        print_target(load ? "key to last byte, cores busy: median within 5% of the floor's"
+                          : "key to last byte, idle: median within 5% of the floor's",
+                     m[0] <= 1.05 * f[0], {m[0], f[0], m[0] / f[0]},
+                     text("%.0f us against %.0f (%.3f)", m[0], f[0], m[0] / f[0]));
+        print_target(load ? "key to last byte, cores busy: p99 no worse than dialog's, whiptail's"
+                          : "key to last byte, idle: p99 no worse than dialog's, whiptail's",
+                     m[2] <= d[2] && m[2] <= w[2], {m[2], d[2], w[2]},
+                     text("%.0f us against %.0f and %.0f", m[2], d[2], w[2]));
     }
-    std::filesystem::remove_all(folder);
+    if (typing) {
+        const InputFigures &tf = typed[0], &tm = typed[1], &td = typed[2], &tw = typed[3];
+        print_target(
+            "bytes per letter no more than whiptail's, fewer than dialog's",
+            tm.type_bytes <= tw.type_bytes && tm.type_bytes < td.type_bytes,
+            {tm.type_bytes, tw.type_bytes, td.type_bytes},
+            text("%.0f against %.0f and %.0f", tm.type_bytes, tw.type_bytes, td.type_bytes));
+        print_target("bytes per Backspace no more than whiptail's, fewer than dialog's",
+                     tm.backspace_bytes <= tw.backspace_bytes &&
+                         tm.backspace_bytes < td.backspace_bytes,
+                     {tm.backspace_bytes, tw.backspace_bytes, td.backspace_bytes},
+                     text("%.0f against %.0f and %.0f", tm.backspace_bytes, tw.backspace_bytes,
+                          td.backspace_bytes));
+        double m = tm.type_cpu_us - tf.type_cpu_us, w = tw.type_cpu_us - tf.type_cpu_us;
+        print_target("CPU per letter above the floor at most a fifth of whiptail's", m <= 0.2 * w,
+                     {m, w, m / w}, text("%.1f us against %.1f (%.2f)", m, w, m / w));
+        m = tm.backspace_cpu_us - tf.backspace_cpu_us;
+        w = tw.backspace_cpu_us - tf.backspace_cpu_us;
+        print_target("CPU per Backspace above the floor at most a fifth of whiptail's",
+                     m <= 0.2 * w, {m, w, m / w}, text("%.1f us against %.1f (%.2f)", m, w, m / w));
+    }
+    print_target("peak RSS below the plain curses menu's", mo.peak_rss_kb < nc.peak_rss_kb,
+                 {mo.peak_rss_kb, nc.peak_rss_kb},
+                 text("%.0f kB against %.0f", mo.peak_rss_kb, nc.peak_rss_kb));
+    print_target("PSS per copy at most half of dialog's", mo.pss_kb <= 0.5 * dg.pss_kb,
+                 {mo.pss_kb, dg.pss_kb, mo.pss_kb / dg.pss_kb},
+                 text("%.0f kB against %.0f (%.2f)", mo.pss_kb, dg.pss_kb, mo.pss_kb / dg.pss_kb));
+    print_target("bytes per move within 10% of the floor's and below whiptail's",
+                 mo.move_bytes <= 1.1 * fl.move_bytes && mo.move_bytes < wt.move_bytes,
+                 {mo.move_bytes, fl.move_bytes, wt.move_bytes},
+                 text("%.0f against %.0f and %.0f", mo.move_bytes, fl.move_bytes, wt.move_bytes));
+    print_target("a burst of moves under 3 moves' bytes", mo.burst_bytes < 3 * mo.move_bytes,
+                 {mo.burst_bytes, 3 * mo.move_bytes},
+                 text("%.0f bytes against %.0f", mo.burst_bytes, 3 * mo.move_bytes));
+    print_target("first frame no later than whiptail's", mo.spawn_ms <= wt.spawn_ms,
+                 {mo.spawn_ms, wt.spawn_ms},
+                 text("%.2f ms against %.2f", mo.spawn_ms, wt.spawn_ms));
+    print_target(
+        "private dirty memory at most half of dialog's",
+        mo.private_dirty_kb <= 0.5 * dg.private_dirty_kb,
+        {mo.private_dirty_kb, dg.private_dirty_kb, mo.private_dirty_kb / dg.private_dirty_kb},
+        text("%.0f kB against %.0f (%.2f)", mo.private_dirty_kb, dg.private_dirty_kb,
+             mo.private_dirty_kb / dg.private_dirty_kb));
+    print_target("lone Esc within 30 ms as the program starts", mo.esc_ms <= 30, {mo.esc_ms},
+                 text("%.1f ms", mo.esc_ms));
+    print_target("lone Esc under 3 ms on a kitty terminal", kt.esc_ms < 3, {kt.esc_ms},
+                 text("%.1f ms", kt.esc_ms));
+    print_target("no wake-up while idle", mo.wakeups == 0, {mo.wakeups}, text("%.0f", mo.wakeups));
+
     // The harness fails only when medoffice itself could not be measured.
-    return measured && (!only.empty() || typed[0].type_bytes >= 0) ? 0 : 1;
+    bool ok = !o.only.empty() || (known(mo.move_bytes) && known(mo.burst_bytes) &&
+                                  (!typing || known(typed[1].type_bytes)));
+    return ok ? 0 : 1;
 }
