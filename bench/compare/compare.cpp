@@ -278,20 +278,30 @@ void measure_starts(const Subject &subject, const Options &o, MenuFigures *f)
     f->esc25_ms = median(esc25);
 }
 
-// The interleaved phases: wake-ups while idle, then o.keys paced moves idle and as many with
-// every core busy.
-void measure_paced(const std::vector<const Subject *> &subjects, const Options &o,
-                   std::vector<MenuFigures *> &figures)
+// Starts every subject and brings it to its menu or field, for the interleaved phases: the
+// programs that started, and in `of` the figures of each.
+template <typename Figures>
+std::vector<Live> start_live(const std::vector<const Subject *> &subjects,
+                             const std::vector<Figures *> &figures, std::vector<Figures *> *of)
 {
     std::vector<Live> live;
-    std::vector<MenuFigures *> of;
     for (size_t i = 0; i < subjects.size(); ++i) {
         auto s = std::make_unique<Session>(*subjects[i], screen_cols, screen_rows);
         if (!known(start(*s, *subjects[i], 300)))
             continue;
         live.push_back(Live{subjects[i], std::move(s), {}, none});
-        of.push_back(figures[i]);
+        of->push_back(figures[i]);
     }
+    return live;
+}
+
+// The interleaved phases: wake-ups while idle, then o.keys paced moves idle and as many with
+// every core busy.
+void measure_paced(const std::vector<const Subject *> &subjects, const Options &o,
+                   std::vector<MenuFigures *> &figures)
+{
+    std::vector<MenuFigures *> of;
+    std::vector<Live> live = start_live(subjects, figures, &of);
     if (live.empty())
         return;
     for (Live &l : live)
@@ -383,15 +393,10 @@ struct InputFigures {
 void measure_typing(const std::vector<const Subject *> &subjects, const Options &o,
                     std::vector<InputFigures> &figures)
 {
-    std::vector<Live> live;
-    std::vector<InputFigures *> of;
-    for (size_t i = 0; i < subjects.size(); ++i) {
-        auto s = std::make_unique<Session>(*subjects[i], screen_cols, screen_rows);
-        if (!known(start(*s, *subjects[i], 300)))
-            continue;
-        live.push_back(Live{subjects[i], std::move(s), {}, none});
-        of.push_back(&figures[i]);
-    }
+    std::vector<InputFigures *> all, of;
+    for (InputFigures &f : figures)
+        all.push_back(&f);
+    std::vector<Live> live = start_live(subjects, all, &of);
     std::vector<Keys> letters(live.size()), backspaces(live.size());
     auto append = [](std::vector<Keys> &to, const std::vector<Keys> &from) {
         for (size_t i = 0; i < to.size(); ++i) {
