@@ -651,6 +651,10 @@ TEST(FormSourceCompile, SourcesTooLargeOrTooDeepAreRefusedBeforeParsing)
          "t.toml:1:21: arrays and inline tables nest more than 16 deep\n"},
         {"a source of more than 1 MiB", std::string(FORM_SOURCE_MAX_BYTES + 1, '#'),
          "t.toml:1:1: the source has more than 1048576 bytes\n"},
+        {"a character outside ASCII after a value", "x = 1 \u00e9\n",
+         "t.toml:1:7: a character outside ASCII stands outside a string\n"},
+        {"and in a bare key", "k\u00e9 = 1\n",
+         "t.toml:1:2: a character outside ASCII stands outside a string\n"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -36,6 +36,8 @@ class BoundsScan
                 skip_comment();
                 continue;
             }
+            if (!ascii_here())
+                return false;
             const bool top = line_start && nest_.empty();
             line_start = false;
             if (top && ch == '[') { // a table header, [key] or [[key]]
@@ -83,6 +85,16 @@ class BoundsScan
         ++at_;
     }
     bool starts(std::string_view s) const { return text_.substr(at_, s.size()) == s; }
+
+    // Outside strings and comments a source is ASCII, as TOML has it; the TOML library's test for
+    // Unicode blanks there is undefined for most other characters.
+    bool ascii_here()
+    {
+        if (static_cast<unsigned char>(text_[at_]) < 0x80)
+            return true;
+        c_->error(line_, column_, "a character outside ASCII stands outside a string");
+        return false;
+    }
 
     bool open(char ch)
     {
@@ -140,6 +152,8 @@ class BoundsScan
                 break;
             if (ch == '"' || ch == '\'')
                 skip_string();
+            else if (!ascii_here())
+                return false;
             else {
                 parts += ch == '.' ? 1 : 0;
                 next();

@@ -7,6 +7,7 @@
 
 #include "tools/source_reader.h"
 
-// Refuses a source that would take the parser too deep: a key of too many dotted parts or
-// characters, arrays and inline tables nested too deep. false when something was reported.
+// Refuses a source that would take the parser too deep (a key of too many dotted parts or
+// characters, arrays and inline tables nested too deep) or that has a character outside ASCII
+// outside its strings and comments. false when something was reported.
 bool source_bounds_check(std::string_view text, SourceReader *in);
