@@ -408,7 +408,7 @@ int terminal_start()
 {
     if (term_sig.active != 0)
         return TERMINAL_OK;
-    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_ALL, "");
     if (!open_terminal())
         return TERMINAL_NO_TTY;
     TermCaps caps;
