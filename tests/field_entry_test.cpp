@@ -43,6 +43,19 @@ std::string read(const FormField &field, const char *text, FieldValue *value)
     return field_entry_read(&field, text, value, reason, sizeof reason) == 1 ? "" : reason;
 }
 
+// Each row's text read into the field: the reason it gives ("" when read), and the value it
+// leaves in `member`.
+template <typename Rows, typename Member>
+void expect_reads(const FormField &field, const Rows &rows, Member FieldValue::*member)
+{
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.text);
+        FieldValue v{};
+        EXPECT_EQ(read(field, row.text, &v), row.reason);
+        EXPECT_EQ(v.*member, row.expected);
+    }
+}
+
 TEST_F(FieldEntry, NumbersAndDecimals)
 {
     FormField number = field_of(FT_NUMBER, 12);
@@ -61,12 +74,7 @@ TEST_F(FieldEntry, NumbersAndDecimals)
         {"+4", 0, "not a whole number"},
         {"0x10", 0, "not a whole number"},
     };
-    for (const auto &row : numbers) {
-        SCOPED_TRACE(row.text);
-        FieldValue v{};
-        EXPECT_EQ(read(number, row.text, &v), row.reason);
-        EXPECT_EQ(v.number, row.expected);
-    }
+    expect_reads(number, numbers, &FieldValue::number);
 
     FormField decimal = field_of(FT_DECIMAL, 10);
     decimal.decimals = 2;
@@ -85,12 +93,7 @@ TEST_F(FieldEntry, NumbersAndDecimals)
         {"nan", 0, "not a number"},
         {"1.2.3", 0, "not a number"},
     };
-    for (const auto &row : decimals) {
-        SCOPED_TRACE(row.text);
-        FieldValue v{};
-        EXPECT_EQ(read(decimal, row.text, &v), row.reason);
-        EXPECT_EQ(v.decimal, row.expected);
-    }
+    expect_reads(decimal, decimals, &FieldValue::decimal);
     decimal.decimals = 0;
     FieldValue v{};
     EXPECT_EQ(read(decimal, "1.5", &v), "must be a whole number");
@@ -115,12 +118,7 @@ TEST_F(FieldEntry, DatesLogicalValuesAndChoices)
         {"  .  .  ", 0, ""},
         {"2.3.15", 0, "not a date"},
     };
-    for (const auto &row : dates) {
-        SCOPED_TRACE(row.text);
-        FieldValue v{};
-        EXPECT_EQ(read(date, row.text, &v), row.reason);
-        EXPECT_EQ(v.date, row.expected);
-    }
+    expect_reads(date, dates, &FieldValue::date);
 
     FormField logical = field_of(FT_LOGICAL, 3);
     logical.style = LS_JA_NEIN;
