@@ -105,6 +105,19 @@ int usage_error(const std::string &message)
     return EXIT_USAGE;
 }
 
+// An argument of `command` that is none of its options: its one form file, or EXIT_USAGE (said)
+// for an unknown option or a second file.
+int take_form_file(const char *command, const std::string &arg, std::string *path)
+{
+    if (!arg.empty() && arg[0] == '-')
+        return usage_error(std::string(command) + ": unknown option '" + arg + "'");
+    if (!path->empty())
+        return usage_error(std::string(command) + ": one form file only, '" + arg +
+                           "' is one too many");
+    *path = arg;
+    return EXIT_OK;
+}
+
 bool is_help(const std::string &a)
 {
     return a == "-h" || a == "--help";
@@ -333,13 +346,8 @@ int cmd_dump(const std::vector<std::string> &args)
             if (i + 1 >= args.size())
                 return usage_error("-o needs a file name");
             output = args[++i];
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return usage_error(std::string("dump: unknown option '") + args[i] + "'");
-        } else if (path.empty()) {
-            path = args[i];
-        } else {
-            return usage_error(std::string("dump: one form file only, '") + args[i] +
-                               "' is one too many");
+        } else if (int status = take_form_file("dump", args[i], &path); status != EXIT_OK) {
+            return status;
         }
     }
     if (path.empty())
@@ -470,12 +478,8 @@ int cmd_preview(const std::vector<std::string> &args)
                 !parse_position(args[i + 1], args[i] == "--col" ? &col : &row))
                 return usage_error(args[i] + " needs a number from 1 to 255");
             ++i;
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return usage_error("preview: unknown option '" + args[i] + "'");
-        } else if (path.empty()) {
-            path = args[i];
-        } else {
-            return usage_error("preview: one form file only, '" + args[i] + "' is one too many");
+        } else if (int status = take_form_file("preview", args[i], &path); status != EXIT_OK) {
+            return status;
         }
     }
     if (path.empty())
@@ -618,12 +622,8 @@ int cmd_run(const std::vector<std::string> &args)
             if (i + 1 >= args.size() || args[i + 1].find('=') == std::string::npos)
                 return usage_error("--set needs NAME=VALUE");
             sets.push_back(args[++i]);
-        } else if (!args[i].empty() && args[i][0] == '-') {
-            return usage_error("run: unknown option '" + args[i] + "'");
-        } else if (path.empty()) {
-            path = args[i];
-        } else {
-            return usage_error("run: one form file only, '" + args[i] + "' is one too many");
+        } else if (int status = take_form_file("run", args[i], &path); status != EXIT_OK) {
+            return status;
         }
     }
     if (path.empty())
