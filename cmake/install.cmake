@@ -1,22 +1,31 @@
-# What `cmake --install` puts under the prefix: the toolkit (headers under include/medoffice,
-# the static libraries ui, forms and values, a CMake package and a pkg-config file), the virtual
-# backend for programmers who test their own screens (the library virtual_console and its own
-# pkg-config file), the programs medoffice, formtool and termcheck, the compiled forms under
-# share/medoffice/forms and the man pages. The practice's own library (app) and the tools' SVG
-# writer stay in the build.
+# What `cmake --install` puts under the prefix: the toolkit (its public headers under
+# include/medoffice, the static libraries ui, values and forms, a CMake package and a pkg-config
+# file), the terminal backend (the library terminal, the one that links terminfo, and its own
+# pkg-config file), the virtual backend for programmers who test their own screens (the library
+# virtual_console and its own pkg-config file), the programs medoffice, formtool and termcheck,
+# the compiled forms under share/medoffice/forms and the man pages. The practice's own library
+# (app), the form-source compiler and the SVG writer stay in the build.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(MEDOFFICE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/medoffice)
 
-foreach(folder ui forms values)
-  file(GLOB headers ${PROJECT_SOURCE_DIR}/${folder}/*.h)
-  # *_int.h headers are a module's inside, shared only with its tests.
-  list(FILTER headers EXCLUDE REGEX "_int\\.h$")
-  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/medoffice/${folder})
+# The public headers, by folder; a program includes them as <medoffice/forms/form.h>. The others
+# are the toolkit's inside and never installed: *_int.h, the allocator ui/mem.h and its test hook,
+# the stored layout forms/form_layout.h, the type table forms/field_type.h and the typed-text
+# reader forms/field_entry.h. examples/curses_beside.cpp includes exactly this list.
+set(MEDOFFICE_PUBLIC_HEADERS
+    ui/console.h ui/cp437.h ui/frame.h ui/keys.h ui/line_edit.h ui/menubar.h ui/msgbox.h
+    ui/pulldown.h ui/terminal.h ui/virtual_console.h
+    values/date.h values/display.h values/form_records.h values/logical.h values/validate.h
+    forms/form.h forms/form_edit.h forms/form_file.h)
+foreach(header ${MEDOFFICE_PUBLIC_HEADERS})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header}
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/medoffice/${folder})
 endforeach()
 
-install(TARGETS ui values forms virtual_console EXPORT medofficeTargets
+install(TARGETS ui values forms terminal virtual_console EXPORT medofficeTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT medofficeTargets NAMESPACE medoffice:: DESTINATION ${MEDOFFICE_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/medofficeConfig.cmake.in
@@ -49,9 +58,12 @@ if(MEDOFFICE_SANITIZE)
   set(MEDOFFICE_PC_EXTRA_LIBS " -fsanitize=address,undefined")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/medoffice.pc.in ${PROJECT_BINARY_DIR}/medoffice.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/medoffice-terminal.pc.in
+               ${PROJECT_BINARY_DIR}/medoffice-terminal.pc @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/medoffice-virtual-console.pc.in
                ${PROJECT_BINARY_DIR}/medoffice-virtual-console.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/medoffice.pc ${PROJECT_BINARY_DIR}/medoffice-virtual-console.pc
+install(FILES ${PROJECT_BINARY_DIR}/medoffice.pc ${PROJECT_BINARY_DIR}/medoffice-terminal.pc
+              ${PROJECT_BINARY_DIR}/medoffice-virtual-console.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS medoffice formtool termcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

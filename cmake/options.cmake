@@ -24,9 +24,8 @@ endif()
 #     medoffice_library(name [libraries...] [EXCLUDE files...] [SOURCES files...])
 # SOURCES names the sources of a further library of the folder, which the folder's own leaves
 # out with EXCLUDE. The shared options reach the project's own targets only: an installed library
-# carries its include folder (include/medoffice, so that "ui/console.h" is found as in this tree)
-# and its libraries, never the build tree's paths or warning flags. The file is
-# libmedoffice_<name>.a.
+# carries its include folder (include, where a program writes <medoffice/ui/console.h>) and its
+# libraries, never the build tree's paths or warning flags. The file is libmedoffice_<name>.a.
 function(medoffice_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE;SOURCES")
   if(arg_SOURCES)
@@ -47,7 +46,7 @@ function(medoffice_library name)
   endif()
   target_link_libraries(${name} ${scope} $<BUILD_INTERFACE:medoffice_options>
                         ${arg_UNPARSED_ARGUMENTS})
-  target_include_directories(${name} ${scope} $<INSTALL_INTERFACE:include/medoffice>)
+  target_include_directories(${name} ${scope} $<INSTALL_INTERFACE:include>)
   set_target_properties(${name} PROPERTIES OUTPUT_NAME medoffice_${name} EXPORT_NAME ${name})
   # A library built with the sanitizers needs their run-time libraries in every program using it.
   if(MEDOFFICE_SANITIZE)

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
-#include "forms/form.h"
-#include "ui/console.h"
-#include "ui/keys.h"
-#include "ui/pulldown.h"
-#include "ui/terminal.h"
-#include "ui/virtual_console.h"
+#include <medoffice/forms/form.h>
+#include <medoffice/ui/console.h>
+#include <medoffice/ui/keys.h>
+#include <medoffice/ui/pulldown.h>
+#include <medoffice/ui/terminal.h>
+#include <medoffice/ui/virtual_console.h>
 
 namespace
 {

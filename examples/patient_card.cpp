@@ -8,13 +8,13 @@
 #include <cstring>
 #include <string>
 
-#include "forms/form.h"
-#include "forms/form_edit.h"
-#include "ui/console.h"
-#include "ui/keys.h"
-#include "ui/terminal.h"
-#include "ui/virtual_console.h"
-#include "values/date.h"
+#include <medoffice/forms/form.h>
+#include <medoffice/forms/form_edit.h>
+#include <medoffice/ui/console.h>
+#include <medoffice/ui/keys.h>
+#include <medoffice/ui/terminal.h>
+#include <medoffice/ui/virtual_console.h>
+#include <medoffice/values/date.h>
 
 namespace
 {

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "values/form_records.h"
+#include "../values/form_records.h"
 
 // Room for the text a field is edited as (at most 255 characters) and for a reason.
 enum { FIELD_ENTRY_TEXT_SIZE = 256, FIELD_ENTRY_REASON_SIZE = 96 };

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "forms/form_layout.h"
-#include "values/date.h"
-#include "values/form_records.h"
+#include "../forms/form_layout.h"
+#include "../values/date.h"
+#include "../values/form_records.h"
 
 // The shape of a stored value (an initial value or a limit), which is also its shape in a form
 // source.

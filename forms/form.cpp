@@ -124,14 +124,10 @@ int form_release(Form *form)
 
 void form_free(Form *form)
 {
-    for (uint16_t i = 0; i < form->field_count && i < FORM_MAX_FIELDS; ++i) {
-        form_field_free(form->fields[i]);
-        form->fields[i] = nullptr;
-    }
+    form_file_free_fields(form);
     if (form->state == FS_OPEN)
         restore_screen(form);
     form->state = FS_EMPTY;
-    form->field_count = 0;
 }
 
 // ---- Form window --------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "values/form_records.h"
+#include "../values/form_records.h"
 
 // 1/2 clear/set FF_MARK1, 3/4 FF_HIDDEN, 5/6 FF_MARK2, 7/8 set/clear FF_MARK3.
 typedef int16_t FieldFlagOp;

@@ -18,6 +18,8 @@
 #include "values/logical.h"
 #include "values/validate.h"
 
+using namespace medoffice;
+
 namespace
 {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "ui/pulldown.h"
-#include "values/form_records.h"
+#include "../ui/pulldown.h"
+#include "../values/form_records.h"
 
 enum {
     FORM_EDIT_ACCEPTED = 1,  // PgDn, F10 or Enter on the last field; every field stored

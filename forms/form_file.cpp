@@ -256,6 +256,15 @@ void form_field_free(FormField *field)
     mem_free(field);
 }
 
+void form_file_free_fields(Form *form)
+{
+    for (uint16_t i = 0; i < form->field_count && i < FORM_MAX_FIELDS; ++i) {
+        form_field_free(form->fields[i]);
+        form->fields[i] = nullptr;
+    }
+    form->field_count = 0;
+}
+
 int form_file_path(const char *name, char *path, std::size_t size)
 {
     std::string built;
@@ -331,7 +340,7 @@ int read_form(std::FILE *file, Form *form, FormFileError *error, Dates dates)
     for (uint16_t i = 0; i < count; ++i) {
         FormField *field = read_field(in, i + 1, dates);
         if (field == nullptr) {
-            form_free(form);
+            form_file_free_fields(form);
             return 2;
         }
         form->fields[i] = field;

@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "forms/form.h"
-#include "forms/form_layout.h"
+#include "../values/form_records.h"
 
 enum { FORM_PATH_MAX = 255 };
 
@@ -59,8 +58,12 @@ std::FILE *form_file_open(const char *name, char *path, std::size_t size, FormFi
 int form_file_read(std::FILE *file, Form *form, FormFileError *error);
 
 // Releases one FormField and the texts that hang from it (its text buffer, extra text and item
-// list); null is ignored. form_free uses it for every field.
+// list); null is ignored.
 void form_field_free(FormField *field);
+
+// Releases every field of the Form with form_field_free and sets field_count to 0; the state and
+// the screen-save buffer stay as they are. form_free and a refused read use it.
+void form_file_free_fields(Form *form);
 
 // As form_file_read, but the date words of date fields stay as the file stores them: the codes
 // of YESTERDAY, TODAY and TOMORROW are not replaced and initial dates are not validated. For tools

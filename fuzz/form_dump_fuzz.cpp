@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "form_source/form_source.h"
 #include "forms/form.h"
 #include "forms/form_file.h"
 #include "fuzz/fuzz_check.h"
 #include "tests/form_round_trip.h"
-#include "tools/form_source.h"
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
 

@@ -18,6 +18,8 @@
 #include "ui/msgbox.h"
 #include "ui/virtual_console.h"
 
+using namespace medoffice;
+
 namespace
 {
 

@@ -11,6 +11,8 @@
 
 #include "ui/virtual_console.h"
 
+using namespace medoffice;
+
 namespace
 {
 

@@ -9,6 +9,8 @@
 #include "ui/virtual_console.h"
 #include "values/date.h"
 
+using namespace medoffice;
+
 namespace
 {
 

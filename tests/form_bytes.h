@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "forms/form_file.h"
+#include "forms/form_layout.h"
 
 // One item of the file: where it starts, how long it is, and what a file cut inside it reports.
 struct FormItem {

@@ -19,6 +19,8 @@
 #include "values/date.h"
 #include "values/logical.h"
 
+using namespace medoffice;
+
 namespace
 {
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "forms/form.h"
 #include "tests/form_bytes.h"
 #include "tests/forms_setting.h"
 #include "ui/mem.h"

@@ -1,6 +1,6 @@
 // Lints of loaded forms: overlapping fields, fields past the inside of the frame, and limits or
 // items that the width cannot show. Each row builds its form from a few field records.
-#include "tools/form_lint.h"
+#include "form_source/form_lint.h"
 
 #include <gtest/gtest.h>
 

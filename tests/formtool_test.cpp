@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "form_source/form_source.h"
 #include "forms/form.h"
 #include "forms/form_file.h"
 #include "tests/form_bytes.h"
 #include "tests/form_round_trip.h"
-#include "tools/form_source.h"
 #include "ui/mem.h"
 #include "values/logical.h"
 

@@ -15,6 +15,8 @@
 #include "ui/mem.h"
 #include "ui/msgbox.h"
 
+using namespace medoffice;
+
 namespace
 {
 

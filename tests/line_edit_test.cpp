@@ -12,6 +12,8 @@
 #include "ui/keys.h"
 #include "ui/virtual_console.h"
 
+using namespace medoffice;
+
 namespace
 {
 

@@ -15,6 +15,8 @@
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
 
+using namespace medoffice;
+
 namespace
 {
 

@@ -16,6 +16,8 @@
 #include "ui/msgbox.h"
 #include "ui/virtual_console.h"
 
+using namespace medoffice;
+
 namespace
 {
 

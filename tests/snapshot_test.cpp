@@ -1,5 +1,5 @@
 // Pictures of the screen: the text form row by row, and the SVG's rectangles, texts and box lines.
-#include "tools/snapshot.h"
+#include "snapshot/snapshot.h"
 
 #include <gtest/gtest.h>
 

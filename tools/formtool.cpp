@@ -20,13 +20,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "form_source/form_source.h"
+#include "form_source/source_text.h"
 #include "forms/field_entry.h"
 #include "forms/form.h"
 #include "forms/form_edit.h"
 #include "forms/form_file.h"
-#include "tools/form_source.h"
-#include "tools/snapshot.h"
-#include "tools/source_text.h"
+#include "snapshot/snapshot.h"
 #include "ui/console.h"
 #include "ui/cp437.h"
 #include "ui/terminal.h"

@@ -16,7 +16,7 @@
 #include "app/app.h"
 #include "forms/form.h"
 #include "forms/form_edit.h"
-#include "tools/snapshot.h"
+#include "snapshot/snapshot.h"
 #include "ui/console.h"
 #include "ui/keys.h"
 

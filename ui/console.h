@@ -98,11 +98,11 @@ void set_cursor_shape(int shape);
 
 namespace medoffice
 {
-// 1000 Hz for 50 ms. In the toolkit's namespace, which its headers bring into the global one: in
-// a program that includes <curses.h> as well, medoffice::beep() is this one and ::beep() curses'.
+// 1000 Hz for 50 ms. In the toolkit's namespace, as are the other program-wide names that a C
+// library could also declare (insert_mode, message_box, month_lengths): medoffice::beep() is this
+// one, and ::beep() stays free for curses' own.
 void beep();
 } // namespace medoffice
-using namespace medoffice;
 
 // Writes text in the current attribute at (col, row) of the window, without moving the cursor.
 // Not clipped at the window's edges; cut at the screen's edges and after PUT_TEXT_MAX characters.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "ui/console.h"
+#include "../ui/console.h"
 
 // The characters of a frame style, by their place in the frame.
 enum FramePart {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/console.h"
+#include "../ui/console.h"
 
 // What the terminal has answered to term_kitty_query (ui/term_writer_int.h) so far.
 struct TermReplies {

@@ -9,6 +9,8 @@
 #include "ui/console.h"
 #include "ui/keys.h"
 
+using namespace medoffice;
+
 int medoffice::insert_mode = 0;
 
 namespace

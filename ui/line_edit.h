@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ui/console.h"
+#include "../ui/console.h"
 
 // An EditString is a byte array owned by the caller, at least (byte 0) + 3 bytes long:
 //   byte 0      maximum length m of the text, 1..255
@@ -32,7 +32,6 @@ namespace medoffice
 // 0 overwrite, 1 insert; toggled by Ins and kept from one line_edit to the next.
 extern int insert_mode;
 } // namespace medoffice
-using namespace medoffice;
 
 // Edits s in a field of m columns starting at the cursor, in the current attribute; m + 1
 // columns must fit on that row of the text window. Returns only on Enter, with byte 1 of s the

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/console.h"
-#include "ui/pulldown.h"
+#include "../ui/console.h"
+#include "../ui/pulldown.h"
 
 enum {
     // Ending keys every pull-down of the bar has while the bar runs it.

@@ -10,6 +10,8 @@
 #include "ui/keys.h"
 #include "ui/mem.h"
 
+using namespace medoffice;
+
 MessageBox medoffice::message_box;
 
 namespace

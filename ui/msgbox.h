@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/console.h"
-#include "ui/line_edit.h"
+#include "../ui/console.h"
+#include "../ui/line_edit.h"
 
 enum { MSGBOX_MAX_LINES = 23, MSGBOX_LINE_BUFFER = 130 };
 
@@ -33,7 +33,6 @@ namespace medoffice
 // The box; all 0 and null at program start.
 extern MessageBox message_box;
 } // namespace medoffice
-using namespace medoffice;
 
 // Starts an empty box with these colours. 0, or 1 (nothing changed) when a box is active or the
 // frame style is not 1, 2 or 3.

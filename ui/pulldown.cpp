@@ -8,6 +8,8 @@
 #include "ui/keys.h"
 #include "ui/mem.h"
 
+using namespace medoffice;
+
 namespace
 {
 

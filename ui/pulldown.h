@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ui/console.h"
+#include "../ui/console.h"
 
 // Help callback: the 1-based number of the highlighted item (or, for a menu bar, title). Its result
 // is ignored; it must leave the screen as it found it.

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/console.h"
+#include "../ui/console.h"
 
 // The terminal's capabilities. Parameterised strings are in terminfo's notation (expanded with
 // term_caps_expand). An empty string is a capability the terminal lacks.

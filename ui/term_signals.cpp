@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,7 +22,6 @@
 #endif
 
 #include "ui/term_writer_int.h"
-#include "ui/terminal.h"
 
 TermSignalState term_sig;
 
@@ -237,13 +235,6 @@ extern "C" void __asan_on_error()
     term_sig.active = 0;
 }
 #endif
-
-[[noreturn]] void term_lost()
-{
-    term_restore_now();
-    term_sig.active = 0;
-    std::_Exit(TERMINAL_EXIT_LOST);
-}
 
 // A signal ignored at start (a job started with nohup, say) stays ignored; a crash goes on to the
 // action found (see on_crash).

@@ -40,6 +40,3 @@ bool term_write_all(int fd, const char *data, size_t n, const volatile sig_atomi
 // Gives the terminal back when it is taken: the prepared sequence, then the saved modes. It stays
 // marked as taken. Async-signal-safe.
 void term_restore_now();
-
-// The lost terminal: restores what can be and ends the process at once with TERMINAL_EXIT_LOST.
-[[noreturn]] void term_lost();

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/console.h"
-#include "ui/term_caps_int.h"
+#include "../ui/console.h"
+#include "../ui/term_caps_int.h"
 
 // The start-up question for the kitty keyboard protocol (its flags query), bounded by a primary
 // device attributes request that every terminal answers (the replies are taken out of the input

@@ -26,6 +26,14 @@
 namespace
 {
 
+// The lost terminal: restores what can be and ends the process at once with TERMINAL_EXIT_LOST.
+[[noreturn]] void term_lost()
+{
+    term_restore_now();
+    term_sig.active = 0;
+    std::_Exit(TERMINAL_EXIT_LOST);
+}
+
 int esc_delay_ms()
 {
     const char *text = std::getenv("ESCDELAY");

@@ -9,6 +9,8 @@
 
 #include "ui/console.h"
 
+using namespace medoffice;
+
 const uint16_t medoffice::month_lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 namespace

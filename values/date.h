@@ -18,7 +18,6 @@ namespace medoffice
 // January to December; February has 29 days in a leap year.
 extern const uint16_t month_lengths[12];
 } // namespace medoffice
-using namespace medoffice;
 
 // The length of a date's text, DD.MM.YY.
 enum { DATE_TEXT_LENGTH = 8 };

@@ -2,7 +2,7 @@
 // the left within the field's width.
 #pragma once
 
-#include "values/form_records.h"
+#include "../values/form_records.h"
 
 enum { DISPLAY_TEXT_MAX = 131 };
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "ui/console.h"
-#include "values/date.h"
+#include "../ui/console.h"
+#include "../values/date.h"
 
 enum : uint8_t {
     FT_NUMBER = 1,  // signed 32-bit

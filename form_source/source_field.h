@@ -8,7 +8,7 @@
 
 #include <toml++/toml.h>
 
-#include "tools/source_reader.h"
+#include "form_source/source_reader.h"
 #include "values/form_records.h"
 
 // What the fields of a source take from its [form] table: the size, to warn of fields outside

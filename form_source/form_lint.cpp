@@ -1,7 +1,7 @@
 // Lints of a loaded form. A field takes the cells from its column to the end of the longest
 // text it can show: its width for numbers, texts, words and choices (longer when the value in
 // the file is wider), 8 for dates, and for decimals the longest value its width lets through.
-#include "tools/form_lint.h"
+#include "form_source/form_lint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "form_source/source_text.h"
 #include "forms/field_type.h"
-#include "tools/form_source.h"
 #include "values/display.h"
 #include "values/logical.h"
 
@@ -29,7 +29,7 @@ std::string field_label(const Form *form, int index)
     const char *name = form->fields[index]->name;
     if (name[0] != 0)
         label += " \"" +
-                 form_source_shown_cp437(std::string(name, strnlen(name, FIELD_NAME_SIZE))) + "\"";
+                 source_text_shown_cp437(std::string(name, strnlen(name, FIELD_NAME_SIZE))) + "\"";
     return label;
 }
 
@@ -134,7 +134,7 @@ void lint_choice(const std::string &label, const FormField *f, std::vector<std::
     for (uint16_t i = 0; i < f->choice_count; ++i) {
         std::string item = choice_item(i, CHOICE_SEPARATOR, f->choice_list);
         if (item.size() > f->width)
-            out->push_back(label + ": the item \"" + form_source_shown_cp437(item) + "\" has " +
+            out->push_back(label + ": the item \"" + source_text_shown_cp437(item) + "\" has " +
                            characters(item.size()) + " and is cut to the width " +
                            std::to_string(f->width));
     }

@@ -10,7 +10,7 @@
 
 #include <toml++/toml.h>
 
-#include "tools/source_names.h"
+#include "form_source/source_names.h"
 
 class SourceReader
 {

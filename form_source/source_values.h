@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "form_source/source_reader.h"
 #include "forms/field_type.h"
-#include "tools/source_reader.h"
 
 // Reads the node as a value of the shape into *out: an integer of 32 bits; a number, or a NaN
 // text ("-nan", "nan(0x1)"); a date "DD.MM.YY" (day first), a date word ("TODAY") or a day

@@ -2,16 +2,16 @@
 // field at a time: its type, name, initial text, width, decimals and style, place, colour and
 // flags, limits, initial value, texts and items. The field's row of the type table says which
 // sections hold anything and in what shape.
-#include "tools/source_field.h"
+#include "form_source/source_field.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "form_source/source_text.h"
+#include "form_source/source_values.h"
 #include "forms/field_type.h"
 #include "forms/form_layout.h"
-#include "tools/source_text.h"
-#include "tools/source_values.h"
 #include "values/display.h"
 #include "values/logical.h"
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "tools/source_reader.h"
+#include "form_source/source_reader.h"
 
 // Refuses a source that would take the parser too deep (a key of too many dotted parts or
 // characters, arrays and inline tables nested too deep) or that has a character outside ASCII

@@ -1,5 +1,5 @@
 // The colour names in PC order and the matching of written names against the tables.
-#include "tools/source_names.h"
+#include "form_source/source_names.h"
 
 #include <cstdio>
 #include <cstring>

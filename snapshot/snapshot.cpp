@@ -1,7 +1,7 @@
 // Pictures of the screen as text and as SVG. The palette is the PC's text-mode one (the dark
 // eight at two thirds, brown with half green, the bright eight a third lighter); a cell is
 // 9 x 18 units, the advance and line height of a 15-unit monospace font.
-#include "tools/snapshot.h"
+#include "snapshot/snapshot.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Values of each shape in a form source. Owns the texts of decimals (the shortest that reads back
 // bit for bit, NaNs with their sign and payload) and of dates (day first, or the day number where
 // a text would read back as another day).
-#include "tools/source_values.h"
+#include "form_source/source_values.h"
 
 #include <charconv>
 #include <cinttypes>

@@ -1,5 +1,5 @@
 // The scan of a form source for the length and parts of its keys and the nesting of its values.
-#include "tools/source_bounds.h"
+#include "form_source/source_bounds.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 // Code page 437 and UTF-8 in form sources. Owns the escapes that a dump writes: \u0000 for a NUL
 // byte, \" and \\, and \uXXXX for every character outside ASCII when the dump must be ASCII.
-#include "tools/source_text.h"
+#include "form_source/source_text.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -95,4 +95,48 @@ void source_text_line(std::string *out, const char *key, const std::string &valu
     *out += " = ";
     *out += value;
     *out += '\n';
+}
+
+std::string source_text_shown(std::string_view text, bool ascii_only)
+{
+    std::string out;
+    char escape[16];
+    for (std::size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const std::size_t n = source_text_utf8_at(text, i, &cp);
+        if (n == 0) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<uint8_t>(text[i]));
+            out += escape;
+            ++i;
+            continue;
+        }
+        const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+        if (control || (ascii_only && cp >= 0x80)) {
+            if (cp > 0xFFFF)
+                std::snprintf(escape, sizeof escape, "\\U%08" PRIX32, cp);
+            else
+                std::snprintf(escape, sizeof escape, "\\u%04" PRIX32, cp);
+            out += escape;
+        } else {
+            out += text.substr(i, n);
+        }
+        i += n;
+    }
+    return out;
+}
+
+std::string source_text_shown_cp437(std::string_view bytes)
+{
+    std::string out;
+    for (char c : bytes) {
+        auto b = static_cast<uint8_t>(c);
+        if (b < 0x20 || b == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", b);
+            out += escape;
+        } else {
+            out += cp437_to_utf8(b);
+        }
+    }
+    return out;
 }

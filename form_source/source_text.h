@@ -1,5 +1,6 @@
 // Texts between a form source and a form file: the UTF-8 of a source as code page 437 bytes and
-// back as TOML strings, reading UTF-8 one character at a time, and the lines of a dumped source.
+// back as TOML strings, reading UTF-8 one character at a time, the lines of a dumped source, and
+// texts of either kind made safe for a message on a terminal.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,15 @@ std::size_t source_text_utf8_at(std::string_view text, std::size_t i, uint32_t *
 // Every character outside ASCII of a dump as its TOML escape (\u2502): the dump holds such
 // characters only in its strings, as the glyphs of their bytes.
 std::string source_text_ascii_escaped(std::string_view text);
+
+// UTF-8 text made safe to show on a terminal: every control character (C0, DEL, C1) as the TOML
+// escape that writes it (\u001B), a byte that is not UTF-8 as \xNN; with ascii_only, every
+// character outside ASCII escaped as well.
+std::string source_text_shown(std::string_view text, bool ascii_only);
+
+// A text of a form file (code page 437) for a message: the bytes of the control range (0x00 to
+// 0x1F and 0x7F) as \xNN, the others as the UTF-8 of their glyphs.
+std::string source_text_shown_cp437(std::string_view bytes);
 
 // Appends the line "key = value".
 void source_text_line(std::string *out, const char *key, const std::string &value);

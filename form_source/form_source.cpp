@@ -1,22 +1,20 @@
 // Form sources: the TOML text of a form to form file bytes and back. The document's own parts
 // are here (its bounds and parse, the [form] table, the file header and its tag, the order of
 // the fields); a field's table is tools/source_field.cpp, its values tools/source_values.cpp.
-#include "tools/form_source.h"
+#include "form_source/form_source.h"
 
 #include <array>
-#include <cinttypes>
 #include <cstdint>
 #include <cstring>
 
 #include <toml++/toml.h>
 
+#include "form_source/form_lint.h"
+#include "form_source/source_bounds.h"
+#include "form_source/source_field.h"
+#include "form_source/source_reader.h"
+#include "form_source/source_text.h"
 #include "forms/form_layout.h"
-#include "tools/form_lint.h"
-#include "tools/source_bounds.h"
-#include "tools/source_field.h"
-#include "tools/source_reader.h"
-#include "tools/source_text.h"
-#include "ui/cp437.h"
 
 namespace
 {
@@ -235,44 +233,10 @@ int form_source_check(std::FILE *file, std::string *line, std::vector<std::strin
 
 std::string form_source_shown(std::string_view text, bool ascii_only)
 {
-    std::string out;
-    char escape[16];
-    for (std::size_t i = 0; i < text.size();) {
-        uint32_t cp = 0;
-        const std::size_t n = source_text_utf8_at(text, i, &cp);
-        if (n == 0) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<uint8_t>(text[i]));
-            out += escape;
-            ++i;
-            continue;
-        }
-        const bool control = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
-        if (control || (ascii_only && cp >= 0x80)) {
-            if (cp > 0xFFFF)
-                std::snprintf(escape, sizeof escape, "\\U%08" PRIX32, cp);
-            else
-                std::snprintf(escape, sizeof escape, "\\u%04" PRIX32, cp);
-            out += escape;
-        } else {
-            out += text.substr(i, n);
-        }
-        i += n;
-    }
-    return out;
+    return source_text_shown(text, ascii_only);
 }
 
 std::string form_source_shown_cp437(std::string_view bytes)
 {
-    std::string out;
-    for (char c : bytes) {
-        auto b = static_cast<uint8_t>(c);
-        if (b < 0x20 || b == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", b);
-            out += escape;
-        } else {
-            out += cp437_to_utf8(b);
-        }
-    }
-    return out;
+    return source_text_shown_cp437(bytes);
 }

@@ -44,11 +44,11 @@ int form_source_check(std::FILE *file, std::string *line,
                       std::vector<std::string> *warnings = nullptr,
                       std::string_view form_name = {});
 
-// UTF-8 text made safe to show on a terminal: every control character (C0, DEL, C1) as the TOML
-// escape that writes it (\u001B), a byte that is not UTF-8 as \xNN; with ascii_only, every
-// character outside ASCII escaped as well.
+// UTF-8 text made safe to show on a terminal (source_text_shown): every control character (C0,
+// DEL, C1) as the TOML escape that writes it (\u001B), a byte that is not UTF-8 as \xNN; with
+// ascii_only, every character outside ASCII escaped as well.
 std::string form_source_shown(std::string_view text, bool ascii_only);
 
-// A text of a form file (code page 437) for a message: the bytes of the control range (0x00 to
-// 0x1F and 0x7F) as \xNN, the others as the UTF-8 of their glyphs.
+// A text of a form file (code page 437) for a message (source_text_shown_cp437): the bytes of the
+// control range (0x00 to 0x1F and 0x7F) as \xNN, the others as the UTF-8 of their glyphs.
 std::string form_source_shown_cp437(std::string_view bytes);

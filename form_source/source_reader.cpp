@@ -1,12 +1,11 @@
 // The typed readers of source values and the report of their diagnostics. Every text from the
-// source in a message goes through form_source_shown, so that no line carries a control character.
-#include "tools/source_reader.h"
+// source in a message goes through source_text_shown, so that no line carries a control character.
+#include "form_source/source_reader.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "tools/form_source.h"
-#include "tools/source_text.h"
+#include "form_source/source_text.h"
 
 namespace
 {
@@ -181,7 +180,7 @@ std::string SourceReader::report(std::vector<Diagnostic> *list)
     });
     std::string out;
     for (const Diagnostic &d : *list)
-        out += form_source_shown(name_ + ":" + std::to_string(d.line) + ":" +
+        out += source_text_shown(name_ + ":" + std::to_string(d.line) + ":" +
                                      std::to_string(d.column) + ": " + d.text,
                                  false) +
                "\n";
