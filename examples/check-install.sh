@@ -97,7 +97,8 @@ fi
 cp "$source_dir/examples/CMakeLists.txt" "$source_dir/examples/menu_form.cpp" \
     "$source_dir/examples/patient_card.cpp" "$work/"
 export FORMS=$prefix/share/medoffice/forms
-export PKG_CONFIG_PATH=$(dirname "$pc")
+PKG_CONFIG_PATH=$(dirname "$pc")
+export PKG_CONFIG_PATH
 if pkg-config --libs medoffice | grep -w -e -ltinfo -e -lncurses; then
     fail "the toolkit's pkg-config module asks for terminfo, which only medoffice-terminal needs"
 fi
@@ -117,12 +118,12 @@ run_example() { # NAME PROGRAM SHOWN: the self-test passes and its screen shows 
 build_example() { # NAME [CMAKE OPTIONS...]
     local name=$1
     shift
-    "$cmake" -S "$work" -B "$work/$name" -DCMAKE_CXX_COMPILER="$cxx" \
-        -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$work/$name.log" 2>&1 &&
-        "$cmake" --build "$work/$name" >>"$work/$name.log" 2>&1 || {
+    if ! "$cmake" -S "$work" -B "$work/$name" -DCMAKE_CXX_COMPILER="$cxx" \
+        -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$work/$name.log" 2>&1 ||
+        ! "$cmake" --build "$work/$name" >>"$work/$name.log" 2>&1; then
         cat "$work/$name.log" >&2
         fail "the example did not build with $name"
-    }
+    fi
     run_example "$name" "$work/$name/menu_form" "Option: *2 "
     run_example "$name" "$work/$name/patient_card" "Born: *01.02.50"
 }

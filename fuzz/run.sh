@@ -4,7 +4,7 @@
 # Usage: fuzz/run.sh [seconds per target | --quick] [target...] (default 60 s; --quick is 10 s).
 # New inputs go to build/fuzz/corpus/<target>/, findings to build/fuzz/findings/; the exit status
 # is 1 when any target found a fault or failed a replay.
-set -uo pipefail
+set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=60
@@ -34,18 +34,17 @@ mkdir -p build/fuzz/findings
 # The targets fuzz side by side, so the whole run takes about the time of one target.
 fuzz_one() {
   local t=$1 program=$bin/${1}_fuzz work=build/fuzz/corpus/$1 log=build/fuzz/findings/$1.log
+  local status=0 replay_status=0
   mkdir -p "$work"
   local dict=()
   [[ -f fuzz/$t.dict ]] && dict=(-dict="fuzz/$t.dict")
   "$program" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-    -artifact_prefix="build/fuzz/findings/$t-" "$work" "fuzz/corpus/$t" >"$log" 2>&1
-  local status=$?
+    -artifact_prefix="build/fuzz/findings/$t-" "$work" "fuzz/corpus/$t" >"$log" 2>&1 || status=$?
   local runs
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   local replay=("fuzz/corpus/$t")
   [[ -d fuzz/regressions/$t ]] && replay+=("fuzz/regressions/$t")
-  "$program" -runs=0 -timeout=10 "${replay[@]}" >>"$log" 2>&1
-  local replay_status=$?
+  "$program" -runs=0 -timeout=10 "${replay[@]}" >>"$log" 2>&1 || replay_status=$?
   local result="no finding; corpus and regressions replayed"
   if ((status != 0)); then
     result="FINDING (see $log)"

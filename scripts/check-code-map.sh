@@ -4,10 +4,11 @@
 # (`tests/<module>_test.cpp`), a wildcard (`tests/e2e/*_e2e.sh`) or a folder (`fuzz/corpus/`).
 # Exit status 0 when every file is named, 1 with the files the map lacks on stderr.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 # The map's names as shell patterns, one a line.
 patterns() {
+    # shellcheck disable=SC2016 # Markdown's backquotes, not a command
     grep -o '`[^` ]*[/.][^` ]*`' docs/code-map.md | tr -d '`' | while read -r name; do
         # A top-level folder (`ui/`), a bare `*.txt` or a system header names no file here.
         [[ $name =~ ^[^/]*/$ || $name == \*.* || $name == \<*\> ]] && continue

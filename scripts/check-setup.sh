@@ -6,7 +6,7 @@
 # is read by scripts/setup.sh, and the man page points to that table. Exit status 0 when they
 # agree, 1 with what disagrees on stderr.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 source scripts/setup.sh
 status=0
 fail() {

@@ -4,7 +4,7 @@
 # named; without names every tracked *.cpp and *.h is taken. Exit status 0 formatted (or every
 # file already is), 1 a file differs (--check) or clang-format failed, 2 clang-format is missing.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 check=0
 if [[ ${1:-} == --check ]]; then

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the README's two commands (sourced): the Debian packages of README.md's table that a
 # group needs, installed when they are missing, and as many build and test jobs as the machine
 # has cores. Messages name the command that was typed ($0).

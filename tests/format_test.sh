@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The format check of the tree: scripts/format.sh --check fails on a file that clang-format would
 # change, and passes on every C++ file of the tree.
-set -uo pipefail
+set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

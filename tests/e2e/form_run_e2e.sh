@@ -1,8 +1,10 @@
+#!/usr/bin/env bash
 # formtool run in tmux: the patient card filled in from a shell that keeps the values
 # (values=$(formtool run ...)): typing into every field type, Tab and Shift-Tab, a refused fee
 # showing its reason, F10 printing the JSON; Esc printing nothing with status 3; --set prefilling
 # the card and refusing a value the field may not hold; on a form of every type and flag, F10 at
 # once printing every editable field's initial value.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_FORMTOOL:-} ]] || e2e_fail "E2E_FORMTOOL is not set"
 card=$E2E_FORMS_DIR/card.CFO

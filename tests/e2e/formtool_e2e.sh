@@ -1,6 +1,8 @@
+#!/usr/bin/env bash
 # formtool from the command line: check of a form with overlapping fields says so on stderr and
 # still succeeds, check of the shipped form warns of nothing and of a status form with a field of
 # the wrong type warns of that, and preview --svg writes the form alone as the engine draws it.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_FORMTOOL:-} ]] || e2e_fail "E2E_FORMTOOL is not set"
 

@@ -1,8 +1,10 @@
+#!/usr/bin/env bash
 # formtool and special files: -o onto a symlink writes its target and onto a pipe or a device
 # writes in place, leaving each what it was; input that is not a regular file (a pipe, a device)
 # and a source that would nest too deep are refused with status 1, never waited for; a failed
 # write of standard output is an error. Every command runs under `timeout` so that a wait that
 # never ends fails the test instead of hanging it.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_FORMTOOL:-} ]] || e2e_fail "E2E_FORMTOOL is not set"
 cd "$E2E_DIR" || e2e_fail "no work folder"

@@ -1,17 +1,20 @@
+#!/usr/bin/env bash
 # formtool on hostile texts: field names, items and values that would set the terminal's title,
 # write its clipboard or clear its screen, in a form file, in a source and in a file name. No
 # control character from them reaches standard output or error of any command, in a UTF-8
 # locale or not (where messages and dumps keep to ASCII, since a terminal that is not UTF-8 takes
 # the bytes 0x80 to 0x9F of UTF-8 characters, such as the 0x9B of ╛, for controls), and the dump
 # of such a form still compiles to the very same file.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_FORMTOOL:-} ]] || e2e_fail "E2E_FORMTOOL is not set"
 cd "$E2E_DIR" || e2e_fail "no work folder"
 
 # Fails when the file holds a control character: C0 but the line end, DEL, or C1 in UTF-8.
 no_controls() {
-    ! LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$1" && ! LC_ALL=C grep -q $'\xc2[\x80-\x9f]' "$1" ||
+    if LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$1" || LC_ALL=C grep -q $'\xc2[\x80-\x9f]' "$1"; then
         e2e_fail "$2 holds a control character: $(od -c "$1" | head -20)"
+    fi
 }
 ascii_only() {
     ! LC_ALL=C grep -q $'[\x80-\xff]' "$1" || e2e_fail "$2 holds more than ASCII: $(<"$1")"

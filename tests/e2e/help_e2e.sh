@@ -1,6 +1,8 @@
+#!/usr/bin/env bash
 # medoffice in tmux at 80 x 25 and 80 x 24: F1 on every bar title and on "Print" in the Invoices
 # menu shows the help box in its place and frame, Enter puts the screen back exactly, F1 in the
 # other four menus only rings the bell; and on a screen of 22 rows F1 shows nothing, each time.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_MEDOFFICE:-} ]] || e2e_fail "E2E_MEDOFFICE is not set"
 export LC_ALL=C.UTF-8 # substrings of rows count characters
@@ -77,8 +79,10 @@ for rows in 25 24; do
             before=$(e2e_screen_sgr)
             e2e_send F1
             bells=$((bells + 1))
+            # shellcheck disable=SC2016 # eval expands the test afresh at each try
             e2e_wait_until eval '(($(count_bells) == bells))'
             e2e_send Down
+            # shellcheck disable=SC2016 # eval expands the test afresh at each try
             e2e_wait_until eval '[[ $E2E_SCREEN_SGR != "$before" ]]'
             [[ $E2E_SCREEN != *"Sorry"* ]] || e2e_fail "F1 in $menu showed a box"
         fi

@@ -1,8 +1,10 @@
+#!/usr/bin/env bash
 # Keys and terminals that never destroy work, in tmux: Alt keys and a bracketed paste change
 # nothing in the menus; the hidden cursor rests on the highlight; a paste into the line editor is
 # one line and leaves the edit open; TERM=vt100 writes no delay markers; on vt220 the highlights
 # are video attributes of their own; a window made too small shows the size it needs and takes
 # no key, and the screen comes back as it was.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_MEDOFFICE:-} ]] || e2e_fail "E2E_MEDOFFICE is not set"
 [[ -n ${E2E_LINE_EDIT_PROGRAM:-} ]] || e2e_fail "E2E_LINE_EDIT_PROGRAM is not set"
@@ -44,6 +46,7 @@ e2e_send Escape
 e2e_wait_gone "╡ Records ╞"
 paste_text $'Staff\nPatient\n'
 e2e_send Right
+# shellcheck disable=SC2016 # eval expands the test afresh at each try
 e2e_wait_until eval '[[ $(e2e_cursor) == "18 1" ]]'
 [[ $E2E_SCREEN != *"╡ Records ╞"* && $E2E_SCREEN != *"╡ Finance ╞"* ]] ||
     e2e_fail "the paste opened a pull-down"
@@ -99,6 +102,7 @@ item=$(e2e_video_at " Patient ")
 highlighted=$(e2e_video_at " Staff ")
 [[ $item != "$highlighted" ]] || e2e_fail "the highlighted item looks like the others: $item"
 e2e_send Escape
+# shellcheck disable=SC2016 # eval expands the test afresh at each try
 e2e_wait_until eval '[[ $(e2e_cursor) == "7 1" ]]'
 e2e_send Escape
 e2e_expect_status 1

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Helpers for end-to-end tests: run a real program in a private tmux server, type keys, wait for
 # screen states with a deadline, read its exit status. Source it from a tests/e2e/*_e2e.sh script
 # (tests/e2e/CMakeLists.txt runs each of those as a ctest test with bash):
@@ -202,7 +203,8 @@ declare -A E2E_ACS=(
 
 # The drawn form of a capture taken with colour sequences.
 e2e_drawn_of() {
-    local s=$1 out= c i acs=0
+    local s=$1 out='' c i acs=0
+    # shellcheck disable=SC2001 # a regular expression, which ${s//...} cannot take
     s=$(sed $'s/\e\\[[0-9;]*m//g' <<<"$s")
     for ((i = 0; i < ${#s}; i++)); do
         c=${s:i:1}

@@ -1,7 +1,9 @@
+#!/usr/bin/env bash
 # The practice's program in tmux at 80 x 25 and at 80 x 24: the bar on row 1 in its colours,
 # each pull-down below its title, "Delete" stepped over, Enter on LOGOUT keeping the program
 # running, and Esc on the bar ending it with status 2 (no status form shown) and the shell's
 # screen given back.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_MEDOFFICE:-} ]] || e2e_fail "E2E_MEDOFFICE is not set"
 export LC_ALL=C.UTF-8

@@ -1,7 +1,9 @@
+#!/usr/bin/env bash
 # The pictures of docs/screens/screens.txt against the real program (or formtool run for the
 # pictures of a form) in tmux at 80 x 25: for each key script, the screenshot tool's text is the
 # screen that tmux shows, and every background rectangle, text and box line of its SVG has the
 # colours that tmux shows in those cells.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_MEDOFFICE:-} && -n ${E2E_SCREENSHOT:-} && -n ${E2E_FORMTOOL:-} ]] ||
     e2e_fail "E2E_MEDOFFICE, E2E_SCREENSHOT or E2E_FORMTOOL is not set"

@@ -1,9 +1,11 @@
+#!/usr/bin/env bash
 # The status form of the real program in tmux, at 80 x 25 and at 80 x 24: Esc as the first key
 # ends with status 1 and the shell's screen back; every choice shown below the bar (Records,
 # Staff with the pull-down entered again at Staff; Invoices, Print; LOGOUT; Finance, Unpaid after
 # LOGOUT); a form whose field names are in capitals, lacks "option" and whose "message" is too
 # narrow; without a usable form file (missing, or not a form) the same menus with status 2; and
 # the shipped form with a field of another type than the program writes.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_MEDOFFICE:-} && -n ${E2E_FORMTOOL:-} ]] || e2e_fail "E2E_MEDOFFICE or E2E_FORMTOOL is not set"
 export LC_ALL=C.UTF-8

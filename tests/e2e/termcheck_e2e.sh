@@ -1,5 +1,7 @@
+#!/usr/bin/env bash
 # termcheck in tmux at 80 x 25: the characters and colours it shows, the keys it reports, and the
 # same chart in a locale without UTF-8, where boxes come from the terminal's line-drawing set.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_TERMCHECK:-} ]] || e2e_fail "E2E_TERMCHECK is not set"
 

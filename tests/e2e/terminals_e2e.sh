@@ -1,7 +1,9 @@
+#!/usr/bin/env bash
 # The program with its status form on other terminals than tmux's own: with TERM=linux (eight
 # colours, bright ones as bold, no alternate screen) and in the locale C (no UTF-8: frames from
 # the terminal's line-drawing set, double lines as single ones). Bar, pull-down, a choice in the
 # form, the help box, and the exit status of a normal run.
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_MEDOFFICE:-} ]] || e2e_fail "E2E_MEDOFFICE is not set"
 export LC_ALL=C.UTF-8
@@ -34,7 +36,9 @@ run() { # TERM COLOURS LOCALE TITLE-LEFT TITLE-RIGHT VERTICAL FRAME-AS-SENT
     e2e_send Down Enter
     e2e_wait_for_drawn "│ Menu$6 Patient     $6 2"
     e2e_send Escape
+    # shellcheck disable=SC2034 # read by the test that eval runs below
     closed_title="Records $5"
+    # shellcheck disable=SC2016 # eval expands the test afresh at each try
     e2e_wait_until eval '[[ $(e2e_drawn_of "$E2E_SCREEN_SGR") != *"$closed_title"* ]]'
     e2e_send F1
     e2e_wait_for "Sorry, no help defined currently"

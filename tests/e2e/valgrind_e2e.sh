@@ -1,6 +1,8 @@
+#!/usr/bin/env bash
 # The program's whole path under valgrind in tmux: start, a choice from a pull-down shown in the
 # status form, a help box, the end by Esc on the bar. Any memory error or leak valgrind reports
 # fails the test; without valgrind it is skipped (status 77).
+# shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 command -v valgrind >/dev/null || { echo "skipped: valgrind is not installed"; exit 77; }
 [[ -n ${E2E_MEDOFFICE:-} ]] || e2e_fail "E2E_MEDOFFICE is not set"
