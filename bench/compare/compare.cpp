@@ -28,7 +28,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/compare/instructions.h"
 #include "bench/compare/pty_session.h"
+#include "bench/compare/workload.h"
 
 namespace
 {
@@ -36,7 +38,6 @@ namespace
 int screen_cols = 80, screen_rows = 25; // the pseudo-terminal's size, the same for every program
 constexpr int quiet_ms = 10;            // an answer is over after this long without output
 constexpr int burst_moves = 203;        // 20 times five Downs and five Ups, then three Downs
-constexpr int typed_characters = 20;    // fewer than the fields hold, so that none scrolls
 
 // ---- Statistics ---------------------------------------------------------------------------
 
@@ -74,6 +75,13 @@ double percentile(const std::vector<double> &values, double p)
     return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
 }
 
+// The least of the known values; none when none is known.
+double lowest(const std::vector<double> &values)
+{
+    std::vector<double> v = measured(values);
+    return v.empty() ? none : v.front();
+}
+
 double mean(const std::vector<double> &values)
 {
     std::vector<double> v = measured(values);
@@ -86,13 +94,6 @@ double mean(const std::vector<double> &values)
 }
 
 // ---- Keys ---------------------------------------------------------------------------------
-
-// The k-th of a sequence in which every key moves the highlight in every program, whether it
-// stops at the last item or wraps: five Downs and five Ups in turn from the first item.
-VTermKey move_key(int k)
-{
-    return k % 10 < 5 ? VTERM_KEY_DOWN : VTERM_KEY_UP;
-}
 
 std::string burst(Session &s)
 {
@@ -219,10 +220,11 @@ class Burner
 // ---- The menu figures ---------------------------------------------------------------------
 
 struct MenuFigures {
-    double move_bytes = none;  // median bytes of one paced move
-    double move_cells = none;  // median cells one move changed
-    double burst_bytes = none; // bytes written for the burst of moves typed ahead
-    double cpu_us = none;      // CPU per paced key
+    double move_bytes = none;   // median bytes of one paced move
+    double move_cells = none;   // median cells one move changed
+    double burst_bytes = none;  // bytes written for the burst of moves typed ahead
+    double cpu_us = none;       // CPU per paced key
+    double instructions = none; // user-space instructions per paced move, counted by callgrind
     double latency[3] = {none, none, none}, loaded[3] = {none, none, none}; // median, p90, p99, us
     double esc_ms = none, esc25_ms = none; // lone Esc: as the program starts, with ESCDELAY=25
     double spawn_ms = none;                // spawn until the last byte of the first frame
@@ -386,6 +388,7 @@ bool measure_memory(const Subject &subject, const Options &o, MenuFigures *f)
 struct InputFigures {
     double type_bytes = none, type_cpu_us = none;
     double backspace_bytes = none, backspace_cpu_us = none;
+    TypingInstructions instructions = {none, none, none}; // counted by callgrind
 };
 
 // Letters typed one at a time, then as many Backspaces, in rounds, interleaved key by key over
@@ -404,14 +407,10 @@ void measure_typing(const std::vector<const Subject *> &subjects, const Options 
             to[i].cpu_ns.insert(to[i].cpu_ns.end(), from[i].cpu_ns.begin(), from[i].cpu_ns.end());
         }
     };
-    const char alphabet[] = "abcdefghijklmnopqrstuvwxyz";
     for (int round = 0; round < std::max(1, o.keys / (2 * typed_characters)); ++round) {
         append(letters, interleave(
                             live, typed_characters,
-                            [&](Session &s, int k) {
-                                return s.typed(static_cast<uint32_t>(alphabet[k % 26]));
-                            },
-                            false));
+                            [](Session &s, int k) { return s.typed(typed_letter(k)); }, false));
         append(backspaces,
                interleave(
                    live, typed_characters,
@@ -423,27 +422,6 @@ void measure_typing(const std::vector<const Subject *> &subjects, const Options 
         of[i]->type_cpu_us = mean(letters[i].cpu_ns) / 1000;
         of[i]->backspace_cpu_us = mean(backspaces[i].cpu_ns) / 1000;
     }
-}
-
-// The form of the text field for formtool run, compiled into a folder of its own: a box 40 wide
-// with the prompt and one text field of 34 columns, as dialog's input box has. Empty on failure.
-std::string input_form(const std::string &formtool, std::string *folder_made)
-{
-    char folder[] = "/tmp/medoffice_compare_XXXXXX";
-    if (mkdtemp(folder) == nullptr)
-        return {};
-    *folder_made = folder;
-    std::string source = std::string(folder) + "/input.toml";
-    std::string form = std::string(folder) + "/input.CFO";
-    std::ofstream(source) << "[form]\nwidth = 40\nheight = 4\ncolour = \"black on light grey\"\n"
-                             "[[field]]\ntype = \"text\"\ncol = 2\nrow = 1\nvalue = \"Surname\"\n"
-                             "flags = [\"protected\"]\n"
-                             "[[field]]\nname = \"surname\"\ntype = \"text\"\ncol = 2\nrow = 2\n"
-                             "width = 34\ncolour = \"white on blue\"\n";
-    std::string command = "'" + formtool + "' compile '" + source + "' -o '" + form + "'";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    return form;
 }
 
 // ---- Printing -----------------------------------------------------------------------------
@@ -603,13 +581,20 @@ int main(int argc, char **argv)
     // Last, since it flushes the page cache that the figures before count on as warm.
     for (size_t i = 0; i < running.size(); ++i)
         flushed = measure_memory(*running[i], o, running_figures[i]) && flushed;
+    // One program at a time under valgrind, after the rest, which it would slow.
+    bool counted = callgrind_available();
+    for (size_t i = 0; counted && i < running.size(); ++i)
+        running_figures[i]->instructions =
+            instructions_per_move(*running[i], screen_cols, screen_rows);
 
-    std::printf("\n%d x %d pty; %d start(s) per program for first frame, burst and Esc; %d paced "
-                "keys idle and %d with %ld cores busy; memory of %d copies side by side, %s\n\n",
-                screen_cols, screen_rows, o.runs, o.keys, o.keys, sysconf(_SC_NPROCESSORS_ONLN),
-                o.copies,
-                flushed ? "the page cache flushed first"
-                        : "the page cache NOT flushed (not root: /proc/sys/vm/drop_caches)");
+    std::printf(
+        "\n%d x %d pty; %d start(s) per program for first frame, burst and Esc; %d paced "
+        "keys idle and %d with %ld cores busy; memory of %d copies side by side, %s; %s\n\n",
+        screen_cols, screen_rows, o.runs, o.keys, o.keys, sysconf(_SC_NPROCESSORS_ONLN), o.copies,
+        flushed ? "the page cache flushed first"
+                : "the page cache NOT flushed (not root: /proc/sys/vm/drop_caches)",
+        counted ? "instructions counted by callgrind in runs of 40 and 240 paced keys"
+                : "instructions NOT counted (valgrind is not installed)");
     std::printf("%-38s %11s %11s %11s %11s %11s %11s\n", "figure", "floor", "medoffice",
                 "mo (kitty)", "ncurses", "dialog", "whiptail");
     auto row = [&](const char *name, auto value, int decimals) {
@@ -632,6 +617,11 @@ int main(int argc, char **argv)
         "CPU per paced key (us)", [](const MenuFigures &f) { return f.cpu_us; }, 1);
     row(
         "  above the floor's (us)", [&](const MenuFigures &f) { return f.cpu_us - fl.cpu_us; }, 1);
+    row(
+        "instructions per paced key", [](const MenuFigures &f) { return f.instructions; }, 1);
+    row(
+        "  above the floor's",
+        [&](const MenuFigures &f) { return f.instructions - fl.instructions; }, 1);
     row(
         "key to last byte, median (us)", [](const MenuFigures &f) { return f.latency[0]; }, 0);
     row(
@@ -671,7 +661,7 @@ int main(int argc, char **argv)
     std::string folder;
     bool typing = !formtool.empty();
     if (typing) {
-        std::string form = input_form(formtool, &folder);
+        std::string form = text_field_form(formtool, &folder);
         if (form.empty()) {
             if (!folder.empty())
                 std::filesystem::remove_all(folder);
@@ -695,6 +685,9 @@ int main(int argc, char **argv)
             }
         measured_typing.resize(fields.size());
         measure_typing(fields, o, measured_typing);
+        for (size_t i = 0; counted && i < fields.size(); ++i)
+            measured_typing[i].instructions =
+                instructions_per_typed_key(*fields[i], screen_cols, screen_rows);
         for (size_t i = 0; i < where.size(); ++i)
             typed[where[i]] = measured_typing[i];
         std::filesystem::remove_all(folder);
@@ -727,6 +720,22 @@ int main(int argc, char **argv)
         input_row(
             "  above the floor's (us)",
             [&](const InputFigures &f) { return f.backspace_cpu_us - tf.backspace_cpu_us; }, 1);
+        input_row(
+            "instructions per typed letter",
+            [](const InputFigures &f) { return f.instructions.letter; }, 1);
+        input_row(
+            "  above the floor's",
+            [&](const InputFigures &f) { return f.instructions.letter - tf.instructions.letter; },
+            1);
+        input_row(
+            "instructions per Backspace",
+            [](const InputFigures &f) { return f.instructions.backspace; }, 1);
+        input_row(
+            "  above the floor's",
+            [&](const InputFigures &f) {
+                return f.instructions.backspace - tf.instructions.backspace;
+            },
+            1);
     }
 
     // The targets, each with the figures it compares.
@@ -737,6 +746,14 @@ int main(int argc, char **argv)
     print_target("CPU per paced key above the floor at most a tenth of whiptail's",
                  mo_above <= 0.1 * wt_above, {mo_above, wt_above, mo_above / wt_above},
                  text("%.1f us against %.1f (%.2f)", mo_above, wt_above, mo_above / wt_above));
+    double mo_counted = mo.instructions - fl.instructions;
+    double peer_counted =
+        lowest({nc.instructions - fl.instructions, dg.instructions - fl.instructions,
+                wt.instructions - fl.instructions});
+    print_target("instructions per move above the floor at most 1/40 of the cheapest peer's",
+                 mo_counted <= peer_counted / 40, {mo_counted, peer_counted},
+                 text("%.0f against %.0f / 40 = %.0f (%.2f times)", mo_counted, peer_counted,
+                      peer_counted / 40, mo_counted / (peer_counted / 40)));
     for (bool load : {false, true}) {
         const double *m = load ? mo.loaded : mo.latency, *f = load ? fl.loaded : fl.latency;
         const double *d = load ? dg.loaded : dg.latency, *w = load ? wt.loaded : wt.latency;
@@ -769,6 +786,19 @@ int main(int argc, char **argv)
         w = tw.backspace_cpu_us - tf.backspace_cpu_us;
         print_target("CPU per Backspace above the floor at most a fifth of whiptail's",
                      m <= 0.2 * w, {m, w, m / w}, text("%.1f us against %.1f (%.2f)", m, w, m / w));
+        for (bool letter : {true, false}) {
+            auto of = [&](const InputFigures &f) {
+                return letter ? f.instructions.letter : f.instructions.backspace;
+            };
+            double mine = of(tm) - of(tf), peer = lowest({of(td) - of(tf), of(tw) - of(tf)});
+            print_target(letter ? "instructions per letter above the floor at most 1/30 of the "
+                                  "cheapest peer's"
+                                : "instructions per Backspace above the floor at most 1/30 of the "
+                                  "cheapest peer's",
+                         mine <= peer / 30, {mine, peer},
+                         text("%.0f against %.0f / 30 = %.0f (%.2f times)", mine, peer, peer / 30,
+                              mine / (peer / 30)));
+        }
     }
     print_target("peak RSS below the plain curses menu's", mo.peak_rss_kb < nc.peak_rss_kb,
                  {mo.peak_rss_kb, nc.peak_rss_kb},

@@ -12,6 +12,8 @@
 #include <pty.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/personality.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +75,8 @@ bool Session::spawn(const std::vector<std::string> &extra_env)
             CPU_SET(static_cast<size_t>(pinned_cpu_), &cpus);
             sched_setaffinity(0, sizeof cpus, &cpus);
         }
+        if (subject_.fixed_addresses)
+            personality(ADDR_NO_RANDOMIZE);
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         unsetenv("ESCDELAY");
@@ -109,6 +113,77 @@ std::optional<Clock::time_point> Session::first_byte(int max_ms)
     if (total_ == before)
         return std::nullopt;
     return last_output_;
+}
+
+bool Session::wait_idle(int quiet_ms, int max_ms)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(max_ms);
+    auto quiet_since = Clock::now();
+    for (;;) {
+        // Asked before reading: what it wrote before it blocked is then read below.
+        bool blocked = waits_for_input();
+        if (read_some(0)) {
+            quiet_since = Clock::now();
+            continue;
+        }
+        if (eof_ || Clock::now() >= deadline)
+            return false;
+        if (blocked && ms_between(quiet_since, Clock::now()) >= quiet_ms)
+            return true;
+        if (read_some(1))
+            quiet_since = Clock::now();
+    }
+}
+
+bool Session::send_and_wait(std::string_view bytes, int max_ms)
+{
+    long long before = bytes_read();
+    if (before < 0)
+        return false;
+    send(bytes);
+    auto deadline = Clock::now() + std::chrono::milliseconds(max_ms);
+    auto target = before + static_cast<long long>(bytes.size());
+    while (!(bytes_read() >= target && waits_for_input())) {
+        if (eof_ || Clock::now() >= deadline)
+            return false;
+        read_some(1);
+    }
+    while (read_some(0)) {
+    }
+    return true;
+}
+
+// The first number of /proc/PID/syscall is the system call the program is blocked in; the file
+// says "running" when it is not blocked.
+bool Session::waits_for_input() const
+{
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+    long call = -1;
+    if (!(in >> call))
+        return false;
+    for (long waiting : {long{SYS_read}, long{SYS_readv}, long{SYS_pselect6}, long{SYS_ppoll},
+#ifdef SYS_poll
+                         long{SYS_poll},
+#endif
+#ifdef SYS_select
+                         long{SYS_select},
+#endif
+                         long{SYS_epoll_pwait}})
+        if (call == waiting)
+            return true;
+    return false;
+}
+
+// The bytes the program has read so far, from any file (rchar of /proc/PID/io); -1 when unknown.
+long long Session::bytes_read() const
+{
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/io");
+    std::string key;
+    long long value = -1;
+    while (in >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
 }
 
 std::string Session::typed(uint32_t ch)
@@ -194,6 +269,14 @@ bool Session::wait_end(int max_ms)
         }
     }
     return false;
+}
+
+bool Session::stop(int max_ms)
+{
+    if (pid_ <= 0 || reaped_)
+        return reaped_;
+    kill(pid_, SIGTERM);
+    return wait_end(max_ms);
 }
 
 void Session::on_output(const char *s, size_t len, void *user)

@@ -27,6 +27,8 @@ struct Subject {
     std::vector<std::string> env; // NAME=value added to the environment
     bool open_with_enter = false; // Enter opens the menu after the first frame
     bool kitty = false;           // the emulated terminal speaks the kitty keyboard protocol
+    bool fixed_addresses = false; // started without address randomisation, so that a run under
+                                  // callgrind counts the same instructions every time
 };
 
 class Session
@@ -48,6 +50,14 @@ class Session
     size_t settle(int quiet_ms, int max_ms = 3000);
     // Waits for the first output byte (at most max_ms); the time it came.
     std::optional<Clock::time_point> first_byte(int max_ms);
+    // Waits, reading output meanwhile, until the program is blocked waiting for input (in read,
+    // poll or select) and nothing has come for quiet_ms; false when max_ms passed first or it
+    // ended.
+    bool wait_idle(int quiet_ms, int max_ms);
+    // Sends the bytes and waits, reading output meanwhile, until the program has read them all
+    // and is blocked waiting for input again: then it has done all it will do for them. False
+    // when max_ms passed first or it ended.
+    bool send_and_wait(std::string_view bytes, int max_ms);
 
     // The bytes the emulated terminal sends for a key (count times), in the cursor-key mode the
     // program set, or for a typed character; and sending bytes to the program.
@@ -66,8 +76,10 @@ class Session
     // A kB figure from a /proc file of the program: the number after `key`.
     double proc_kb(const char *file, const char *key) const;
 
-    // Waits up to max_ms for the program to end, reading its output meanwhile.
+    // Waits up to max_ms for the program to end, reading its output meanwhile; stop sends it
+    // SIGTERM first.
     bool wait_end(int max_ms);
+    bool stop(int max_ms);
 
     size_t total() const { return total_; }
     Clock::time_point started() const { return started_; }
@@ -75,6 +87,8 @@ class Session
 
   private:
     static void on_output(const char *s, size_t len, void *user);
+    bool waits_for_input() const;
+    long long bytes_read() const;
     bool read_some(int timeout_ms);
     void watch_kitty(std::string_view chunk);
 
