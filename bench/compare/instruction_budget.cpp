@@ -131,8 +131,7 @@ int main(int argc, char **argv)
     std::string folder;
     std::string form = text_field_form(formtool, &folder);
     if (form.empty()) {
-        std::printf("the form of the text field could not be compiled with %s\n",
-                    formtool.c_str());
+        std::printf("the form of the text field could not be compiled with %s\n", formtool.c_str());
         if (!folder.empty())
             std::filesystem::remove_all(folder);
         return 1;

@@ -54,8 +54,7 @@ bool callgrind_available()
     return false;
 }
 
-double callgrind_run(const Subject &subject, const KeyBytes &key_of, int count, int cols,
-                     int rows)
+double callgrind_run(const Subject &subject, const KeyBytes &key_of, int count, int cols, int rows)
 {
     std::string folder =
         (std::filesystem::temp_directory_path() / "medoffice_callgrind_XXXXXX").string();
@@ -72,7 +71,8 @@ double callgrind_run(const Subject &subject, const KeyBytes &key_of, int count, 
         Session s(counted, cols, rows);
         if (!s.spawn() || !s.first_byte(wait_ms) || !s.wait_idle(50, wait_ms))
             total = failed("it did not start", subject, log);
-        else if (subject.open_with_enter && !s.send_and_wait(s.keys_for(VTERM_KEY_ENTER, 1), wait_ms))
+        else if (subject.open_with_enter &&
+                 !s.send_and_wait(s.keys_for(VTERM_KEY_ENTER, 1), wait_ms))
             total = failed("Enter was not taken", subject, log);
         else {
             int k = 0;

@@ -23,8 +23,7 @@ using KeyBytes = std::function<std::string(Session &, int)>;
 // The instructions of one run on a cols x rows terminal: the program started and brought to its
 // menu or field (Enter where the subject opens with it), `count` keys paced, then SIGTERM. NaN
 // when it could not be run or counted (the reason and valgrind's log on standard error).
-double callgrind_run(const Subject &subject, const KeyBytes &key_of, int count, int cols,
-                     int rows);
+double callgrind_run(const Subject &subject, const KeyBytes &key_of, int count, int cols, int rows);
 
 // Instructions per highlight move (move_key), from runs of 40 and 240 moves; NaN when unknown.
 double instructions_per_move(const Subject &subject, int cols, int rows);
