@@ -75,8 +75,13 @@ bool Session::spawn(const std::vector<std::string> &extra_env)
             CPU_SET(static_cast<size_t>(pinned_cpu_), &cpus);
             sched_setaffinity(0, sizeof cpus, &cpus);
         }
-        if (subject_.fixed_addresses)
+        if (subject_.reproducible) {
             personality(ADDR_NO_RANDOMIZE);
+            const char *path = std::getenv("PATH");
+            std::string kept = path != nullptr ? path : "/usr/bin:/bin";
+            clearenv();
+            setenv("PATH", kept.c_str(), 1);
+        }
         setenv("TERM", "xterm-256color", 1);
         setenv("LC_ALL", "C.UTF-8", 1);
         unsetenv("ESCDELAY");

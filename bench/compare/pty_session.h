@@ -27,8 +27,9 @@ struct Subject {
     std::vector<std::string> env; // NAME=value added to the environment
     bool open_with_enter = false; // Enter opens the menu after the first frame
     bool kitty = false;           // the emulated terminal speaks the kitty keyboard protocol
-    bool fixed_addresses = false; // started without address randomisation, so that a run under
-                                  // callgrind counts the same instructions every time
+    bool reproducible = false;    // started without address randomisation and with only PATH of
+                                  // the harness's environment, so that a program under callgrind
+                                  // counts the same instructions in every run and for every user
 };
 
 class Session
@@ -81,6 +82,7 @@ class Session
     bool wait_end(int max_ms);
     bool stop(int max_ms);
 
+    pid_t pid() const { return pid_; }
     size_t total() const { return total_; }
     Clock::time_point started() const { return started_; }
     Clock::time_point last_output() const { return last_output_; }
