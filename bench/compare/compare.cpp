@@ -4,10 +4,11 @@
 // `dialog --menu` and `whiptail --menu`, each with six items on the same screen. Prints, for each,
 // the bytes and cells of a highlight move, a burst of moves typed ahead, CPU per paced key (also
 // above the floor's), key-to-last-byte latency idle and with every core busy, the lone Esc's
-// answer, spawn to first frame, wake-ups while idle and memory; with --formtool also a text
-// field: letters and Backspaces typed into `formtool run` on a form of one field, the floor's
-// field, `dialog --inputbox` and `whiptail --inputbox`, fields 34 wide. Then the figures against
-// the targets of docs/performance.md.
+// answer, spawn to first frame, wake-ups while idle, memory, and the user-space instructions per
+// paced key that callgrind counts; with --formtool also a text field: letters and Backspaces typed
+// into `formtool run` on a form of one field, the floor's field, `dialog --inputbox` and
+// `whiptail --inputbox`, fields 34 wide. Then the figures against the targets of
+// docs/performance.md.
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -593,8 +594,8 @@ int main(int argc, char **argv)
         screen_cols, screen_rows, o.runs, o.keys, o.keys, sysconf(_SC_NPROCESSORS_ONLN), o.copies,
         flushed ? "the page cache flushed first"
                 : "the page cache NOT flushed (not root: /proc/sys/vm/drop_caches)",
-        counted ? "instructions counted by callgrind in runs of 40 and 240 paced keys"
-                : "instructions NOT counted (valgrind is not installed)");
+        counted ? "instructions counted by callgrind over paced keys 41 to 240"
+                : "instructions NOT counted (valgrind or vgdb is not installed)");
     std::printf("%-38s %11s %11s %11s %11s %11s %11s\n", "figure", "floor", "medoffice",
                 "mo (kitty)", "ncurses", "dialog", "whiptail");
     auto row = [&](const char *name, auto value, int decimals) {
