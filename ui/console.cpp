@@ -330,7 +330,14 @@ void put_text_at(int col, int row, const char *text)
         return;
     int x = con.left + col - 1;
     mark_rows(y, y);
-    for (int i = 0; i < PUT_TEXT_MAX && text[i] != 0; ++i, ++x)
-        if (x >= 1 && x <= con.width)
-            cell(x, y) = {static_cast<uint8_t>(text[i]), con.attr};
+    // Clipped to the row once; the attribute read once, since a cell store may alias it.
+    int first = std::max(0, 1 - x);
+    int last = std::min(static_cast<int>(strnlen(text, PUT_TEXT_MAX)), con.width - x + 1);
+    if (first >= last)
+        return;
+    ConsoleCell *to = &cell(x + first, y);
+    const char *from = text + first;
+    const TextAttr attr = con.attr;
+    for (int i = 0; i < last - first; ++i)
+        to[i] = {static_cast<uint8_t>(from[i]), attr};
 }
