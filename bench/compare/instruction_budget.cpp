@@ -73,15 +73,18 @@ struct Figure {
 };
 
 // Every figure the suite holds, measured: a new one is a row here and a line in the budget file.
+// With `keep`, each run's profiles are left in a folder of it named after the run.
 std::vector<Figure> measure(const std::string &medoffice, const std::string &forms,
-                            const std::string &formtool, const std::string &form)
+                            const std::string &formtool, const std::string &form,
+                            const std::string &keep)
 {
+    auto kept = [&](const char *run) { return keep.empty() ? keep : keep + "/" + run; };
     Subject menu{"medoffice", {medoffice}, {"FORMS=" + forms}, true, false};
     Subject field{"formtool run", {formtool, "run", form}, {}, false, false};
-    TypingInstructions typing = instructions_per_typed_key(field, cols, rows);
+    TypingInstructions typing = instructions_per_typed_key(field, cols, rows, kept("typing"));
     return {
         {"move", "instructions per highlight move in medoffice's Records pull-down",
-         instructions_per_move(menu, cols, rows)},
+         instructions_per_move(menu, cols, rows, kept("moves"))},
         {"letter", "instructions per letter typed into formtool run's field of 34 columns",
          typing.letter},
         {"backspace", "instructions per Backspace in formtool run's field of 34 columns",
@@ -92,7 +95,9 @@ std::vector<Figure> measure(const std::string &medoffice, const std::string &for
 void usage()
 {
     std::fputs("usage: instruction_budget --budgets FILE --medoffice PATH --forms DIR "
-               "--formtool PATH\n",
+               "--formtool PATH [--keep DIR]\n"
+               "  --keep DIR: leave callgrind's profiles in DIR/moves and DIR/typing (profile.2:\n"
+               "              keys 41 to 240; typing's profile.3: the 20 letters after them)\n",
                stderr);
 }
 
@@ -100,13 +105,14 @@ void usage()
 
 int main(int argc, char **argv)
 {
-    std::string budget_file, medoffice, forms, formtool;
+    std::string budget_file, medoffice, forms, formtool, keep;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         std::string *to = a == "--budgets"     ? &budget_file
                           : a == "--medoffice" ? &medoffice
                           : a == "--forms"     ? &forms
                           : a == "--formtool"  ? &formtool
+                          : a == "--keep"      ? &keep
                                                : nullptr;
         if (to == nullptr)
             return usage(), 2;
@@ -136,7 +142,7 @@ int main(int argc, char **argv)
             std::filesystem::remove_all(folder);
         return 1;
     }
-    std::vector<Figure> figures = measure(medoffice, forms, formtool, form);
+    std::vector<Figure> figures = measure(medoffice, forms, formtool, form, keep);
     std::filesystem::remove_all(folder);
 
     bool ok = true;
@@ -178,9 +184,9 @@ int main(int argc, char **argv)
     if (!ok)
         std::printf(
             "\nRe-measure with `ctest --preset ci -R instruction_budget -V` (or this program's "
-            "command line); docs/performance.md tells how to see with callgrind which functions "
-            "the instructions go to. Raise a budget only with the reason written beside the new "
-            "figure in %s.\n",
+            "command line); with --keep DIR it leaves callgrind's profiles, and "
+            "docs/performance.md tells how to see in them which functions the instructions go "
+            "to. Raise a budget only with the reason written beside the new figure in %s.\n",
             budget_file.c_str());
     return ok ? 0 : 1;
 }

@@ -123,8 +123,16 @@ bool callgrind_available()
 }
 
 std::vector<double> callgrind_between(const Subject &subject, const KeyBytes &key_of,
-                                      const std::vector<int> &marks, int cols, int rows)
+                                      const std::vector<int> &marks, int cols, int rows,
+                                      const std::string &keep)
 {
+    if (!keep.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(keep, error);
+        if (!std::filesystem::is_directory(keep))
+            return failed("the folder for the profiles cannot be made", subject, "");
+        return counted_run(subject, key_of, marks, cols, rows, keep);
+    }
     std::string folder =
         (std::filesystem::temp_directory_path() / "medoffice_callgrind_XXXXXX").string();
     if (mkdtemp(folder.data()) == nullptr)
@@ -134,19 +142,21 @@ std::vector<double> callgrind_between(const Subject &subject, const KeyBytes &ke
     return counts;
 }
 
-double instructions_per_move(const Subject &subject, int cols, int rows)
+double instructions_per_move(const Subject &subject, int cols, int rows, const std::string &keep)
 {
     auto moves = [](Session &s, int k) { return s.keys_for(move_key(k), 1); };
-    std::vector<double> counts =
-        callgrind_between(subject, moves, {keys_before_counting, keys_counted_to}, cols, rows);
+    std::vector<double> counts = callgrind_between(
+        subject, moves, {keys_before_counting, keys_counted_to}, cols, rows, keep);
     return counts.empty() ? unknown : counts[0] / (keys_counted_to - keys_before_counting);
 }
 
-TypingInstructions instructions_per_typed_key(const Subject &subject, int cols, int rows)
+TypingInstructions instructions_per_typed_key(const Subject &subject, int cols, int rows,
+                                              const std::string &keep)
 {
     std::vector<double> counts = callgrind_between(
         subject, typing_key,
-        {keys_before_counting, keys_counted_to, keys_counted_to + typed_characters}, cols, rows);
+        {keys_before_counting, keys_counted_to, keys_counted_to + typed_characters}, cols, rows,
+        keep);
     if (counts.empty())
         return {unknown, unknown, unknown};
     TypingInstructions t{};

@@ -26,13 +26,17 @@ using KeyBytes = std::function<std::string(Session &, int)>;
 // where the subject opens with it), then its keys paced, with a dump after marks[0] keys,
 // marks[1] keys and on (rising), then SIGTERM. Result: the instructions of the keys between
 // consecutive marks (marks.size() - 1 of them); empty when the program could not be run or
-// counted (the reason and valgrind's log on standard error).
+// counted (the reason and valgrind's log on standard error). The profiles are written to the
+// folder `keep` (made where missing) and left there: profile.1 up to the first mark, profile.2
+// from there to the second and on; where `keep` is empty, to a temporary folder, removed.
 std::vector<double> callgrind_between(const Subject &subject, const KeyBytes &key_of,
-                                      const std::vector<int> &marks, int cols, int rows);
+                                      const std::vector<int> &marks, int cols, int rows,
+                                      const std::string &keep = "");
 
 // Instructions per highlight move (move_key): the moves after the 40th up to the 240th; NaN when
 // unknown.
-double instructions_per_move(const Subject &subject, int cols, int rows);
+double instructions_per_move(const Subject &subject, int cols, int rows,
+                             const std::string &keep = "");
 
 // Instructions per key of typing (typing_key): per typed key, over the keys after the 40th up to
 // the 240th (five rounds of letters and Backspaces); per letter, over a round's letters after
@@ -40,4 +44,5 @@ double instructions_per_move(const Subject &subject, int cols, int rows);
 struct TypingInstructions {
     double per_key, letter, backspace;
 };
-TypingInstructions instructions_per_typed_key(const Subject &subject, int cols, int rows);
+TypingInstructions instructions_per_typed_key(const Subject &subject, int cols, int rows,
+                                              const std::string &keep = "");
