@@ -11,6 +11,7 @@
 #include "app/help.h"
 #include "forms/form.h"
 #include "ui/console.h"
+#include "ui/frame.h"
 #include "ui/menubar.h"
 #include "ui/pulldown.h"
 
@@ -26,7 +27,6 @@ const char *const statistics_items[] = {"Patient", "Staff", "Invoices", "Appoint
 
 enum {
     MENU_OPTIONS = PD_END_ESC | PD_END_PGUP | PD_END_FKEY | PD_END_CTRLC, // 99
-    MENU_FRAME = 2,                                                       // double line
     INVOICES_DELETE = 4,
 };
 
@@ -61,43 +61,31 @@ constexpr BarTitles bar_titles = [] {
     return titles;
 }();
 
-// The status form's fields, found by name; 0 for a field the form file lacks or has of another
-// type.
+// The status form's fields, found by name; 0 for a field the form file lacks. The typed setters
+// refuse a field of another type, which then keeps its value.
 struct StatusFields {
     int16_t menu = 0;
     int16_t option = 0;
     int16_t message = 0;
 };
 
-// The number of the field of that name when it has the type of the values written into it; 0, as
-// for a missing field, otherwise: a value is read in the shape of the field's type, so a number
-// stored into a text field would be taken for a text pointer.
-int16_t find_status_field(Form *form, const char *name, FieldType type)
-{
-    int16_t number = 0;
-    form_find_field(form, name, &number);
-    if (number < 1 || number > form->field_count || form->fields[number - 1]->type != type)
-        return 0;
-    return number;
-}
-
 // Writes a choice into the status form; a field that refuses its value keeps the old one.
 void show_choice(Form *form, const StatusFields &fields, int16_t title, int16_t item)
 {
-    FieldValue value{};
-    value.number = title;
-    form_set_field(form, fields.menu, &value);
-    value.number = item;
-    form_set_field(form, fields.option, &value);
-    value.text = item != 0 ? "" : "No sub-menu available";
-    form_set_field(form, fields.message, &value);
+    form_set_number(form, fields.menu, title);
+    form_set_number(form, fields.option, item);
+    form_set_text(form, fields.message, item != 0 ? "" : "No sub-menu available");
 }
 
 // The pull-down of a row, with the settings every pull-down of the program shares.
 void init_menu(PullDown *pd, const MenuRow &row)
 {
-    pulldown_init(pd, row.menu_title, make_attr(14, 3), make_attr(1, 3), make_attr(15, 5),
-                  make_attr(15, 1), make_attr(7, 5), MENU_OPTIONS, MENU_FRAME, row.items);
+    const PullDownColours colours{.title = make_attr(14, 3),
+                                  .frame = make_attr(1, 3),
+                                  .item = make_attr(15, 5),
+                                  .select = make_attr(15, 1),
+                                  .disabled = make_attr(7, 5)};
+    pulldown_init(pd, row.menu_title, colours, MENU_OPTIONS, FRAME_DOUBLE, row.items);
     pulldown_set_help(pd, row.help);
     if (row.disabled != 0)
         pulldown_enable_item(pd, row.disabled, 0);
@@ -125,22 +113,22 @@ int app_run()
     Form status_form{};
     StatusFields fields;
     form_load(&status_form, "pulldown");
-    fields.menu = find_status_field(&status_form, "menu", FT_NUMBER);
-    fields.option = find_status_field(&status_form, "option", FT_NUMBER);
-    fields.message = find_status_field(&status_form, "message", FT_TEXT);
-    form_set_field_flag(&status_form, fields.menu, 6);
-    form_set_field_flag(&status_form, fields.option, 6);
-    form_set_field_flag(&status_form, fields.message, 7);
+    form_find_field(&status_form, "menu", &fields.menu);
+    form_find_field(&status_form, "option", &fields.option);
+    form_find_field(&status_form, "message", &fields.message);
+    form_set_field_flag(&status_form, fields.menu, FOP_SET_MARK2);
+    form_set_field_flag(&status_form, fields.option, FOP_SET_MARK2);
+    form_set_field_flag(&status_form, fields.message, FOP_SET_MARK3);
     form_open(&status_form, 1, 2);
 
     // A run that fails (no memory left for the bar's row) ends the program as Esc on the bar does.
     int16_t title = 0;
     int16_t item = 0;
-    while (menubar_run(&bar, &title, &item) == 0 && title != 0)
+    while (menubar_run(&bar, &title, &item) == MENU_OK && title != 0)
         show_choice(&status_form, fields, title, item);
 
     menubar_close(&bar);
-    // 1 after a run with the form shown, 2 when it never was.
+    // FORM_OK (1) after a run with the form shown, FORM_FAILED (2) when it never was.
     int status = form_close(&status_form);
     form_release(&status_form);
     return status;

@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "ui/console.h"
+#include "ui/frame.h"
 #include "ui/msgbox.h"
 
 namespace
@@ -33,7 +34,7 @@ const char *bar_title(int16_t n)
 
 int bar_help(int16_t n)
 {
-    msgbox_begin(frame_colour(), text_colour(), 2);
+    msgbox_begin(frame_colour(), text_colour(), FRAME_DOUBLE);
     msgbox_print("%s", NO_HELP);
     msgbox_print("for option %s.", bar_title(n));
     msgbox_show(23, 20);
@@ -43,7 +44,7 @@ int bar_help(int16_t n)
 
 int invoices_help(int16_t n)
 {
-    msgbox_begin(frame_colour(), text_colour(), 1);
+    msgbox_begin(frame_colour(), text_colour(), FRAME_SINGLE);
     msgbox_print("%s", NO_HELP);
     msgbox_print("for option %d.", n);
     msgbox_show(25, 20);

@@ -3,6 +3,7 @@
 // its fields by number. Owns the meaning of the flag operations.
 #include "forms/form.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -83,12 +84,52 @@ bool same_name(const char *a, const char *b)
     }
 }
 
+// Whether a text pointer can point to a text: not null, and not into the first page of memory,
+// which is never mapped. A small number written into the wrong member of a zeroed FieldValue
+// lands there.
+bool may_be_text(const char *text)
+{
+    constexpr std::uintptr_t first_page = 4096;
+    return reinterpret_cast<std::uintptr_t>(text) >= first_page;
+}
+
 // A candidate as the field could take it: a text needs its pointer, every value its check.
 bool acceptable(const FieldValue *candidate, const FormField *field)
 {
-    if (has_value_shape(field, ValueShape::TEXT) && candidate->text == nullptr)
+    if (has_value_shape(field, ValueShape::TEXT) && !may_be_text(candidate->text))
         return false;
     return field_validate(candidate, field) != 0;
+}
+
+// The field of that number when it has that type; null otherwise.
+FormField *typed_field(Form *form, int16_t number, FieldType type)
+{
+    FormField *field = field_of(form, number);
+    return field != nullptr && field->type == type ? field : nullptr;
+}
+
+// form_get_field of a field that has that type and a value shape other than text: the member of
+// that shape into *out.
+template <typename T>
+int get_member(Form *form, int16_t number, FieldType type, T FieldValue::*member, T *out)
+{
+    FieldValue value{};
+    if (out == nullptr || typed_field(form, number, type) == nullptr ||
+        form_get_field(form, number, &value, 0) != 1)
+        return 2;
+    *out = value.*member;
+    return 1;
+}
+
+// form_set_field of a field that has that type, with the value in its member.
+template <typename T>
+int set_member(Form *form, int16_t number, FieldType type, T FieldValue::*member, T v)
+{
+    if (typed_field(form, number, type) == nullptr)
+        return 2;
+    FieldValue value{};
+    value.*member = v;
+    return form_set_field(form, number, &value);
 }
 
 void redraw_if_open(Form *form, int16_t number)
@@ -103,6 +144,8 @@ void redraw_if_open(Form *form, int16_t number)
 
 int form_load(Form *form, const char *name)
 {
+    if (form->state == FS_LOADED || form->state == FS_OPEN)
+        form_free(form);
     form->state = FS_EMPTY;
     form->field_count = 0;
     form->saved_screen = nullptr;
@@ -204,6 +247,14 @@ void form_draw_field(Form *form, uint16_t index)
     restore_caller(info);
 }
 
+int form_redraw_field(Form *form, int16_t number)
+{
+    if (form->state != FS_OPEN || field_of(form, number) == nullptr)
+        return 2;
+    form_draw_field(form, static_cast<uint16_t>(number - 1));
+    return 1;
+}
+
 // ---- Field access -------------------------------------------------------------------------
 
 int form_find_field(Form *form, const char *name, int16_t *number)
@@ -225,6 +276,13 @@ int form_find_field(Form *form, const char *name, int16_t *number)
 int form_get_field(Form *form, int16_t number, FieldValue *value)
 {
     const FormField *field = field_of(form, number);
+    // The text fits a buffer of width + 1 bytes, which the caller promises.
+    return form_get_field(form, number, value, field != nullptr ? field->width + 1u : 0u);
+}
+
+int form_get_field(Form *form, int16_t number, FieldValue *value, std::size_t text_size)
+{
+    const FormField *field = field_of(form, number);
     if (field == nullptr || value == nullptr || field->flags & FF_PROTECTED ||
         !is_usable_type(field->type))
         return 2;
@@ -232,10 +290,10 @@ int form_get_field(Form *form, int16_t number, FieldValue *value)
         *value = field->value;
         return 1;
     }
-    if (value->text == nullptr)
-        return 2;
     // The field's text holds at most width characters; never copy more than width + 1 bytes.
     std::size_t length = strnlen(field->value.text, field->width);
+    if (!may_be_text(value->text) || length >= text_size)
+        return 2;
     char *out = const_cast<char *>(value->text);
     std::memcpy(out, field->value.text, length);
     out[length] = 0;
@@ -271,6 +329,12 @@ int form_set_field(Form *form, int16_t number, FieldValue *value)
 
 int form_get_choice_text(Form *form, int16_t number, char *buffer)
 {
+    // The caller's buffer holds the longest item of the list, which has at most 255 characters.
+    return form_get_choice_text(form, number, buffer, FORM_CHOICE_TEXT_SIZE);
+}
+
+int form_get_choice_text(Form *form, int16_t number, char *buffer, std::size_t size)
+{
     const FormField *field = field_of(form, number);
     if (field == nullptr || buffer == nullptr || !has_value_shape(field, ValueShape::ITEM))
         return 2;
@@ -278,7 +342,10 @@ int form_get_choice_text(Form *form, int16_t number, char *buffer)
     if (field->value.choice != 0 && field->choice_list != nullptr)
         item = choice_item(static_cast<uint16_t>(field->value.choice - 1), CHOICE_SEPARATOR,
                            field->choice_list);
-    std::memcpy(buffer, item, std::strlen(item) + 1);
+    std::size_t length = std::strlen(item);
+    if (length >= size)
+        return 2;
+    std::memcpy(buffer, item, length + 1);
     return 1;
 }
 
@@ -293,10 +360,76 @@ int form_set_field_flag(Form *form, int16_t number, FieldFlagOp op)
         {FF_MARK2, false}, {FF_MARK2, true}, {FF_MARK3, true},   {FF_MARK3, false},
     };
     FormField *field = field_of(form, number);
-    if (field == nullptr || op < 1 || op > 8)
+    if (field == nullptr || op < FOP_CLEAR_MARK1 || op > FOP_CLEAR_MARK3)
         return 2;
     const FlagOp &f = ops[op - 1];
     field->flags = static_cast<uint8_t>(f.set ? field->flags | f.bit : field->flags & ~f.bit);
     redraw_if_open(form, number);
     return 1;
+}
+
+// ---- Typed field access -------------------------------------------------------------------
+
+int form_get_number(Form *form, int16_t number, int32_t *out)
+{
+    return get_member(form, number, FT_NUMBER, &FieldValue::number, out);
+}
+
+int form_get_decimal(Form *form, int16_t number, double *out)
+{
+    return get_member(form, number, FT_DECIMAL, &FieldValue::decimal, out);
+}
+
+int form_get_text(Form *form, int16_t number, char *buffer, std::size_t size)
+{
+    if (typed_field(form, number, FT_TEXT) == nullptr)
+        return 2;
+    FieldValue value{};
+    value.text = buffer;
+    return form_get_field(form, number, &value, size);
+}
+
+int form_get_date(Form *form, int16_t number, DayNumber *out)
+{
+    return get_member(form, number, FT_DATE, &FieldValue::date, out);
+}
+
+int form_get_logical(Form *form, int16_t number, uint8_t *out)
+{
+    return get_member(form, number, FT_LOGICAL, &FieldValue::logical, out);
+}
+
+int form_get_choice(Form *form, int16_t number, uint8_t *out)
+{
+    return get_member(form, number, FT_CHOICE, &FieldValue::choice, out);
+}
+
+int form_set_number(Form *form, int16_t number, int32_t value)
+{
+    return set_member(form, number, FT_NUMBER, &FieldValue::number, value);
+}
+
+int form_set_decimal(Form *form, int16_t number, double value)
+{
+    return set_member(form, number, FT_DECIMAL, &FieldValue::decimal, value);
+}
+
+int form_set_text(Form *form, int16_t number, const char *text)
+{
+    return set_member(form, number, FT_TEXT, &FieldValue::text, text);
+}
+
+int form_set_date(Form *form, int16_t number, DayNumber value)
+{
+    return set_member(form, number, FT_DATE, &FieldValue::date, value);
+}
+
+int form_set_logical(Form *form, int16_t number, uint8_t value)
+{
+    return set_member(form, number, FT_LOGICAL, &FieldValue::logical, value);
+}
+
+int form_set_choice(Form *form, int16_t number, uint8_t item)
+{
+    return set_member(form, number, FT_CHOICE, &FieldValue::choice, item);
 }

@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     require(file != nullptr);
 
     Form form;
-    std::memset(&form, 0x5A, sizeof form);
+    std::memset(static_cast<void *>(&form), 0x5A, sizeof form); // a record left as garbage
     FormFileError error{};
     int result = form_file_read(file, &form, &error);
     std::fclose(file);

@@ -7,6 +7,9 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "forms/form_file.h"
 #include "tests/form_bytes.h"
@@ -651,6 +654,174 @@ TEST_F(FieldAccess, HidingAnOpenFieldIsDrawnAtOnce)
     ASSERT_EQ(form_set_field_flag(&form, N_MSG, 3), 1);
     for (int c = 2; c <= 6; ++c)
         EXPECT_EQ(vconsole_attr(c, 5), 0x70) << c;
+}
+
+// ---- Typed and sized access ----------------------------------------------------------------
+
+TEST_F(FieldAccess, TypedCallsTakeOnlyAFieldOfTheirType)
+{
+    struct Row {
+        const char *name;
+        std::function<int(int16_t)> set; // a value the field of its type accepts
+        std::function<int(int16_t)> get; // 1 when the value read back is the one set
+        int16_t field;                   // of the call's type
+    };
+    char text[FORM_TEXT_SIZE];
+    const Row rows[] = {
+        {"number", [&](int16_t n) { return form_set_number(&form, n, 7); },
+         [&](int16_t n) {
+             int32_t v = -1;
+             return form_get_number(&form, n, &v) == 1 && v == 7;
+         },
+         N_MENU},
+        {"decimal", [&](int16_t n) { return form_set_decimal(&form, n, 2.5); },
+         [&](int16_t n) {
+             double v = -1;
+             return form_get_decimal(&form, n, &v) == 1 && v == 2.5;
+         },
+         N_RATE},
+        {"text", [&](int16_t n) { return form_set_text(&form, n, "abc"); },
+         [&](int16_t n) {
+             return form_get_text(&form, n, text, sizeof text) == 1 && std::string(text) == "abc";
+         },
+         N_MSG},
+        {"date", [&](int16_t n) { return form_set_date(&form, n, 36600); },
+         [&](int16_t n) {
+             DayNumber v = 0;
+             return form_get_date(&form, n, &v) == 1 && v == 36600;
+         },
+         N_WHEN},
+        {"logical", [&](int16_t n) { return form_set_logical(&form, n, 1); },
+         [&](int16_t n) {
+             uint8_t v = 9;
+             return form_get_logical(&form, n, &v) == 1 && v == 1;
+         },
+         N_OK},
+        {"choice", [&](int16_t n) { return form_set_choice(&form, n, 2); },
+         [&](int16_t n) {
+             uint8_t v = 9;
+             return form_get_choice(&form, n, &v) == 1 && v == 2;
+         },
+         N_PAY},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // Every other type's field refuses the call and keeps its value.
+        for (const Row &other : rows) {
+            if (&other == &row)
+                continue;
+            const FormField before = *form.fields[other.field - 1];
+            const std::string before_text = before.type == FT_TEXT ? before.value.text : "";
+            EXPECT_EQ(row.set(other.field), 2) << other.name;
+            EXPECT_EQ(row.get(other.field), 0) << other.name;
+            const FormField *after = form.fields[other.field - 1];
+            if (after->type == FT_TEXT) {
+                EXPECT_EQ(before_text, after->value.text);
+            } else {
+                EXPECT_EQ(std::memcmp(&after->value, &before.value, sizeof before.value), 0);
+            }
+        }
+        EXPECT_EQ(row.set(row.field), 1);
+        EXPECT_EQ(row.get(row.field), 1);
+        EXPECT_EQ(row.set(N_COUNT + 1), 2);
+    }
+    // They refuse what form_set_field refuses: a protected field, a value the field may not hold.
+    EXPECT_EQ(form_set_number(&form, N_SECRET, 1), 2);
+    EXPECT_EQ(form_set_number(&form, N_MENU, 100), 2);
+    EXPECT_EQ(form_set_text(&form, N_MSG, nullptr), 2);
+    int32_t secret = -1;
+    EXPECT_EQ(form_get_number(&form, N_SECRET, &secret), 2);
+    EXPECT_EQ(secret, -1);
+}
+
+TEST_F(FieldAccess, SizedCallsRefuseABufferTheTextDoesNotFit)
+{
+    ASSERT_EQ(form_set_choice(&form, N_PAY, 1), 1); // "Cash"
+    struct Row {
+        const char *name;
+        std::function<int(char *, std::size_t)> get;
+        std::size_t fits; // the text's bytes and its NUL
+    };
+    const Row rows[] = {
+        {"form_get_text", [&](char *b, std::size_t n) { return form_get_text(&form, N_MSG, b, n); },
+         6},
+        {"form_get_field of a text",
+         [&](char *b, std::size_t n) {
+             FieldValue v{};
+             v.text = b;
+             return form_get_field(&form, N_MSG, &v, n);
+         },
+         6},
+        {"form_get_choice_text",
+         [&](char *b, std::size_t n) { return form_get_choice_text(&form, N_PAY, b, n); }, 5},
+        {"form_get_choice_text of no item",
+         [&](char *b, std::size_t n) { return form_get_choice_text(&form, N_FAR, b, n); }, 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (std::size_t size : {std::size_t{0}, row.fits - 1, row.fits, row.fits + 1}) {
+            if (size == 0 && row.fits == 1)
+                continue;
+            std::vector<char> buffer(size + 4, '#');
+            int result = row.get(buffer.data(), size);
+            EXPECT_EQ(result, size >= row.fits ? 1 : 2) << size;
+            std::size_t written = result == 1 ? row.fits : 0;
+            EXPECT_EQ(std::string(buffer.begin() + static_cast<long>(written), buffer.end()),
+                      std::string(buffer.size() - written, '#'))
+                << "nothing past the text and its NUL, nothing at all when refused; size " << size;
+        }
+    }
+}
+
+TEST_F(FieldAccess, AValueInTheWrongMemberOfATextFieldIsRefused)
+{
+    FieldValue number{};
+    number.number = 42; // meant for a number field; as a text pointer, in the first page
+    EXPECT_EQ(form_set_field(&form, N_MSG, &number), 2);
+    EXPECT_STREQ(form.fields[N_MSG - 1]->value.text, "hello");
+    EXPECT_EQ(form_get_field(&form, N_MSG, &number), 2);
+    EXPECT_EQ(number.number, 42);
+}
+
+TEST_F(FieldAccess, RedrawTakesTheFieldNumber)
+{
+    EXPECT_EQ(form_redraw_field(&form, N_MENU), 2) << "not open";
+    ASSERT_EQ(form_open(&form, 1, 1), 1);
+    form.fields[N_OPTION - 1]->value.number = 9; // changed behind the engine's back
+    EXPECT_EQ(vconsole_row(2).substr(4, 2), " 0");
+    EXPECT_EQ(form_redraw_field(&form, N_OPTION), 1);
+    EXPECT_EQ(vconsole_row(2).substr(4, 2), " 9");
+    EXPECT_EQ(form_redraw_field(&form, 0), 2);
+    EXPECT_EQ(form_redraw_field(&form, N_COUNT + 1), 2);
+}
+
+TEST_F(FieldAccess, LoadingIntoAFormThatHoldsOneReleasesItFirst)
+{
+    char dir[] = "/tmp/form_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/access.CFO";
+    ASSERT_TRUE(access_form().write(path));
+    form_free(&form);
+    fill_screen('.');
+    const std::string before = screen_cells();
+    const long empty = mem_live_blocks();
+    ASSERT_EQ(form_load(&form, path.c_str()), 1);
+    const long one_form = mem_live_blocks();
+    EXPECT_EQ(form_load(&form, path.c_str()), 1);
+    EXPECT_EQ(mem_live_blocks(), one_form);
+    ASSERT_EQ(form_open(&form, 2, 2), 1);
+    EXPECT_NE(screen_cells(), before);
+    // An open form is released as form_release does: its screen put back.
+    EXPECT_EQ(form_load(&form, path.c_str()), 1);
+    EXPECT_EQ(form.state, FS_LOADED);
+    EXPECT_EQ(screen_cells(), before);
+    EXPECT_EQ(mem_live_blocks(), one_form);
+    std::remove(path.c_str());
+    rmdir(dir);
+    // A failed load leaves the Form empty, the old form released.
+    EXPECT_EQ(form_load(&form, path.c_str()), 2);
+    EXPECT_EQ(form.state, FS_EMPTY);
+    EXPECT_EQ(mem_live_blocks(), empty);
 }
 
 } // namespace

@@ -19,6 +19,8 @@ namespace
 constexpr TextAttr TITLE = 0x3E, FRAME = 0x31, ITEM = 0x5F, SELECT = 0x1F, DISABLED = 0x57;
 
 const char *five_items[] = {"One", "Two", "Three", "Four", "Five", nullptr};
+// As the program's Load/Store: in two items Up and Down both reach the other item.
+const char *two_items[] = {"One", "Two", nullptr};
 
 class PullDownTest : public ::testing::Test
 {
@@ -127,6 +129,18 @@ TEST_F(PullDownTest, InitSizesAndRefuses)
         EXPECT_EQ(pd.items, r.items);
         EXPECT_EQ(pd.frame_style, r.style);
     }
+}
+
+TEST_F(PullDownTest, TheColourSetGivesEachColourItsPlace)
+{
+    PullDown pd;
+    const PullDownColours colours{
+        .title = TITLE, .frame = FRAME, .item = ITEM, .select = SELECT, .disabled = DISABLED};
+    ASSERT_EQ(pulldown_init(&pd, "Menu", colours, PD_END_ESC, FRAME_SINGLE, five_items), MENU_OK);
+    const TextAttr got[] = {pd.title_attr, pd.frame_attr, pd.item_attr, pd.select_attr,
+                            pd.disabled_attr};
+    const TextAttr want[] = {TITLE, FRAME, ITEM, SELECT, DISABLED};
+    EXPECT_TRUE(std::equal(std::begin(got), std::end(got), std::begin(want)));
 }
 
 TEST_F(PullDownTest, DrawsFrameTitleAndItemsCellByCell)
@@ -239,6 +253,7 @@ TEST_F(PullDownTest, HighlightStepsOverDisabledItemsAndWraps)
         std::vector<int> disabled;
         std::vector<KeyCode> keys;
         int chosen;
+        const char *const *items = five_items;
     } rows[] = {
         {"Up from item 1 wraps to item 5", {}, {KC_UP}, 5},
         {"Down from item 5 wraps to item 1", {}, {KC_UP, KC_DOWN}, 1},
@@ -248,11 +263,16 @@ TEST_F(PullDownTest, HighlightStepsOverDisabledItemsAndWraps)
         {"Up wraps over disabled items", {5, 1}, {KC_UP}, 4},
         {"first item disabled: starts on the next", {1}, {}, 2},
         {"a single enabled item stays", {1, 2, 4, 5}, {KC_DOWN, KC_UP, KC_DOWN}, 3},
+        // ---- Two items
+        {"two items: Up from item 1 wraps to item 2", {}, {KC_UP}, 2, two_items},
+        {"two items: Up from item 2 goes back to item 1", {}, {KC_UP, KC_UP}, 1, two_items},
+        {"two items: Up and Down in turn", {}, {KC_DOWN, KC_UP, KC_UP}, 2, two_items},
+        {"two items, the second disabled: Up stays", {2}, {KC_UP}, 1, two_items},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         PullDown pd;
-        ASSERT_EQ(init(&pd, five_items), 0);
+        ASSERT_EQ(init(&pd, r.items), 0);
         for (int item : r.disabled)
             ASSERT_EQ(pulldown_enable_item(&pd, item, 0), 0);
         ASSERT_EQ(pulldown_show(&pd, 1, 1), 0);

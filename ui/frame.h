@@ -7,6 +7,13 @@
 
 #include "../ui/console.h"
 
+// The frame styles (FrameStyle) that pull-downs, message boxes and forms draw.
+enum : FrameStyle {
+    FRAME_SINGLE = 1, // ┌─┐
+    FRAME_DOUBLE = 2, // ╔═╗
+    FRAME_BLANK = 3,  // blanks; forms draw every value other than 1 and 2 so
+};
+
 // The characters of a frame style, by their place in the frame.
 enum FramePart {
     FRAME_TOP_LEFT,

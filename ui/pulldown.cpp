@@ -158,6 +158,13 @@ int pulldown_init(PullDown *pd, const char *title, TextAttr title_attr, TextAttr
     return 0;
 }
 
+int pulldown_init(PullDown *pd, const char *title, const PullDownColours &colours, uint8_t options,
+                  FrameStyle frame_style, const char *const *items)
+{
+    return pulldown_init(pd, title, colours.title, colours.frame, colours.item, colours.select,
+                         colours.disabled, options, frame_style, items);
+}
+
 int pulldown_set_help(PullDown *pd, HelpProc proc)
 {
     pd->help = proc;

@@ -7,10 +7,15 @@
 #include <cstdint>
 
 #include "../ui/console.h"
+#include "../ui/frame.h"
 
 // Help callback: the 1-based number of the highlighted item (or, for a menu bar, title). Its result
 // is ignored; it must leave the screen as it found it.
 typedef int (*HelpProc)(int16_t number);
+
+// Results of the pull-down's and the menu bar's calls (but pulldown_run, which returns an item or
+// a key, and pulldown_read_key).
+enum { MENU_OK = 0, MENU_REFUSED = 1 };
 
 // Bits of PullDown::options: the keys that end pulldown_run. The code that pulldown_read_key
 // returns for an ending key equals its bit; pulldown_run returns it negated.
@@ -63,6 +68,21 @@ struct PullDown {
 // at the record's old contents: a shown pull-down is hidden before it is initialised again.
 int pulldown_init(PullDown *pd, const char *title, TextAttr title_attr, TextAttr frame_attr,
                   TextAttr item_attr, TextAttr select_attr, TextAttr disabled_attr, uint8_t options,
+                  FrameStyle frame_style, const char *const *items);
+
+// The five colours of a pull-down by name. Given with designated initializers in this order
+// ({.title = ..., .frame = ..., .item = ..., .select = ..., .disabled = ...}), a colour in the
+// wrong place does not compile.
+struct PullDownColours {
+    TextAttr title;    // the title text
+    TextAttr frame;    // frame characters and the blanks beside the title
+    TextAttr item;     // an enabled item that is not highlighted
+    TextAttr select;   // the highlighted item
+    TextAttr disabled; // a disabled item
+};
+
+// pulldown_init with the colours taken from the set.
+int pulldown_init(PullDown *pd, const char *title, const PullDownColours &colours, uint8_t options,
                   FrameStyle frame_style, const char *const *items);
 
 // Stores the help callback (null removes it). Result 0.

@@ -93,15 +93,16 @@ struct FormField {
     char *extra_text;           // FT_TEXT with has_extra_text: owned by the field; else null
 };
 
+// Every member starts empty, so that `Form form;` is an empty Form as `Form form{}` is.
 struct Form {
-    uint16_t field_count;               // 0..FORM_MAX_FIELDS
-    TextAttr attr;                      // frame and blank inside
-    uint8_t col;                        // screen column of the top-left corner while open
-    uint8_t row;                        // screen row of that corner while open
-    uint8_t height;                     // rows, both frame lines included
-    uint8_t width;                      // columns, both frame columns included
-    FrameStyle frame_style;             // 1 single, 2 double, other values blanks
-    uint8_t state;                      // FS_EMPTY, FS_LOADED or FS_OPEN
-    FormField *fields[FORM_MAX_FIELDS]; // entries below field_count, in file order
-    ConsoleCell *saved_screen;          // while open: width x height cells under the form
+    uint16_t field_count = 0;                // 0..FORM_MAX_FIELDS
+    TextAttr attr = 0;                       // frame and blank inside
+    uint8_t col = 0;                         // screen column of the top-left corner while open
+    uint8_t row = 0;                         // screen row of that corner while open
+    uint8_t height = 0;                      // rows, both frame lines included
+    uint8_t width = 0;                       // columns, both frame columns included
+    FrameStyle frame_style = 0;              // 1 single, 2 double, other values blanks
+    uint8_t state = FS_EMPTY;                // FS_EMPTY, FS_LOADED or FS_OPEN
+    FormField *fields[FORM_MAX_FIELDS] = {}; // entries below field_count, in file order
+    ConsoleCell *saved_screen = nullptr;     // while open: width x height cells under the form
 };
