@@ -5,7 +5,6 @@
 // 2 a usage error, 3 the form was cancelled.
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <langinfo.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +24,7 @@
 #include "forms/form_edit.h"
 #include "forms/form_file.h"
 #include "snapshot/snapshot.h"
+#include "tools/file_io.h"
 #include "ui/console.h"
 #include "ui/cp437.h"
 #include "ui/terminal.h"
@@ -123,101 +121,13 @@ bool is_help(const std::string &a)
     return a == "-h" || a == "--help";
 }
 
-bool write_all(int fd, const std::string &bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The name of the file that a write to *path reaches: symbolic links are followed to the name
-// they hold, which need not exist yet. false with errno set when a link cannot be read or the
-// links go round.
-bool follow_links(std::string *path)
-{
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st = {};
-        if (::lstat(path->c_str(), &st) != 0)
-            return errno == ENOENT;
-        if (!S_ISLNK(st.st_mode))
-            return true;
-        std::vector<char> target(PATH_MAX);
-        ssize_t n = ::readlink(path->c_str(), target.data(), target.size());
-        if (n < 0)
-            return false;
-        if (static_cast<std::size_t>(n) == target.size()) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        std::string link(target.data(), static_cast<std::size_t>(n));
-        std::size_t slash = path->rfind('/');
-        if (!link.empty() && link[0] != '/' && slash != std::string::npos)
-            link = path->substr(0, slash + 1) + link;
-        *path = link;
-    }
-    errno = ELOOP;
-    return false;
-}
-
-// Replaces the regular file at path (or makes it) through a temporary file in the same folder,
-// so that a failed write leaves any older file as it was.
-bool replace_file(const std::string &path, const std::string &bytes)
-{
-    std::string temp = path + ".tmpXXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    bool ok = write_all(fd, bytes) && fchmod(fd, 0644) == 0;
-    int saved = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        saved = errno;
-    }
-    if (ok && std::rename(name.data(), path.c_str()) == 0)
-        return true;
-    if (ok)
-        saved = errno;
-    std::remove(name.data());
-    errno = saved;
-    return false;
-}
-
-// Writes bytes to path: a regular file is replaced whole, through a symbolic link the file it
-// names; anything else (a device, a named pipe) is written in place and stays what it is.
-// false with the message on stderr.
+// Writes bytes to path as file_io_write does; false with the message on stderr.
 bool write_file(const std::string &path, const std::string &bytes)
 {
-    struct stat st = {};
-    bool ok = true;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        // Opened through its links, which also finds what a link of /proc names (/dev/stdout).
-        int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        ok = fd >= 0 && write_all(fd, bytes);
-        int saved = errno;
-        if (fd >= 0 && ::close(fd) != 0 && ok) {
-            ok = false;
-            saved = errno;
-        }
-        errno = saved;
-    } else {
-        std::string target = path;
-        ok = follow_links(&target) && replace_file(target, bytes);
-    }
-    if (!ok)
-        say_error(path, std::string("cannot write: ") + std::strerror(errno));
-    return ok;
+    if (file_io_write(path, bytes))
+        return true;
+    say_error(path, std::string("cannot write: ") + std::strerror(errno));
+    return false;
 }
 
 // Writes bytes to standard output; false with the message on stderr.
@@ -231,49 +141,24 @@ bool write_stdout(const std::string &bytes, const char *what)
     return false;
 }
 
-// Opens a file to read without waiting (a named pipe without a writer would stop the tool) and
-// refuses anything but a regular file: a pipe or a device may never end. -1 with the message on
-// stderr.
+// A file opened as file_io_open_input does; -1 with the message on stderr.
 int open_input(const std::string &path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        say_error(path, std::string("cannot open: ") + std::strerror(errno));
-        return -1;
-    }
-    struct stat st = {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        say_error(path, "not a regular file");
-        ::close(fd);
-        return -1;
-    }
+    std::string problem;
+    int fd = file_io_open_input(path, &problem);
+    if (fd < 0)
+        say_error(path, problem);
     return fd;
 }
 
 // A source of at most FORM_SOURCE_MAX_BYTES bytes, or one byte more for compile to refuse.
 bool read_source(const std::string &path, std::string *text)
 {
-    int fd = open_input(path);
-    if (fd < 0)
-        return false;
-    text->clear();
-    char buffer[65536];
-    while (text->size() <= FORM_SOURCE_MAX_BYTES) {
-        std::size_t want = std::min(sizeof buffer, FORM_SOURCE_MAX_BYTES + 1 - text->size());
-        ssize_t n = ::read(fd, buffer, want);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            say_error(path, std::string("cannot read: ") + std::strerror(errno));
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        text->append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    std::string problem;
+    if (file_io_read(path, FORM_SOURCE_MAX_BYTES, text, &problem))
+        return true;
+    say_error(path, problem);
+    return false;
 }
 
 // Opens a form file for reading as open_input does; null with the message on stderr.
