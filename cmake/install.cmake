@@ -2,9 +2,12 @@
 # include/medoffice, the static libraries ui, values and forms, a CMake package and a pkg-config
 # file), the terminal backend (the library terminal, the one that links terminfo, and its own
 # pkg-config file), the virtual backend for programmers who test their own screens (the library
-# virtual_console and its own pkg-config file), the programs medoffice, formtool and termcheck,
-# the compiled forms under share/medoffice/forms and the man pages. The practice's own library
-# (app), the form-source compiler and the SVG writer stay in the build.
+# virtual_console and its own pkg-config file), the form-source compiler for programs that load
+# forms from their TOML source or build them in code (the library form_source, on the TOML
+# library, and its own pkg-config file), the programs medoffice, formtool and termcheck, the
+# compiled forms under share/medoffice/forms, the man pages and the documents under
+# share/doc/medoffice. The practice's own library (app), formtool's file plumbing (file_io) and
+# the SVG writer stay in the build.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -12,20 +15,22 @@ set(MEDOFFICE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/medoffice)
 
 # The public headers, by folder; a program includes them as <medoffice/forms/form.h>. The others
 # are the toolkit's inside and never installed: *_int.h, the allocator ui/mem.h and its test hook,
-# the stored layout forms/form_layout.h, the type table forms/field_type.h and the typed-text
-# reader forms/field_entry.h. examples/curses_beside.cpp includes exactly this list.
+# the stored layout forms/form_layout.h, the type table forms/field_type.h, the typed-text
+# reader forms/field_entry.h and the compiler's parts form_source/source_*.h and form_lint.h: no
+# public header includes them. examples/curses_beside.cpp includes exactly this list.
 set(MEDOFFICE_PUBLIC_HEADERS
     ui/console.h ui/cp437.h ui/frame.h ui/keys.h ui/line_edit.h ui/menubar.h ui/msgbox.h
     ui/pulldown.h ui/terminal.h ui/virtual_console.h
     values/date.h values/display.h values/form_records.h values/logical.h values/validate.h
-    forms/form.h forms/form_edit.h forms/form_file.h)
+    forms/form.h forms/form_edit.h forms/form_file.h
+    form_source/form_source.h form_source/form_build.h)
 foreach(header ${MEDOFFICE_PUBLIC_HEADERS})
   get_filename_component(folder ${header} DIRECTORY)
   install(FILES ${PROJECT_SOURCE_DIR}/${header}
           DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/medoffice/${folder})
 endforeach()
 
-install(TARGETS ui values forms terminal virtual_console EXPORT medofficeTargets
+install(TARGETS ui values forms terminal virtual_console form_source EXPORT medofficeTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(EXPORT medofficeTargets NAMESPACE medoffice:: DESTINATION ${MEDOFFICE_CMAKE_DIR})
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/medofficeConfig.cmake.in
@@ -62,8 +67,11 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/medoffice-terminal.pc.in
                ${PROJECT_BINARY_DIR}/medoffice-terminal.pc @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/medoffice-virtual-console.pc.in
                ${PROJECT_BINARY_DIR}/medoffice-virtual-console.pc @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/medoffice-form-source.pc.in
+               ${PROJECT_BINARY_DIR}/medoffice-form-source.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/medoffice.pc ${PROJECT_BINARY_DIR}/medoffice-terminal.pc
               ${PROJECT_BINARY_DIR}/medoffice-virtual-console.pc
+              ${PROJECT_BINARY_DIR}/medoffice-form-source.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS medoffice formtool termcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -72,5 +80,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/medoffice.1 ${PROJECT_SOURCE_DIR}/man/fo
               ${PROJECT_SOURCE_DIR}/man/termcheck.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/form-source.md
-              ${PROJECT_SOURCE_DIR}/docs/architecture.md
+              ${PROJECT_SOURCE_DIR}/docs/form-entry.md ${PROJECT_SOURCE_DIR}/docs/architecture.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -2,7 +2,8 @@
 # Installs a build of the toolkit to a temporary prefix and proves the installed parts work on
 # their own: the example programs build against it with find_package and with pkg-config (through
 # CMake and through a plain compiler command line), and run their self-tests on the installed
-# forms (the menu and the status form; the patient card filled in);
+# forms (the menu and the status form; the patient card filled in) and on forms of their own (one
+# loaded from its TOML source, one built in code, with the traps of unchecked calls refused);
 # the installed headers are exactly the public ones that examples/curses_beside.cpp includes (no
 # internal header installed, no public one missing), each compiles on its own from the prefix,
 # and none brings a namespace into the global one; a program that includes <curses.h> beside
@@ -39,6 +40,7 @@ for f in bin/medoffice bin/formtool bin/termcheck share/medoffice/forms/pulldown
          include/medoffice/ui/console.h include/medoffice/ui/frame.h \
          include/medoffice/ui/virtual_console.h \
          include/medoffice/forms/form.h include/medoffice/values/date.h \
+         include/medoffice/form_source/form_source.h share/doc/medoffice/form-entry.md \
          share/man/man1/medoffice.1 share/man/man1/formtool.1 share/man/man1/termcheck.1; do
     [[ -e $prefix/$f ]] || fail "$f was not installed"
 done
@@ -53,7 +55,7 @@ missing=$(comm -23 <(echo "$public") <(echo "$installed"))
 extra=$(comm -13 <(echo "$public") <(echo "$installed"))
 [[ -z $missing ]] || fail "public headers were not installed: $missing"
 [[ -z $extra ]] || fail "headers that examples/curses_beside.cpp does not include were installed: $extra"
-for internal in '*_int.h' mem.h form_layout.h; do
+for internal in '*_int.h' mem.h form_layout.h 'source_*.h'; do
     [[ -z $(find "$prefix/include" -name "$internal") ]] || fail "an internal header ($internal) was installed"
 done
 [[ -z $(find "$prefix/include" -name snapshot.h) ]] || fail "the tools' SVG writer was installed"
@@ -69,10 +71,11 @@ done
 pc=$(find "$prefix" -name medoffice.pc)
 term_pc=$(find "$prefix" -name medoffice-terminal.pc)
 vc_pc=$(find "$prefix" -name medoffice-virtual-console.pc)
+fs_pc=$(find "$prefix" -name medoffice-form-source.pc)
 config=$(find "$prefix" -name medofficeConfig.cmake)
-[[ -n $pc && -n $term_pc && -n $vc_pc && -n $config ]] ||
-    fail "medoffice.pc, medoffice-terminal.pc, medoffice-virtual-console.pc or medofficeConfig.cmake was not installed"
-for lib in ui forms values terminal virtual_console; do
+[[ -n $pc && -n $term_pc && -n $vc_pc && -n $fs_pc && -n $config ]] ||
+    fail "medoffice.pc, medoffice-terminal.pc, medoffice-virtual-console.pc, medoffice-form-source.pc or medofficeConfig.cmake was not installed"
+for lib in ui forms values terminal virtual_console form_source; do
     [[ -n $(find "$prefix" -name "libmedoffice_$lib.a") ]] || fail "libmedoffice_$lib.a was not installed"
 done
 # The toolkit's libraries define no function of the backends or of the SVG writer, and call no
@@ -88,14 +91,14 @@ for lib in ui forms values; do
 done
 
 # What a consumer reads must not lead back into this tree or force this project's warnings.
-package_files=("$pc" "$term_pc" "$vc_pc" "$(dirname "$config")"/*.cmake)
+package_files=("$pc" "$term_pc" "$vc_pc" "$fs_pc" "$(dirname "$config")"/*.cmake)
 if grep -n -e "$build" -e "$source_dir" -e "-W[a-z]" "${package_files[@]}"; then
     fail "the installed package files above name the build tree or warning flags"
 fi
 
 # The example from a copy outside this tree, so that only installed headers can be found.
 cp "$source_dir/examples/CMakeLists.txt" "$source_dir/examples/menu_form.cpp" \
-    "$source_dir/examples/patient_card.cpp" "$work/"
+    "$source_dir/examples/patient_card.cpp" "$source_dir/examples/front_desk.cpp" "$work/"
 export FORMS=$prefix/share/medoffice/forms
 PKG_CONFIG_PATH=$(dirname "$pc")
 export PKG_CONFIG_PATH
@@ -126,6 +129,7 @@ build_example() { # NAME [CMAKE OPTIONS...]
     fi
     run_example "$name" "$work/$name/menu_form" "Option: *2 "
     run_example "$name" "$work/$name/patient_card" "Born: *01.02.50"
+    run_example "$name" "$work/$name/front_desk" "^as expected"
 }
 
 build_example find_package
@@ -137,6 +141,11 @@ build_example pkg-config-cmake -DMEDOFFICE_WITH_PKGCONFIG=ON
     $(pkg-config --cflags --libs medoffice-terminal medoffice-virtual-console) ||
     fail "the example did not build with pkg-config on the command line"
 run_example pkg-config "$work/menu_form_direct" "Option: *2 "
+# shellcheck disable=SC2046 # pkg-config's flags are meant to be split
+"$cxx" -std=c++20 -o "$work/front_desk_direct" "$work/front_desk.cpp" \
+    $(pkg-config --cflags --libs medoffice-terminal medoffice-virtual-console medoffice-form-source) ||
+    fail "the example front_desk did not build with pkg-config on the command line"
+run_example pkg-config "$work/front_desk_direct" "^as expected"
 
 # The toolkit beside curses: the program includes every header that was installed (above).
 curses_libs=$(pkg-config --libs ncurses 2>/dev/null || echo -lncurses)

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include <medoffice/form_source/form_build.h>
+#include <medoffice/form_source/form_source.h>
 #include <medoffice/forms/form.h>
 #include <medoffice/forms/form_edit.h>
 #include <medoffice/forms/form_file.h>

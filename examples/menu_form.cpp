@@ -28,10 +28,14 @@ struct Example {
 // Shows the menu and the form; true when the form was found and opened.
 bool example_open(Example *ex)
 {
-    pulldown_init(&ex->menu, "Fruit", make_attr(14, 3), make_attr(1, 3), make_attr(15, 5),
-                  make_attr(15, 1), make_attr(7, 5), PD_END_ESC, 2, fruit);
-    ex->form = Form{};
-    bool shown = form_load(&ex->form, "pulldown") == 1 && form_open(&ex->form, 20, 2) == 1;
+    const PullDownColours colours{.title = make_attr(14, 3),
+                                  .frame = make_attr(1, 3),
+                                  .item = make_attr(15, 5),
+                                  .select = make_attr(15, 1),
+                                  .disabled = make_attr(7, 5)};
+    pulldown_init(&ex->menu, "Fruit", colours, PD_END_ESC, FRAME_DOUBLE, fruit);
+    bool shown =
+        form_load(&ex->form, "pulldown") == FORM_OK && form_open(&ex->form, 20, 2) == FORM_OK;
     form_find_field(&ex->form, "option", &ex->option);
     pulldown_show(&ex->menu, 3, 2);
     return shown;
@@ -43,9 +47,7 @@ int example_choose(Example *ex)
     int item = pulldown_run(&ex->menu);
     if (item <= 0)
         return 0;
-    FieldValue value{};
-    value.number = item;
-    form_set_field(&ex->form, ex->option, &value);
+    form_set_number(&ex->form, ex->option, item);
     return item;
 }
 
@@ -65,15 +67,15 @@ int selftest()
     Example ex;
     bool form_shown = example_open(&ex);
     int chosen = example_choose(&ex);
-    FieldValue shown{};
-    form_get_field(&ex.form, ex.option, &shown);
+    int32_t shown = 0;
+    form_get_number(&ex.form, ex.option, &shown);
     std::string screen = vconsole_screen();
     example_close(&ex);
     vconsole_stop();
     std::fputs(screen.c_str(), stdout);
     std::printf("chosen: %d, form shown: %s, option field: %d\n", chosen, form_shown ? "yes" : "no",
-                form_shown ? shown.number : 0);
-    return chosen == 2 && form_shown && shown.number == 2 ? 0 : 1;
+                form_shown ? shown : 0);
+    return chosen == 2 && form_shown && shown == 2 ? 0 : 1;
 }
 
 } // namespace

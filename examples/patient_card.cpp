@@ -1,5 +1,6 @@
 // An example program on the installed medoffice toolkit: the patient card "card" (FORMS names its
-// folder) filled in by the user with form_edit, its values read back with form_get_field, and a
+// folder) filled in by the user with form_edit, its values read back with the typed and sized
+// getters, and a
 // date of birth in the future refused by the field's change callback. Without arguments it runs
 // on the terminal and prints the card when it was accepted; with --selftest it runs on the
 // virtual console with typed keys (a date of birth in 2030 first, then one in 1950), prints the
@@ -34,7 +35,7 @@ int16_t refuse_future_birth(int16_t, FieldValue *candidate)
 // The card's values as the form holds them.
 struct Card {
     char surname[25] = "", first[21] = "", note[31] = "";
-    char born[9] = "", insurer[256] = "";
+    char born[9] = "", insurer[FORM_CHOICE_TEXT_SIZE] = "";
     bool insured = false;
     double fee = 0;
 };
@@ -49,20 +50,17 @@ int16_t field(Form *form, const char *name)
 Card read_card(Form *form)
 {
     Card card;
-    FieldValue v{};
-    v.text = card.surname;
-    form_get_field(form, field(form, "surname"), &v);
-    v.text = card.first;
-    form_get_field(form, field(form, "first"), &v);
-    v.text = card.note;
-    form_get_field(form, field(form, "note"), &v);
-    if (form_get_field(form, field(form, "born"), &v) == 1 && v.date != 0)
-        std::snprintf(card.born, sizeof card.born, "%s", days_to_date(v.date, DO_DAY_FIRST));
-    if (form_get_field(form, field(form, "insured"), &v) == 1)
-        card.insured = v.logical != 0;
-    if (form_get_field(form, field(form, "fee"), &v) == 1)
-        card.fee = v.decimal;
-    form_get_choice_text(form, field(form, "insurer"), card.insurer);
+    form_get_text(form, field(form, "surname"), card.surname, sizeof card.surname);
+    form_get_text(form, field(form, "first"), card.first, sizeof card.first);
+    form_get_text(form, field(form, "note"), card.note, sizeof card.note);
+    DayNumber born = 0;
+    if (form_get_date(form, field(form, "born"), &born) == FORM_OK && born != 0)
+        std::snprintf(card.born, sizeof card.born, "%s", days_to_date(born, DO_DAY_FIRST));
+    uint8_t insured = 0;
+    if (form_get_logical(form, field(form, "insured"), &insured) == FORM_OK)
+        card.insured = insured != 0;
+    form_get_decimal(form, field(form, "fee"), &card.fee);
+    form_get_choice_text(form, field(form, "insurer"), card.insurer, sizeof card.insurer);
     return card;
 }
 

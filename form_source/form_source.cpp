@@ -1,11 +1,15 @@
-// Form sources: the TOML text of a form to form file bytes and back. The document's own parts
-// are here (its bounds and parse, the [form] table, the file header and its tag, the order of
-// the fields); a field's table is tools/source_field.cpp, its values tools/source_values.cpp.
+// Form sources: the TOML text of a form to form file bytes and back, and to a loaded form. The
+// document's own parts are here (its bounds and parse, the [form] table, the file header and its
+// tag, the order of the fields); a field's table is form_source/source_field.cpp, its values
+// form_source/source_values.cpp.
 #include "form_source/form_source.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <sys/stat.h>
 
 #include <toml++/toml.h>
 
@@ -14,6 +18,7 @@
 #include "form_source/source_field.h"
 #include "form_source/source_reader.h"
 #include "form_source/source_text.h"
+#include "forms/form.h"
 #include "forms/form_layout.h"
 
 namespace
@@ -150,6 +155,16 @@ std::string file_head(const SourceForm &form, uint8_t frame, int count)
     return file;
 }
 
+// The Form emptied as form_load empties it: a form that it holds released first.
+void make_empty(Form *form)
+{
+    if (form->state == FS_LOADED || form->state == FS_OPEN)
+        form_free(form);
+    form->state = FS_EMPTY;
+    form->field_count = 0;
+    form->saved_screen = nullptr;
+}
+
 } // namespace
 
 int form_source_compile(std::string_view text, const std::string &source_name, std::string *bytes,
@@ -174,6 +189,59 @@ int form_source_compile(std::string_view text, const std::string &source_name, s
     }
     *bytes = file_head(form, frame, count) + body;
     return 1;
+}
+
+int form_source_load(Form *form, std::string_view text, const std::string &source_name,
+                     std::string *messages)
+{
+    make_empty(form);
+    std::string bytes, errors, warnings;
+    int compiled = form_source_compile(text, source_name, &bytes, &errors, &warnings);
+    std::string said = compiled == 1 ? warnings : errors;
+    int result = 2;
+    if (compiled == 1) {
+        FormFileError error{};
+        std::FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
+        if (file == nullptr) {
+            error.status = FORM_FILE_NO_MEMORY;
+            error.offset = -1;
+        } else {
+            result = form_file_read(file, form, &error);
+            std::fclose(file);
+        }
+        if (result != 1)
+            said += source_name + ": " + form_source_refusal(error) + "\n";
+    }
+    if (messages != nullptr)
+        *messages = said;
+    return result;
+}
+
+int form_source_load_file(Form *form, const std::string &path, std::string *messages)
+{
+    // Opened only when it is a regular file: a named pipe would wait, a device never end.
+    struct stat st = {};
+    std::string problem;
+    if (::stat(path.c_str(), &st) != 0)
+        problem = std::string("cannot open: ") + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        problem = "not a regular file";
+    std::string text;
+    if (problem.empty()) {
+        std::ifstream in(path, std::ios::binary);
+        text.resize(FORM_SOURCE_MAX_BYTES + 1);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<std::size_t>(in.gcount()));
+        if (!in.eof() && text.size() <= FORM_SOURCE_MAX_BYTES)
+            problem = std::string(in.is_open() ? "cannot read: " : "cannot open: ") +
+                      std::strerror(errno);
+    }
+    if (problem.empty())
+        return form_source_load(form, text, path, messages);
+    make_empty(form);
+    if (messages != nullptr)
+        *messages = path + ": " + problem + "\n";
+    return 2;
 }
 
 std::string form_source_dump(const Form *form, bool ascii_only)

@@ -1,9 +1,11 @@
-// Form sources: the readable TOML text of a form and its conversion to and from the bytes of a
-// ".CFO" form file, the library of formtool. Its parts: tools/source_reader.h reads typed values
-// with their diagnostics, tools/source_bounds.h bounds a source before it is parsed,
-// tools/source_field.h turns a [[field]] table into a record and back, tools/source_values.h
-// and tools/source_names.h give the values and names that sources use, tools/source_text.h
-// their code page 437 texts.
+// Form sources: the readable TOML text of a form (docs/form-source.md) and its conversion to and
+// from the bytes of a ".CFO" form file; a form loaded from its source at run time. The library
+// form_source, which formtool's compile, dump and check use; programs link it to load forms
+// without a compiled file. Its inside (not installed): form_source/source_reader.h reads typed
+// values with their diagnostics, source_bounds.h bounds a source before it is parsed,
+// source_field.h turns a [[field]] table into a record and back, source_values.h and
+// source_names.h give the values and names that sources use, source_text.h their code page 437
+// texts. All texts of a source are UTF-8; those of a form are code page 437 bytes.
 #pragma once
 
 #include <cstdio>
@@ -11,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "forms/form_file.h"
+#include "../forms/form_file.h"
 
 // The largest source that form_source_compile reads; a larger one is refused unparsed.
 constexpr std::size_t FORM_SOURCE_MAX_BYTES = 1 << 20;
@@ -24,6 +26,22 @@ constexpr std::size_t FORM_SOURCE_MAX_BYTES = 1 << 20;
 // source are shown as form_source_shown shows them.
 int form_source_compile(std::string_view text, const std::string &source_name, std::string *bytes,
                         std::string *errors, std::string *warnings = nullptr);
+
+// Loads a form from its source text at run time: the text compiled as form_source_compile (and so
+// formtool compile) compiles it, with the same checks and the same messages, and the form file
+// read into the Form as form_load reads one (a Form that holds a form is released first, as
+// form_load does). 1 loaded (FS_LOADED), with the warnings in *messages; 2 refused (FS_EMPTY,
+// nothing held), with the errors in *messages (and a refusal of the reader, "NAME: refused ...",
+// should a date's initial value not hold on the day of loading). Messages are lines
+// "NAME:LINE:COLUMN: ...", each ended by a newline; messages may be null.
+int form_source_load(Form *form, std::string_view text, const std::string &source_name,
+                     std::string *messages = nullptr);
+
+// form_source_load of the source file at path, read as formtool compile reads it: a regular file
+// of at most FORM_SOURCE_MAX_BYTES bytes (a larger one is refused by the compile). A file that
+// cannot be read gives 2 with "PATH: cannot open: REASON", "PATH: not a regular file" or "PATH:
+// cannot read: REASON" in *messages.
+int form_source_load_file(Form *form, const std::string &path, std::string *messages = nullptr);
 
 // The source of a loaded form (FS_LOADED or FS_OPEN) whose date words are the stored ones, as
 // form_file_read_stored leaves them. Compiling it gives a file that loads to the same form; for a

@@ -2,6 +2,9 @@
 // the reasons that check gives for refused files. Fixture files are built byte by byte here.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -729,6 +732,81 @@ TEST(FormSourceShown, ControlCharactersAndBytesOutsideUtf8AreEscaped)
     EXPECT_EQ(form_source_shown_cp437("\x1b[2J\x07\x9b\x94\x7f ok"), R"(\x1B[2J\x07)"
                                                                      "¢ö"
                                                                      R"(\x7F ok)");
+}
+
+// ---- load ---------------------------------------------------------------------------------
+
+TEST(FormSourceLoad, LoadsWithTheChecksAndMessagesOfCompile)
+{
+    struct Row {
+        const char *name;
+        std::string source;
+        int expected;
+    };
+    const std::string field = "[[field]]\nname = \"when\"\ntype = \"date\"\ncol = 1\nrow = 1\n";
+    const Row rows[] = {
+        {"a form", std::string(good_form) + field, 1},
+        {"a form with a warning",
+         std::string(good_form) + field +
+             "[[field]]\ntype = \"number\"\n"
+             "col = 30\nrow = 1\nwidth = 2\n",
+         1},
+        {"a mistake",
+         std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\n"
+                                  "width = 3\nvalue = \"long\"\n",
+         2},
+        {"a date outside its limits on the day of loading",
+         std::string(good_form) + field + "value = \"TODAY\"\nmax = \"YESTERDAY\"\n", 2},
+        {"not TOML", "[form\n", 2},
+    };
+    const long live = mem_live_blocks();
+    Form form;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes, errors, warnings, messages = "untouched";
+        int compiled = form_source_compile(row.source, "t.toml", &bytes, &errors, &warnings);
+        // Loaded over the form of the row before, which is released first.
+        EXPECT_EQ(form_source_load(&form, row.source, "t.toml", &messages), row.expected);
+        EXPECT_EQ(form.state, row.expected == 1 ? FS_LOADED : FS_EMPTY);
+        EXPECT_EQ(compiled, row.expected);
+        EXPECT_EQ(messages, compiled == 1 ? warnings : errors);
+        EXPECT_EQ(messages.empty(), std::string(row.name) == "a form") << messages;
+    }
+    form_release(&form);
+    EXPECT_EQ(mem_live_blocks(), live);
+}
+
+TEST(FormSourceLoad, FromAFileAsCompileReadsIt)
+{
+    char dir[] = "/tmp/form_source_load_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/fifo.toml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = std::string(dir) + "/missing.toml";
+    const struct {
+        std::string path;
+        std::string messages;
+    } refused[] = {
+        {missing, missing + ": cannot open: No such file or directory\n"},
+        {dir, std::string(dir) + ": not a regular file\n"},
+        {fifo, fifo + ": not a regular file\n"}, // without a writer: must not wait
+    };
+    Form form;
+    std::string messages;
+    ASSERT_EQ(
+        form_source_load_file(&form, MEDOFFICE_SOURCE_DIR "/app/forms/pulldown.toml", &messages), 1)
+        << messages;
+    int16_t option = 0;
+    EXPECT_EQ(form_find_field(&form, "option", &option), 1);
+    EXPECT_GT(option, 0);
+    for (const auto &row : refused) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(form_source_load_file(&form, row.path, &messages), 2);
+        EXPECT_EQ(messages, row.messages);
+        EXPECT_EQ(form.state, FS_EMPTY);
+    }
+    std::remove(fifo.c_str());
+    rmdir(dir);
 }
 
 // ---- check --------------------------------------------------------------------------------

@@ -130,8 +130,7 @@ int file_io_open_input(const std::string &path, std::string *problem)
     return fd;
 }
 
-bool file_io_read(const std::string &path, std::size_t max, std::string *text,
-                  std::string *problem)
+bool file_io_read(const std::string &path, std::size_t max, std::string *text, std::string *problem)
 {
     int fd = file_io_open_input(path, problem);
     if (fd < 0)
