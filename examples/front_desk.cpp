@@ -93,15 +93,25 @@ bool build_patient(Form *form, std::string *messages)
         {.type = FT_TEXT, .col = 2, .row = 1, .flags = FF_PROTECTED, .text = "Surname:"},
         {.name = "surname", .type = FT_TEXT, .col = 12, .row = 1, .width = 24, .attr = entry},
         {.type = FT_TEXT, .col = 2, .row = 2, .flags = FF_PROTECTED, .text = "Insured:"},
-        {.name = "insured", .type = FT_LOGICAL, .col = 12, .row = 2, .width = 3, .attr = entry,
+        {.name = "insured",
+         .type = FT_LOGICAL,
+         .col = 12,
+         .row = 2,
+         .width = 3,
+         .attr = entry,
          .style = LS_YES_NO},
         {.type = FT_TEXT, .col = 2, .row = 3, .flags = FF_PROTECTED, .text = "Insurer:"},
-        {.name = "insurer", .type = FT_CHOICE, .col = 12, .row = 3, .width = 10, .attr = entry,
+        {.name = "insurer",
+         .type = FT_CHOICE,
+         .col = 12,
+         .row = 3,
+         .width = 10,
+         .attr = entry,
          .items = insurers},
     };
     fields[3].value.logical = 1;
-    const FormSpec spec{.width = 40, .height = 5, .attr = make_attr(15, 1),
-                        .frame_style = FRAME_SINGLE};
+    const FormSpec spec{
+        .width = 40, .height = 5, .attr = make_attr(15, 1), .frame_style = FRAME_SINGLE};
     return form_build(form, spec, fields, sizeof fields / sizeof fields[0], messages) == FORM_OK;
 }
 
@@ -202,21 +212,20 @@ bool traps()
     FieldValue text{};
     text.text = short_text;
     bool all = met("a number set into a text field", "refused",
-                       form_set_number(&form, field(&form, "surname"), 42) == FORM_FAILED &&
-                           form_set_field(&form, field(&form, "surname"), &number) ==
-                               FORM_FAILED);
+                   form_set_number(&form, field(&form, "surname"), 42) == FORM_FAILED &&
+                       form_set_field(&form, field(&form, "surname"), &number) == FORM_FAILED);
     all = met("a choice's text into a 4-byte buffer", "refused",
-                  form_get_choice_text(&form, field(&form, "insurer"), four, sizeof four) ==
-                      FORM_FAILED) &&
+              form_get_choice_text(&form, field(&form, "insurer"), four, sizeof four) ==
+                  FORM_FAILED) &&
           all;
     all = met("a text into a buffer shorter than it", "refused",
-                  form_get_field(&form, field(&form, "surname"), &text, sizeof short_text) ==
-                      FORM_FAILED) &&
+              form_get_field(&form, field(&form, "surname"), &text, sizeof short_text) ==
+                  FORM_FAILED) &&
           all;
     // Loaded twice: the first form is released, so nothing leaks.
     all = met("a form loaded into a Form that holds one", "released first",
-                  build_patient(&form, nullptr) &&
-                      form_source_load(&form, appointment_source, "appointment") == FORM_OK) &&
+              build_patient(&form, nullptr) &&
+                  form_source_load(&form, appointment_source, "appointment") == FORM_OK) &&
           all;
     form_release(&form);
     return all;

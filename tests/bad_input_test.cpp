@@ -18,6 +18,7 @@
 
 #include "forms/form.h"
 #include "forms/form_file.h"
+#include "tests/console_fixture.h"
 #include "tests/form_bytes.h"
 #include "tests/forms_setting.h"
 #include "ui/key_decoder_int.h"
@@ -155,21 +156,10 @@ TEST_F(BadFormsSetting, AFolderThatMayNotBeReadIsRefused)
 
 // ---- Form files whose parts do not agree ------------------------------------------------------
 
-class BadFormFile : public ::testing::Test
+class BadFormFile : public ConsoleFixture
 {
   protected:
-    void SetUp() override
-    {
-        vconsole_start(80, 25);
-        vconsole_set_date(15, 6, 1996);
-        live_ = mem_live_blocks();
-    }
-    void TearDown() override
-    {
-        mem_fail_nth(0);
-        EXPECT_EQ(mem_live_blocks(), live_);
-        vconsole_stop();
-    }
+    void SetUp() override { start(80, 25, 15, 6, 1996); }
     // The screen as cells, to compare before and after.
     static std::string screen()
     {
@@ -181,7 +171,6 @@ class BadFormFile : public ::testing::Test
             }
         return cells;
     }
-    long live_ = 0;
 };
 
 TEST_F(BadFormFile, FormsWhoseCountsAndLengthsDisagreeAreRefusedOrShownSafely)

@@ -24,8 +24,8 @@ const char *const insurers[] = {"Statutory", "Private", "Accident", "Self-payer"
 
 FieldSpec label(uint8_t row, const char *text)
 {
-    return {.type = FT_TEXT, .col = 2, .row = row, .attr = LABEL, .flags = FF_PROTECTED,
-            .text = text};
+    return {
+        .type = FT_TEXT, .col = 2, .row = row, .attr = LABEL, .flags = FF_PROTECTED, .text = text};
 }
 
 FieldSpec entry(const char *name, FieldType type, uint8_t row, uint8_t width)
@@ -50,18 +50,25 @@ std::vector<FieldSpec> card_fields()
     fee.max.decimal = 500;
     FieldSpec help = label(8, "Tab/Shift-Tab move  F10 done  Esc cancel");
     help.attr = make_attr(7, 1);
-    return {label(1, "Surname:"),    entry("surname", FT_TEXT, 1, 24),
-            label(2, "First name:"), entry("first", FT_TEXT, 2, 20),
-            label(3, "Born:"),       born,
-            label(4, "Insured:"),    insured,
-            label(5, "Insurance:"),  insurer,
-            label(6, "Fee:"),        fee,
-            label(7, "Note:"),       entry("note", FT_TEXT, 7, 30),
+    return {label(1, "Surname:"),
+            entry("surname", FT_TEXT, 1, 24),
+            label(2, "First name:"),
+            entry("first", FT_TEXT, 2, 20),
+            label(3, "Born:"),
+            born,
+            label(4, "Insured:"),
+            insured,
+            label(5, "Insurance:"),
+            insurer,
+            label(6, "Fee:"),
+            fee,
+            label(7, "Note:"),
+            entry("note", FT_TEXT, 7, 30),
             help};
 }
 
-const FormSpec card_spec{.width = 46, .height = 10, .attr = make_attr(11, 1),
-                         .frame_style = FRAME_DOUBLE};
+const FormSpec card_spec{
+    .width = 46, .height = 10, .attr = make_attr(11, 1), .frame_style = FRAME_DOUBLE};
 
 class FormBuild : public ::testing::Test
 {
@@ -85,9 +92,8 @@ TEST_F(FormBuild, ThePatientCardBuiltInCodeIsTheFormItsSourceCompilesTo)
     ASSERT_EQ(form_build(&built, card_spec, fields.data(), fields.size(), &messages), 1)
         << messages;
     EXPECT_EQ(messages, "");
-    ASSERT_EQ(form_source_load_file(&compiled, MEDOFFICE_SOURCE_DIR "/app/forms/card.toml",
-                                    &messages),
-              1)
+    ASSERT_EQ(
+        form_source_load_file(&compiled, MEDOFFICE_SOURCE_DIR "/app/forms/card.toml", &messages), 1)
         << messages;
     EXPECT_EQ(form_difference(built, compiled), "");
     // Building again into the Form releases what it held (the fixture counts the blocks).
@@ -107,19 +113,35 @@ TEST_F(FormBuild, MistakesAreRefusedByFieldWithTheCompilersWords)
     };
     const FormSpec small{.width = 30, .height = 5};
     const Row rows[] = {
-        {"a name longer than 8 characters", small,
-         {.name = "surnames1", .type = FT_TEXT, .width = 5}, 2,
+        {"a name longer than 8 characters",
+         small,
+         {.name = "surnames1", .type = FT_TEXT, .width = 5},
+         2,
          "form_build: field 2: the name \"surnames1\" is longer than 8 characters\n"},
-        {"a text longer than its width", small, {.type = FT_TEXT, .width = 3, .text = "long"}, 2,
+        {"a text longer than its width",
+         small,
+         {.type = FT_TEXT, .width = 3, .text = "long"},
+         2,
          "form_build: field 2: the text has 4 characters, more than the field's width 3\n"},
-        {"items of a date", small, {.type = FT_DATE, .items = two}, 2,
+        {"items of a date",
+         small,
+         {.type = FT_DATE, .items = two},
+         2,
          "form_build: field 2: a date field has no 'items'\n"},
-        {"no width for a number", small, {.type = FT_NUMBER}, 2,
+        {"no width for a number",
+         small,
+         {.type = FT_NUMBER},
+         2,
          "form_build: field 2: field 2 has no 'width'\n"},
-        {"past the frame: a warning", small, {.type = FT_NUMBER, .col = 27, .width = 4}, 1,
+        {"past the frame: a warning",
+         small,
+         {.type = FT_NUMBER, .col = 27, .width = 4},
+         1,
          "form_build: field 2: warning: field 2 at column 27 with 4 characters ends at column 30, "
          "outside the form, whose inside has 28 columns\n"},
-        {"a form too narrow: a warning", {.width = 2, .height = 5}, {.type = FT_NUMBER, .width = 1},
+        {"a form too narrow: a warning",
+         {.width = 2, .height = 5},
+         {.type = FT_NUMBER, .width = 1},
          1,
          "form_build: form: warning: 'width' is 2: a form of fewer than 3 columns has no inside, "
          "and its fields are not shown\n"
@@ -132,8 +154,7 @@ TEST_F(FormBuild, MistakesAreRefusedByFieldWithTheCompilersWords)
         SCOPED_TRACE(row.name);
         const FieldSpec fields[] = {label(1, "Label:"), row.field};
         std::string messages;
-        EXPECT_EQ(form_build(&built, row.form, fields, std::size(fields), &messages),
-                  row.expected);
+        EXPECT_EQ(form_build(&built, row.form, fields, std::size(fields), &messages), row.expected);
         EXPECT_EQ(messages, row.messages) << form_build_source(row.form, fields, 2);
         EXPECT_EQ(built.state, row.expected == 1 ? FS_LOADED : FS_EMPTY);
     }

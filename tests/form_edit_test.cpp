@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "forms/form.h"
 #include "tests/form_bytes.h"
+#include "tests/script_backend.h"
 #include "ui/keys.h"
 #include "ui/line_edit.h"
 #include "ui/mem.h"
@@ -24,36 +24,22 @@ using namespace medoffice;
 namespace
 {
 
-// A backend whose clock says 24 December 2026 and which notes, each time a key is asked for, the
-// message line as the user sees it then (the row under the form of the fixture).
-class EntryKeys final : public ConsoleBackend
+// The virtual console with its clock at 24 December 2026, noting each time a key is asked for
+// the message line as the user sees it then (the row under the form of the fixture).
+class EntryKeys final
 {
   public:
-    EntryKeys(int columns, int rows) { console_install(this, columns, rows); }
-    ~EntryKeys() override { console_install(nullptr, 0, 0); }
+    EntryKeys(int columns, int rows) { blank(columns, rows); }
+    ~EntryKeys() { vconsole_stop(); }
     EntryKeys(const EntryKeys &) = delete;
     EntryKeys &operator=(const EntryKeys &) = delete;
 
-    KeyCode read_key() override
+    // A blank screen, no keys, no beeps.
+    void blank(int columns, int rows)
     {
-        messages.push_back(vconsole_row_utf8(message_row));
-        if (keys.empty())
-            throw VirtualKeysExhausted("no key left");
-        KeyCode key = keys.front().first;
-        paste = keys.front().second;
-        keys.pop_front();
-        return key;
-    }
-    const char *paste_text() override { return paste.c_str(); }
-    int key_waiting() override { return 0; }
-    void speaker_on(unsigned) override { ++beeps; }
-    void delay_ms(unsigned) override {}
-    void speaker_off() override {}
-    void local_date(long offset_seconds, int *day, int *month, int *year) override
-    {
-        auto d = static_cast<DayNumber>(date_join(2026, 12, 24) + offset_seconds / 86400);
-        date_split(d, year, month, day);
-        *year -= 1900;
+        vconsole_start(columns, rows);
+        vconsole_set_date(24, 12, 2026);
+        vconsole_on_read([this] { messages.push_back(vconsole_row_utf8(message_row)); });
     }
 
     // Plain characters, <Name> for other keys and <P:text> for a paste.
@@ -71,7 +57,7 @@ class EntryKeys final : public ConsoleBackend
         };
         for (std::size_t i = 0; i < script.size(); ++i) {
             if (script[i] != '<') {
-                keys.emplace_back(key_for_char(static_cast<uint8_t>(script[i])), "");
+                vconsole_push_key(key_for_char(static_cast<uint8_t>(script[i])));
                 continue;
             }
             std::size_t end = script.find('>', i);
@@ -79,24 +65,22 @@ class EntryKeys final : public ConsoleBackend
             std::string name = script.substr(i + 1, end - i - 1);
             i = end;
             if (name.rfind("P:", 0) == 0) {
-                keys.emplace_back(KC_PASTE, name.substr(2));
+                vconsole_push_paste(name.substr(2).c_str());
                 continue;
             }
             bool found = false;
             for (const auto &n : names)
                 if (name == n.name) {
-                    keys.emplace_back(n.key, "");
+                    vconsole_push_key(n.key);
                     found = true;
                 }
             ASSERT_TRUE(found) << "unknown key <" << name << ">";
         }
     }
 
-    std::deque<std::pair<KeyCode, std::string>> keys;
-    std::string paste;
     std::vector<std::string> messages; // the message row at each key asked for
     int message_row = 0;
-    int beeps = 0;
+    ConsoleBeeps beeps;
 };
 
 // The form of one field under test: a protected label "Label:" at (1,1) and the field at (10,1),
@@ -144,7 +128,7 @@ class FormEdit : public ::testing::Test
     {
         if (form.state != FS_EMPTY)
             form_free(&form);
-        console_install(&keys, 60, 14); // a blank screen: a refused run leaves its message
+        keys.blank(60, 14); // a blank screen: a refused run leaves its message
         FormBytes file(2, FORM_ATTR, 40, 5, 1);
         file.record(label(1, 1, "Label:")).init_text("Label:", 6).record(field);
         if (field.b[9] == FT_TEXT && field.b[17] != 0)
@@ -650,7 +634,7 @@ TEST_F(FormEditFields, AChangeCallbackRefusesWithItsOwnReason)
     EXPECT_STREQ(form.fields[1]->value.text, "Ann");
     EXPECT_EQ(vconsole_text_utf8(FORM_COL + 10, FORM_ROW + 1, 4), "Bob ") << "the typed text stays";
 
-    console_install(&keys, 60, 14);
+    keys.blank(60, 14);
     form_free(&form);
     SetUp();
     form.fields[1]->on_change = refuse_quietly;
@@ -671,7 +655,7 @@ TEST_F(FormEdit, TheMessageLineCoversNoField)
         EXPECT_EQ(vconsole_attr(col, MESSAGE_ROW), 0x4F);
 
     form_free(&form);
-    console_install(&keys, 60, 14);
+    keys.blank(60, 14);
     FormBytes file(2, FORM_ATTR, 40, 5, 1);
     file.record(label(1, 1, "Label:")).init_text("Label:", 6).record(field);
     ASSERT_EQ(read_form(file, &form), 1);
@@ -716,13 +700,13 @@ TEST_F(FormEditFields, OutOfMemoryRefusesCleanly)
     int16_t at = 2;
     EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_REFUSED);
     EXPECT_EQ(at, 2) << "nothing changed";
-    EXPECT_EQ(keys.keys.size(), 1u) << "no key read";
+    EXPECT_EQ(vconsole_keys_left(), 1) << "no key read";
     EXPECT_EQ(vconsole_screen(), screen);
-    keys.keys.clear();
+    key_read(); // the F10 left unread
 
     int beeps = keys.beeps;
     keys.push("<STab><F2>");
-    keys.keys.emplace_back(KC_F2, ""); // the second F2 finds memory again
+    vconsole_push_key(KC_F2); // the second F2 finds memory again
     keys.push("<Enter><F10>");
     mem_fail_nth(2); // the values kept for Esc, then the pick list's screen
     EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_ACCEPTED);

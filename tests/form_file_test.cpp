@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "forms/form.h"
+#include "tests/console_fixture.h"
 #include "tests/form_bytes.h"
 #include "tests/forms_setting.h"
 #include "ui/mem.h"
@@ -25,22 +26,15 @@ namespace
 // The virtual clock stands at 15 June 1996: day 35230 (1 January 1996 is day 35064).
 constexpr DayNumber kToday = 35230;
 
-class FormFileTest : public ::testing::Test
+class FormFileTest : public ConsoleFixture
 {
   protected:
-    void SetUp() override
-    {
-        vconsole_start(80, 25);
-        vconsole_set_date(15, 6, 1996);
-        live_ = mem_live_blocks();
-    }
+    void SetUp() override { start(80, 25, 15, 6, 1996); }
     void TearDown() override
     {
         if (form.state != FS_EMPTY)
             form_free(&form);
-        mem_fail_nth(0);
-        EXPECT_EQ(mem_live_blocks(), live_);
-        vconsole_stop();
+        ConsoleFixture::TearDown();
     }
     void expect_empty()
     {

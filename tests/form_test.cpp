@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "forms/form_file.h"
+#include "tests/console_fixture.h"
 #include "tests/form_bytes.h"
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
@@ -53,25 +54,17 @@ void expect_caller_state(int attr, int col, int row, int right, int bottom)
     EXPECT_EQ(info.win_bottom, bottom);
 }
 
-class FormWindow : public ::testing::Test
+class FormWindow : public ConsoleFixture
 {
   protected:
     void TearDown() override
     {
         if (form.state != FS_EMPTY)
             form_free(&form);
-        mem_fail_nth(0);
-        EXPECT_EQ(mem_live_blocks(), live_);
-        vconsole_stop();
+        ConsoleFixture::TearDown();
     }
     void load(const FormBytes &file) { ASSERT_EQ(read_form(file, &form), 1); }
-    void start(int cols, int rows)
-    {
-        vconsole_start(cols, rows);
-        live_ = mem_live_blocks();
-    }
     Form form{};
-    long live_ = 0;
 };
 
 TEST_F(FormWindow, FrameStylesAndTheBlankInside)

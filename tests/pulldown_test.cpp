@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/console_fixture.h"
 #include "tests/script_backend.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
@@ -22,20 +23,14 @@ const char *five_items[] = {"One", "Two", "Three", "Four", "Five", nullptr};
 // As the program's Load/Store: in two items Up and Down both reach the other item.
 const char *two_items[] = {"One", "Two", nullptr};
 
-class PullDownTest : public ::testing::Test
+class PullDownTest : public ConsoleFixture
 {
   protected:
-    void SetUp() override
-    {
-        vconsole_start(80, 25);
-        blocks_before = mem_live_blocks();
-    }
+    void SetUp() override { start(80, 25); }
     void TearDown() override
     {
         EXPECT_EQ(vconsole_keys_left(), 0) << "keys left unread";
-        EXPECT_EQ(mem_live_blocks(), blocks_before) << "a save buffer is still held";
-        vconsole_stop();
-        mem_fail_nth(0);
+        ConsoleFixture::TearDown();
     }
 
     int init(PullDown *pd, const char *const *items, uint8_t options = PD_END_ESC,
@@ -66,7 +61,7 @@ class PullDownTest : public ::testing::Test
         return out;
     }
 
-    long blocks_before = 0;
+    const long &blocks_before = live_; // a save buffer held is a block
 };
 
 std::string cells(int col, int row, int count)

@@ -1,53 +1,44 @@
-// A console backend for tests that look at the screen while a widget waits for a key: each key of
-// the script may carry a check that runs when the program asks for that key, before it gets it.
-// A key read past the script throws VirtualKeysExhausted, as the virtual backend does.
+// The virtual console for tests that look at the screen while a widget waits for a key: each key
+// of the script may carry a check that runs when the program asks for that key, before it gets
+// it. A key read past the script throws VirtualKeysExhausted.
 #pragma once
 
-#include <deque>
 #include <functional>
-#include <string>
+#include <ostream>
 
 #include <gtest/gtest.h>
 
 #include "ui/console.h"
 #include "ui/virtual_console.h"
 
-class ScriptBackend final : public ConsoleBackend
+// The virtual console's beeps so far, as an int, for fixtures that count them.
+struct ConsoleBeeps {
+    operator int() const { return vconsole_beeps(); }
+    friend std::ostream &operator<<(std::ostream &out, ConsoleBeeps)
+    {
+        return out << vconsole_beeps();
+    }
+};
+
+class ScriptBackend final
 {
   public:
-    struct Step {
-        KeyCode key;
-        std::function<void()> check; // may be empty
-    };
-
-    // Installs this backend with a blank screen of that size; uninstalled on destruction.
-    ScriptBackend(int columns, int rows) { console_install(this, columns, rows); }
-    ~ScriptBackend() override { console_install(nullptr, 0, 0); }
+    // Starts the virtual console with a blank screen of that size; stopped on destruction.
+    ScriptBackend(int columns, int rows) { vconsole_start(columns, rows); }
+    ~ScriptBackend() { vconsole_stop(); }
     ScriptBackend(const ScriptBackend &) = delete;
     ScriptBackend &operator=(const ScriptBackend &) = delete;
 
-    void push(KeyCode key, std::function<void()> check = {}) { steps.push_back({key, check}); }
-
-    KeyCode read_key() override
+    void push(KeyCode key, std::function<void()> check = {})
     {
-        if (steps.empty())
-            throw VirtualKeysExhausted("script backend: no key left; the screen was:\n" +
-                                       vconsole_screen());
-        Step step = steps.front();
-        steps.pop_front();
-        ++reads;
-        if (step.check)
-            step.check();
-        return step.key;
+        vconsole_push_key(key, std::move(check));
     }
-    int key_waiting() override { return 0; }
-    void speaker_on(unsigned) override { ++beeps; }
-    void delay_ms(unsigned) override {}
-    void speaker_off() override {}
 
-    std::deque<Step> steps;
-    int beeps = 0;
-    int reads = 0;
+    // The keys not read yet (steps.empty()) and the beeps so far, read from the console.
+    struct Steps {
+        bool empty() const { return vconsole_keys_left() == 0; }
+    } steps;
+    ConsoleBeeps beeps;
 };
 
 // A check for ScriptBackend::push: while the widget waits, the cursor is hidden and rests on the

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ui/console.h"
 #include "ui/keys.h"
 
@@ -25,6 +27,26 @@ TEST_F(VirtualConsoleTest, KeysComeInScriptOrder)
     EXPECT_EQ(key_read(), 0x1E61);
     EXPECT_EQ(key_read(), KC_ENTER);
     EXPECT_EQ(vconsole_keys_left(), 0);
+}
+
+TEST_F(VirtualConsoleTest, ChecksAndTheReadHookSeeTheScreenWhenAKeyIsAskedFor)
+{
+    std::string seen;
+    vconsole_on_read([&] {
+        seen += "hook:" + vconsole_row(1).substr(0, 1) + " ";
+        if (vconsole_keys_left() == 0)
+            vconsole_push_key(KC_ESC); // written as the program goes
+    });
+    vconsole_push_key(KC_F1, [&] { seen += "check:" + vconsole_row(1).substr(0, 1) + " "; });
+    vconsole_push_key(KC_F2);
+    put_text_at(1, 1, "a");
+    EXPECT_EQ(key_read(), KC_F1);
+    put_text_at(1, 1, "b");
+    EXPECT_EQ(key_read(), KC_F2);
+    EXPECT_EQ(key_read(), KC_ESC);
+    EXPECT_EQ(seen, "hook:a check:a hook:b hook:b ");
+    vconsole_on_read({});
+    EXPECT_THROW(key_read(), VirtualKeysExhausted);
 }
 
 TEST_F(VirtualConsoleTest, ReadPastTheScriptFailsInsteadOfBlocking)

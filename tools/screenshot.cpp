@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "snapshot/snapshot.h"
 #include "ui/console.h"
 #include "ui/keys.h"
+#include "ui/virtual_console.h"
 
 namespace
 {
@@ -107,36 +107,26 @@ bool run_form(const std::string &name)
     return shown;
 }
 
-// Keys from the script, then the picture, then keys that lead the program out from any of its
-// screens: Esc leaves a pull-down and then the bar, Enter ends a help box.
-class ScriptBackend : public ConsoleBackend
+// The screen when the program asks for the key after the script's last; from then on the keys
+// that lead the program out from any of its screens: Esc leaves a pull-down and then the bar,
+// Enter ends a help box.
+class Picture
 {
   public:
-    explicit ScriptBackend(std::vector<KeyCode> keys) : keys_(std::move(keys)) {}
-
-    KeyCode read_key() override
+    // The virtual console's read hook: nothing while the script lasts.
+    void on_read()
     {
-        if (next_ < keys_.size())
-            return keys_[next_++];
+        if (vconsole_keys_left() > 0)
+            return;
         if (!taken_)
             take();
         static const KeyCode way_out[] = {KC_ESC, KC_ESC, KC_ENTER};
-        if (++unwinding_ > 30) {
+        if (++unwinding_ > 31) {
             std::fputs("screenshot: the program does not end after the script\n", stderr);
             std::exit(1);
         }
-        return way_out[unwinding_ % 3];
+        vconsole_push_key(way_out[(unwinding_ - 1) % 3]);
     }
-    int key_waiting() override { return 0; }
-    void speaker_on(unsigned) override {}
-    void delay_ms(unsigned) override {}
-    void speaker_off() override {}
-    // The same day on every run, so that pictures do not change with the date.
-    void local_date(long offset_seconds, int *day, int *month, int *year) override
-    {
-        clock_local_date(static_cast<std::time_t>(946728000), offset_seconds, day, month, year);
-    }
-
     void take()
     {
         TextInfo info{};
@@ -146,14 +136,11 @@ class ScriptBackend : public ConsoleBackend
         taken_ = true;
     }
     bool taken() const { return taken_; }
-    bool all_keys_read() const { return next_ == keys_.size(); }
     const std::vector<ConsoleCell> &screen() const { return screen_; }
 
   private:
-    std::vector<KeyCode> keys_;
-    std::size_t next_ = 0;
     bool taken_ = false;
-    int unwinding_ = -1;
+    int unwinding_ = 0;
     std::vector<ConsoleCell> screen_;
 };
 
@@ -217,26 +204,31 @@ int main(int argc, char **argv)
                 return usage_error("unknown key '" + word + "'");
     }
 
-    ScriptBackend backend(keys);
-    console_install(&backend, columns, rows);
+    // The same day on every run, so that pictures do not change with the date.
+    vconsole_start(columns, rows);
+    vconsole_set_date(1, 1, 2000);
+    for (KeyCode key : keys)
+        vconsole_push_key(key);
+    Picture picture;
+    vconsole_on_read([&picture] { picture.on_read(); });
     if (!form.empty() && !run_form(form)) {
-        console_install(nullptr, 0, 0);
+        vconsole_stop();
         std::fprintf(stderr, "screenshot: the form %s cannot be loaded or shown\n", form.c_str());
         return 1;
     }
     if (form.empty())
         app_run();
-    if (!backend.all_keys_read()) {
-        console_install(nullptr, 0, 0);
+    if (vconsole_keys_left() > 0) {
+        vconsole_stop();
         std::fputs("screenshot: the program ended before the last key\n", stderr);
         return 1;
     }
     // A script whose last key ends the program pictures the screen it leaves.
-    if (!backend.taken())
-        backend.take();
-    console_install(nullptr, 0, 0);
+    if (!picture.taken())
+        picture.take();
+    vconsole_stop();
 
-    const ConsoleCell *cells = backend.screen().data();
+    const ConsoleCell *cells = picture.screen().data();
     bool ok = true;
     if (!svg_path.empty())
         ok = write_text(svg_path, snapshot_svg(cells, columns, rows)) && ok;

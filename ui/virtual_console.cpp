@@ -1,4 +1,5 @@
-// The virtual backend: keys from a pushed script, beeps counted, the clock set by the test.
+// The virtual backend: keys from a pushed script (each with its check), a hook at every read,
+// beeps counted, the clock set by the test.
 #include "ui/virtual_console.h"
 
 #include <chrono>
@@ -17,20 +18,24 @@ namespace
 struct ScriptKey {
     uint16_t key;
     bool typed_ahead;
-    std::string paste; // the text of a KC_PASTE
+    std::string paste;           // the text of a KC_PASTE
+    std::function<void()> check; // run when the key is asked for; may be empty
 };
 
 class VirtualBackend final : public ConsoleBackend
 {
   public:
     std::deque<ScriptKey> script;
-    std::string paste; // the text of the last key read, when it was a paste
+    std::function<void()> on_read; // at every read, before the script; may be empty
+    std::string paste;             // the text of the last key read, when it was a paste
     int beeps = 0;
     bool date_set = false;
     std::chrono::year_month_day date{};
 
     KeyCode read_key() override
     {
+        if (on_read)
+            on_read();
         if (script.empty()) {
             std::string message = "virtual console: a key was read but the script has no key left; "
                                   "the screen was:\n" +
@@ -38,10 +43,12 @@ class VirtualBackend final : public ConsoleBackend
             std::fputs(message.c_str(), stderr);
             throw VirtualKeysExhausted(message);
         }
-        uint16_t key = script.front().key;
-        paste = std::move(script.front().paste);
+        ScriptKey next = std::move(script.front());
         script.pop_front();
-        return key;
+        paste = std::move(next.paste);
+        if (next.check)
+            next.check();
+        return next.key;
     }
     const char *paste_text() override { return paste.c_str(); }
     int key_waiting() override { return !script.empty() && script.front().typed_ahead ? 1 : 0; }
@@ -103,8 +110,13 @@ void vconsole_stop()
 
 void vconsole_push_key(uint16_t key)
 {
+    vconsole_push_key(key, {});
+}
+
+void vconsole_push_key(uint16_t key, std::function<void()> check)
+{
     if (backend != nullptr)
-        backend->script.push_back({key, false, {}});
+        backend->script.push_back({key, false, {}, std::move(check)});
 }
 
 void vconsole_push_text(const char *text)
@@ -116,13 +128,19 @@ void vconsole_push_text(const char *text)
 void vconsole_push_waiting(uint16_t key)
 {
     if (backend != nullptr)
-        backend->script.push_back({key, true, {}});
+        backend->script.push_back({key, true, {}, {}});
 }
 
 void vconsole_push_paste(const char *text)
 {
     if (backend != nullptr)
-        backend->script.push_back({KC_PASTE, false, text});
+        backend->script.push_back({KC_PASTE, false, text, {}});
+}
+
+void vconsole_on_read(std::function<void()> hook)
+{
+    if (backend != nullptr)
+        backend->on_read = std::move(hook);
 }
 
 int vconsole_keys_left()

@@ -6,9 +6,13 @@
 // The script models a user who types each key when the program asks for one: a pushed key is not
 // "waiting" (key_waiting() gives 0) until it is read, unless it was pushed with
 // vconsole_push_waiting(), which stands for a key typed ahead, already in the keyboard buffer.
+// A test looks at the screen while the program waits: a key may carry a check that runs when the
+// program asks for it, and a read hook runs at every key read, before the script is consulted
+// (it may push keys, so that a script can be written as the program goes).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -22,6 +26,8 @@ void vconsole_start(int columns, int rows);
 void vconsole_stop();
 
 void vconsole_push_key(uint16_t key);
+// A key whose check runs when the program asks for it, before it gets the key.
+void vconsole_push_key(uint16_t key, std::function<void()> check);
 // Each byte as a character key with the scan code a US keyboard gives it.
 void vconsole_push_text(const char *text);
 // A key already typed ahead: key_waiting() reports it while it is next in the script.
@@ -30,6 +36,9 @@ void vconsole_push_waiting(uint16_t key);
 // stand, line breaks and tabs included).
 void vconsole_push_paste(const char *text);
 int vconsole_keys_left();
+// Runs hook at every key read from now on, before the script is consulted; an empty hook
+// removes it. vconsole_start removes it too.
+void vconsole_on_read(std::function<void()> hook);
 
 // One cell, absolute 1-based position; 0 outside the screen.
 uint8_t vconsole_char(int col, int row);
