@@ -113,9 +113,9 @@ int form_get_choice_text(Form *form, int16_t number, char *buffer, std::size_t s
 int form_set_field_flag(Form *form, int16_t number, FieldFlagOp op);
 
 // ---- Typed field access -------------------------------------------------------------------
-// Each refuses (2, nothing written or changed) a field of another type, beside the refusals of
-// form_get_field and form_set_field, through which they go: a setter's value is checked, offered
-// to on_change and drawn as form_set_field does.
+// Each goes through form_get_field or form_set_field: 1 read (into *out or the buffer) or stored
+// (checked, offered to on_change and drawn as form_set_field does); 2 refused, nothing written or
+// changed, for a field of another type as well as for every refusal of those two calls.
 
 int form_get_number(Form *form, int16_t number, int32_t *out);
 int form_get_decimal(Form *form, int16_t number, double *out);

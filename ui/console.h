@@ -36,6 +36,7 @@ enum { CONSOLE_MAX_COLUMNS = 132, CONSOLE_MAX_ROWS = 255, PUT_TEXT_MAX = 132 };
 
 // ---- Console operations -------------------------------------------------------------------
 
+// Fills *info with the current window, attribute, screen size and cursor.
 void console_get_info(TextInfo *info);
 
 // Confines later positions, clearing and printing to the rectangle (absolute, inclusive) and puts
@@ -44,9 +45,11 @@ void console_set_window(int left, int top, int right, int bottom);
 
 // Moves the cursor within the window; a position outside the window is ignored.
 void console_goto(int col, int row);
+// The cursor's column and row, relative to the window.
 int console_cursor_col();
 int console_cursor_row();
 
+// The attribute of later output and clearing.
 void console_set_attr(TextAttr attr);
 
 // Fills the window with blanks in the current attribute; cursor to (1,1).
@@ -57,7 +60,9 @@ void console_clear();
 // (not past the window's left edge), LF starts the next line, CR returns to column 1; every other
 // byte, control bytes included, is drawn as its code page 437 glyph. Output is bounded to 1024
 // characters per call.
+// The result is the number of characters output (at most 1024), negative on a format error.
 int console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// One byte at the cursor, as console_printf outputs it.
 void console_put_char(uint8_t ch);
 
 // Copy cells between the screen rectangle (absolute, inclusive) and a buffer of
@@ -79,6 +84,7 @@ const char *key_paste_text();
 // The video BIOS cursor type: start and end scan line; a start of 0x20 hides the cursor.
 void console_set_cursor_type(int start, int end);
 
+// The speaker, through the backend: a tone on, a wait, the tone off (beep uses all three).
 void speaker_on(unsigned hz);
 void delay_ms(unsigned ms);
 void speaker_off();

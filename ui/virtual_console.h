@@ -23,8 +23,10 @@ struct VirtualKeysExhausted : std::runtime_error {
 // Installs the virtual backend with a blank screen of that size in attribute 0x07, the text
 // window the whole screen, the cursor at (1,1), no keys, no beeps, the system's clock.
 void vconsole_start(int columns, int rows);
+// Uninstalls it: the screen becomes empty, the script and the read hook are dropped.
 void vconsole_stop();
 
+// A key at the end of the script.
 void vconsole_push_key(uint16_t key);
 // A key whose check runs when the program asks for it, before it gets the key.
 void vconsole_push_key(uint16_t key, std::function<void()> check);
@@ -35,6 +37,7 @@ void vconsole_push_waiting(uint16_t key);
 // A paste: the key KC_PASTE, whose key_paste_text() is `text` (code page 437 bytes as they
 // stand, line breaks and tabs included).
 void vconsole_push_paste(const char *text);
+// The keys of the script not read yet.
 int vconsole_keys_left();
 // Runs hook at every key read from now on, before the script is consulted; an empty hook
 // removes it. vconsole_start removes it too.
@@ -52,6 +55,7 @@ std::string vconsole_text_utf8(int col, int row, int count);
 // The whole screen as UTF-8, one line per row, for failure messages.
 std::string vconsole_screen();
 
+// The beeps since the start; the cursor's start and end scan lines (a start of 0x20: hidden).
 int vconsole_beeps();
 int vconsole_cursor_start();
 int vconsole_cursor_end();
