@@ -21,6 +21,7 @@
 #include "tests/console_fixture.h"
 #include "tests/form_bytes.h"
 #include "tests/forms_setting.h"
+#include "tests/scratch_dir.h"
 #include "ui/key_decoder_int.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
@@ -35,9 +36,8 @@ class BadFormsSetting : public ::testing::Test
   protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/bad_input_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_FALSE(scratch_.path().empty());
+        dir_ = scratch_.path();
         ASSERT_NE(getcwd(cwd_, sizeof cwd_), nullptr);
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         ASSERT_EQ(mkdir("forms", 0755), 0);
@@ -48,8 +48,6 @@ class BadFormsSetting : public ::testing::Test
     {
         vconsole_stop();
         EXPECT_EQ(chdir(cwd_), 0);
-        std::string command = "rm -rf '" + dir_ + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
     }
     // form_load of "pulldown": its result, with the form empty again and nothing held after.
     static int load_and_release()
@@ -65,6 +63,7 @@ class BadFormsSetting : public ::testing::Test
         return result;
     }
 
+    ScratchDir scratch_;
     std::string dir_;
     char cwd_[PATH_MAX] = {};
     SavedForms saved_forms_;

@@ -16,26 +16,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/scratch_dir.h"
+
 namespace
 {
 
 class FileIo : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        char templ[] = "/tmp/file_io_test_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
-        old_mask = umask(022);
-    }
-    void TearDown() override
-    {
-        umask(old_mask);
-        std::string command = "rm -rf '" + dir + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-    std::string path(const char *name) const { return dir + "/" + name; }
+    void SetUp() override { old_mask = umask(022); }
+    void TearDown() override { umask(old_mask); }
+    std::string path(const char *name) const { return scratch.file(name); }
     static std::string contents(const std::string &file)
     {
         std::ifstream in(file, std::ios::binary);
@@ -49,7 +40,8 @@ class FileIo : public ::testing::Test
         EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
         return st.st_mode & 07777;
     }
-    std::string dir;
+    ScratchDir scratch;
+    const std::string dir = scratch.path();
     mode_t old_mask = 022;
 };
 

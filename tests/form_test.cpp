@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "forms/form_file.h"
 #include "tests/console_fixture.h"
 #include "tests/form_bytes.h"
+#include "tests/scratch_dir.h"
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
 
@@ -790,9 +789,8 @@ TEST_F(FieldAccess, RedrawTakesTheFieldNumber)
 
 TEST_F(FieldAccess, LoadingIntoAFormThatHoldsOneReleasesItFirst)
 {
-    char dir[] = "/tmp/form_test_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/access.CFO";
+    ScratchDir dir;
+    const std::string path = dir.file("access.CFO");
     ASSERT_TRUE(access_form().write(path));
     form_free(&form);
     fill_screen('.');
@@ -810,7 +808,6 @@ TEST_F(FieldAccess, LoadingIntoAFormThatHoldsOneReleasesItFirst)
     EXPECT_EQ(screen_cells(), before);
     EXPECT_EQ(mem_live_blocks(), one_form);
     std::remove(path.c_str());
-    rmdir(dir);
     // A failed load leaves the Form empty, the old form released.
     EXPECT_EQ(form_load(&form, path.c_str()), 2);
     EXPECT_EQ(form.state, FS_EMPTY);

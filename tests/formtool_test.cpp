@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include "forms/form_file.h"
 #include "tests/form_bytes.h"
 #include "tests/form_round_trip.h"
+#include "tests/scratch_dir.h"
 #include "ui/mem.h"
 #include "values/logical.h"
 
@@ -778,17 +778,17 @@ TEST(FormSourceLoad, LoadsWithTheChecksAndMessagesOfCompile)
 
 TEST(FormSourceLoad, FromAFileAsCompileReadsIt)
 {
-    char dir[] = "/tmp/form_source_load_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string fifo = std::string(dir) + "/fifo.toml";
+    ScratchDir scratch;
+    const std::string dir = scratch.path();
+    const std::string fifo = scratch.file("fifo.toml");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string missing = std::string(dir) + "/missing.toml";
+    const std::string missing = scratch.file("missing.toml");
     const struct {
         std::string path;
         std::string messages;
     } refused[] = {
         {missing, missing + ": cannot open: No such file or directory\n"},
-        {dir, std::string(dir) + ": not a regular file\n"},
+        {dir, dir + ": not a regular file\n"},
         {fifo, fifo + ": not a regular file\n"}, // without a writer: must not wait
     };
     Form form;
@@ -805,8 +805,6 @@ TEST(FormSourceLoad, FromAFileAsCompileReadsIt)
         EXPECT_EQ(messages, row.messages);
         EXPECT_EQ(form.state, FS_EMPTY);
     }
-    std::remove(fifo.c_str());
-    rmdir(dir);
 }
 
 // ---- check --------------------------------------------------------------------------------
