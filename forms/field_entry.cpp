@@ -1,25 +1,31 @@
-// Typed text to field values and the reasons for a refusal. Owns the words a user may type for
-// dates (any beginning that only one keyword has) and logical values (the style's words in any
-// case, true and false), and the wording of every reason.
+// Typed text to field values, the one store of a value that a user gave, and the reasons for a
+// refusal. Owns the characters that numbers and decimals take, what typing can enter from
+// UTF-8, the checks after field_validate (a choice of none, a value that its width cannot show)
+// and the wording of every reason but the dates'.
 #include "forms/field_entry.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "forms/date_entry_int.h"
+#include "forms/field_type.h"
+#include "forms/form.h"
+#include "ui/cp437.h"
+#include "ui/line_edit.h"
 #include "values/date.h"
 #include "values/display.h"
 #include "values/logical.h"
+#include "values/validate.h"
 
 namespace
 {
 
-constexpr const char *date_words[] = {"TODAY", "TOMORROW", "YESTERDAY"};
+char callback_reason[FIELD_ENTRY_REASON_SIZE]; // set by field_entry_set_callback_reason
 
-std::string upper(const char *text)
+std::string upper(const std::string &text)
 {
     std::string out = text;
     for (char &c : out)
@@ -43,38 +49,28 @@ bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
+bool only_digits(const std::string &s)
+{
+    return s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool is_point(uint8_t c)
+{
+    return c == '.' || c == ',';
+}
+
 void say(char *reason, std::size_t size, const char *text)
 {
     if (size > 0)
         std::snprintf(reason, size, "%s", text);
 }
 
-// 10^e, or the first power of ten past the 32-bit range.
-int64_t power_of_ten(int e)
-{
-    int64_t p = 1;
-    for (int i = 0; i < e && p <= INT32_MAX; ++i)
-        p *= 10;
-    return p;
-}
-
-// The whole numbers that the field's width and limits let through, as [*low, *high]: those
-// below 10^w and above -10^(w-1), within the 32-bit range and the limits.
-void number_range(const FormField *field, int64_t *low, int64_t *high)
-{
-    int w = field->width;
-    *high = std::min<int64_t>(power_of_ten(w) - 1, INT32_MAX);
-    *low = w == 0 ? 1 : std::max<int64_t>(1 - power_of_ten(w - 1), INT32_MIN);
-    if (field->has_min && field->min.number > *low)
-        *low = field->min.number;
-    if (field->has_max && field->max.number < *high)
-        *high = field->max.number;
-}
+// ---- Numbers and decimals ------------------------------------------------------------------
 
 void number_refusal(const FormField *field, char *reason, std::size_t size)
 {
     int64_t low = 0, high = 0;
-    number_range(field, &low, &high);
+    field_number_range(field, &low, &high);
     if (low > high)
         say(reason, size, "no number fits this field");
     else
@@ -82,81 +78,127 @@ void number_refusal(const FormField *field, char *reason, std::size_t size)
                       static_cast<long long>(high));
 }
 
-void decimal_refusal(const FormField *field, double v, char *reason, std::size_t size)
+// The decimals that the field shows within its width (with its decimals after the point, a
+// minus before a negative one) and that its limits let through, as [*low, *high]; false when
+// there is none.
+bool decimal_range(const FormField *field, double *low, double *high)
 {
     int d = field->decimals;
-    bool below = field->has_min && !(v >= field->min.decimal);
-    bool above = field->has_max && v > field->max.decimal;
-    if ((below || above) && field->has_min && field->has_max)
-        std::snprintf(reason, size, "must be between %.*f and %.*f", d, field->min.decimal, d,
-                      field->max.decimal);
-    else if (below)
-        std::snprintf(reason, size, "must be at least %.*f", d, field->min.decimal);
-    else if (above)
-        std::snprintf(reason, size, "must be at most %.*f", d, field->max.decimal);
-    else
-        say(reason, size, v < 0 ? "too small for the field" : "too large for the field");
+    int whole = field->width - (d > 0 ? d + 1 : 0); // places before the point
+    if (whole < 1)
+        return false;
+    double unit = 1;
+    for (int i = 0; i < d; ++i)
+        unit /= 10;
+    double power = 1;
+    for (int i = 0; i < whole - 1; ++i)
+        power *= 10;
+    *high = power * 10 - unit;
+    *low = whole >= 2 ? -(power - unit) : 0;
+    if (field->has_min && field->min.decimal > *low)
+        *low = field->min.decimal;
+    if (field->has_max && field->max.decimal < *high)
+        *high = field->max.decimal;
+    return *low <= *high;
 }
 
-void date_refusal(const FormField *field, char *reason, std::size_t size)
+void decimal_refusal(const FormField *field, char *reason, std::size_t size)
 {
-    std::string first = days_to_date(field->min.date, field->style);
-    std::string last = days_to_date(field->max.date, field->style);
-    if (field->has_min && field->has_max)
-        std::snprintf(reason, size, "must be between %s and %s", first.c_str(), last.c_str());
-    else if (field->has_min)
-        std::snprintf(reason, size, "must be %s or later", first.c_str());
+    double low = 0, high = 0;
+    if (!decimal_range(field, &low, &high))
+        say(reason, size, "no number fits this field");
     else
-        std::snprintf(reason, size, "must be %s or earlier", last.c_str());
+        std::snprintf(reason, size, "must be between %.*f and %.*f", field->decimals, low,
+                      field->decimals, high);
 }
 
-bool read_number(const FormField *field, const std::string &t, FieldValue *value, char *reason,
-                 std::size_t size)
+// A number written with thousands separators ("1.234,50", "1.234.567"): two points or more, each
+// but the last with three digits after it up to the next; the last is the decimal point when it
+// is of the other kind, a separator too when it has three digits after it. One point alone is
+// the decimal point ("1.234" has three decimals). The number as it would be typed, without
+// them, into *plain.
+bool has_thousands(const std::string &t, std::string *plain)
 {
-    std::size_t i = t[0] == '-' ? 1 : 0;
-    if (t.empty()) {
-        value->number = 0;
+    std::size_t first = t.find_first_of(".,");
+    if (first == std::string::npos || first == 0 || (first == 1 && t[0] == '-'))
+        return false;
+    std::size_t last = t.find_last_of(".,");
+    bool mixed = t[first] != t[last];
+    for (std::size_t at = first; at < last;) {
+        std::size_t next = t.find_first_of(".,", at + 1);
+        if (next - at != 4 || (t[next] != t[first] && next != last))
+            return false;
+        at = next;
+    }
+    std::string whole, rest = t.substr(last + 1);
+    for (std::size_t i = 0; i < last; ++i)
+        if (!is_point(static_cast<uint8_t>(t[i])))
+            whole += t[i];
+    if (!only_digits(whole.substr(whole[0] == '-' ? 1 : 0)) || !only_digits(rest))
+        return false;
+    if (mixed) {
+        *plain = whole + "." + rest;
         return true;
     }
-    if (i == t.size() || t.find_first_not_of("0123456789", i) != std::string::npos) {
-        say(reason, size, "not a whole number");
+    if (first == last || rest.size() != 3)
         return false;
+    *plain = whole + rest;
+    return true;
+}
+
+} // namespace
+
+int field_entry_read_number(const FormField *field, const char *text, FieldValue *value,
+                            char *reason, std::size_t size)
+{
+    std::string t = trimmed(text);
+    if (t.empty()) {
+        value->number = 0;
+        return 1;
+    }
+    std::size_t i = t[0] == '-' ? 1 : 0;
+    if (i == t.size() || !only_digits(t.substr(i))) {
+        say(reason, size, "not a whole number");
+        return 0;
     }
     int64_t n = 0;
     for (; i < t.size(); ++i) {
         n = n * 10 + (t[i] - '0');
         if (n > int64_t{INT32_MAX} + 1) {
             number_refusal(field, reason, size);
-            return false;
+            return 0;
         }
     }
     n = t[0] == '-' ? -n : n;
     if (n > INT32_MAX) {
         number_refusal(field, reason, size);
-        return false;
+        return 0;
     }
     value->number = static_cast<int32_t>(n);
-    return true;
+    return 1;
 }
 
-bool read_decimal(const FormField *field, std::string t, FieldValue *value, char *reason,
-                  std::size_t size)
+int field_entry_read_decimal(const FormField *field, const char *text, FieldValue *value,
+                             char *reason, std::size_t size)
 {
+    std::string t = trimmed(text);
     if (t.empty()) {
         value->decimal = 0.0;
-        return true;
+        return 1;
+    }
+    std::string plain;
+    if (has_thousands(t, &plain)) {
+        std::snprintf(reason, size, "type it without thousands separators: %s", plain.c_str());
+        return 0;
     }
     std::size_t start = t[0] == '-' ? 1 : 0;
     std::size_t point = t.find_first_of(".,", start);
     std::string whole =
         t.substr(start, point == std::string::npos ? std::string::npos : point - start);
     std::string fraction = point == std::string::npos ? "" : t.substr(point + 1);
-    auto only_digits = [](const std::string &s) {
-        return s.find_first_not_of("0123456789") == std::string::npos;
-    };
     if (!only_digits(whole) || !only_digits(fraction) || whole.size() + fraction.size() == 0) {
         say(reason, size, "not a number");
-        return false;
+        return 0;
     }
     if (fraction.size() > field->decimals) {
         if (field->decimals == 0)
@@ -164,91 +206,52 @@ bool read_decimal(const FormField *field, std::string t, FieldValue *value, char
         else
             std::snprintf(reason, size, "at most %d decimal place%s", field->decimals,
                           field->decimals == 1 ? "" : "s");
-        return false;
+        return 0;
     }
     if (point != std::string::npos)
         t[point] = '.';
     double v = 0;
     auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (error != std::errc() || end != t.data() + t.size()) {
-        say(reason, size, t[0] == '-' ? "too small for the field" : "too large for the field");
-        return false;
+        decimal_refusal(field, reason, size);
+        return 0;
     }
     value->decimal = v;
-    return true;
+    return 1;
 }
 
-// The keyword that the text is or begins, when only one keyword begins so; null otherwise.
-const char *date_word(const std::string &t)
+int field_entry_read_text(const FormField *, const char *text, FieldValue *value, char *,
+                          std::size_t)
 {
-    const char *found = nullptr;
-    for (const char *word : date_words)
-        if (!t.empty() && std::strncmp(word, t.c_str(), t.size()) == 0) {
-            if (found != nullptr)
-                return nullptr;
-            found = word;
-        }
-    return found;
+    value->text = text;
+    return 1;
 }
 
-// YYYY-MM-DD; 0 for any other text.
-DayNumber iso_date(const std::string &t)
+int field_entry_read_logical(const FormField *field, const char *text, FieldValue *value,
+                             char *reason, std::size_t size)
 {
-    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
-        return 0;
-    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
-        if (!is_digit(t[i]))
-            return 0;
-    return date_join(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2)),
-                     std::stoi(t.substr(8, 2)));
-}
-
-bool read_date(const FormField *field, const char *text, FieldValue *value, char *reason,
-               std::size_t size)
-{
-    std::string t = trimmed(text);
-    if (t.find_first_not_of(" ./") == std::string::npos) {
-        value->date = 0;
-        return true;
+    uint8_t v = logical_parse_typed(trimmed(text).c_str(), field->style);
+    if (v == 0 || v == 1) {
+        value->logical = v;
+        return 1;
     }
-    DayNumber day = 0;
-    if (const char *word = date_word(upper(t.c_str())))
-        day = date_typed_to_days(word, field->style);
-    else if (t.size() == 10)
-        day = iso_date(t);
-    else
-        day = date_typed_to_days(text, field->style);
-    if (day == 0) {
-        say(reason, size, "not a date");
-        return false;
-    }
-    value->date = day;
-    return true;
-}
-
-bool read_logical(const FormField *field, const char *text, FieldValue *value, char *reason,
-                  std::size_t size)
-{
-    std::string word = upper(trimmed(text).c_str());
-    uint8_t v = logical_parse(word.c_str(), field->style);
-    if (v == 2 && (word == "TRUE" || word == "FALSE"))
-        v = word == "TRUE" ? 1 : 0;
-    if (v == 2) {
+    if (field->style >= LS_TRUE_FALSE && field->style <= LS_JA_NEIN) {
         std::string yes = logical_text(1, field->style, 5);
         std::string no = logical_text(0, field->style, 5);
-        if (field->style >= LS_TRUE_FALSE && field->style <= LS_JA_NEIN)
-            std::snprintf(reason, size, "must be %s or %s", yes.c_str(), no.c_str());
-        else
-            say(reason, size, "must be true or false");
-        return false;
+        std::snprintf(reason, size, "must be %s or %s", yes.c_str(), no.c_str());
+    } else {
+        say(reason, size, "must be TRUE or FALSE");
     }
-    value->logical = v;
-    return true;
+    return 0;
 }
 
-bool read_choice(const FormField *field, const char *text, FieldValue *value, char *reason,
-                 std::size_t size)
+int field_entry_read_choice(const FormField *field, const char *text, FieldValue *value,
+                            char *reason, std::size_t size)
 {
+    if (trimmed(text).empty()) {
+        value->choice = 0;
+        return 1;
+    }
     const char *list = field->choice_list != nullptr ? field->choice_list : "";
     std::string wanted = upper(text);
     int loose = 0;
@@ -256,88 +259,219 @@ bool read_choice(const FormField *field, const char *text, FieldValue *value, ch
         const char *item = choice_item(static_cast<uint16_t>(n - 1), CHOICE_SEPARATOR, list);
         if (std::strcmp(item, text) == 0) {
             value->choice = static_cast<uint8_t>(n);
-            return true;
+            return 1;
         }
         if (loose == 0 && upper(item) == wanted)
             loose = n;
     }
     if (loose == 0) {
         say(reason, size, "not one of the items");
-        return false;
+        return 0;
     }
     value->choice = static_cast<uint8_t>(loose);
-    return true;
+    return 1;
 }
 
-} // namespace
+uint8_t field_entry_accept_number(const LineEditField *f, uint8_t ch, void *)
+{
+    if (is_digit(static_cast<char>(ch)))
+        return ch;
+    // A minus at the start only, and in insert mode not before another one.
+    bool minus_free = !insert_mode || f->m == 0 || f->line[0] != '-';
+    return ch == '-' && f->p == 0 && minus_free ? ch : 0;
+}
+
+uint8_t field_entry_accept_decimal(const LineEditField *f, uint8_t ch, void *context)
+{
+    if (!is_point(ch))
+        return field_entry_accept_number(f, ch, context);
+    // One point: another one elsewhere refuses it (in overwrite mode the one typed over goes).
+    for (int i = 0; i < f->m; ++i)
+        if (is_point(static_cast<uint8_t>(f->line[i])) && (insert_mode || i != f->p))
+            return 0;
+    return ch;
+}
 
 void field_entry_text(const FormField *field, char *out)
 {
-    const char *shown = field_display_text(field);
-    if (field->type == FT_NUMBER || field->type == FT_DECIMAL)
-        shown += std::strspn(shown, " ");
-    else if (field->type == FT_DATE && field->value.date == 0)
-        shown = FIELD_ENTRY_NO_DATE;
-    else if (field->type == FT_TEXT)
-        shown = field->value.text != nullptr ? field->value.text : "";
-    std::snprintf(out, FIELD_ENTRY_TEXT_SIZE, "%s", shown);
+    const FieldTypeInfo *info = field_type_info(field->type);
+    if (info != nullptr && info->value == ValueShape::TEXT) {
+        std::snprintf(out, FIELD_ENTRY_TEXT_SIZE, "%s",
+                      field->value.text != nullptr ? field->value.text : "");
+        return;
+    }
+    if (info != nullptr && info->entry == EntryKind::DATE) {
+        std::snprintf(out, FIELD_ENTRY_TEXT_SIZE, "%s",
+                      date_entry_text(field->value.date, date_layout(field->style, 2)));
+        return;
+    }
+    std::snprintf(out, FIELD_ENTRY_TEXT_SIZE, "%s", trimmed(field_display_text(field)).c_str());
+}
+
+int field_entry_from_utf8(const char *utf8, char *out, std::size_t size, char *reason,
+                          std::size_t reason_size)
+{
+    static constexpr struct {
+        uint32_t cp;
+        const char *name;
+    } named_controls[] = {
+        {0x09, "a tab"}, {0x0A, "a line break"}, {0x0D, "a line break"}, {0x1B, "Esc"}};
+    std::size_t n = std::strlen(utf8), used = 0;
+    for (std::size_t i = 0; i < n;) {
+        uint32_t cp = 0;
+        std::size_t length = utf8_char_at(utf8 + i, n - i, &cp);
+        if (length == 0) {
+            std::snprintf(reason, reason_size, "not UTF-8: byte %zu is 0x%02X", i + 1,
+                          static_cast<uint8_t>(utf8[i]));
+            return 0;
+        }
+        std::string shown(utf8 + i, length);
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+            const char *name = nullptr;
+            for (const auto &c : named_controls)
+                if (c.cp == cp)
+                    name = c.name;
+            char control[40];
+            std::snprintf(control, sizeof control, "the control character U+%04X",
+                          static_cast<unsigned>(cp));
+            std::snprintf(reason, reason_size, "%s (byte %zu) cannot be typed into a field",
+                          name != nullptr ? name : control, i + 1);
+            return 0;
+        }
+        int byte = cp437_from_unicode(cp);
+        if (byte < 0) {
+            std::snprintf(reason, reason_size, "%s (U+%04X) is not a character of code page 437",
+                          shown.c_str(), static_cast<unsigned>(cp));
+            return 0;
+        }
+        if (byte < 0x20) {
+            std::snprintf(reason, reason_size, "%s (U+%04X) cannot be typed into a field",
+                          shown.c_str(), static_cast<unsigned>(cp));
+            return 0;
+        }
+        if (used + 1 >= size) {
+            say(reason, reason_size, "too long");
+            return 0;
+        }
+        out[used++] = static_cast<char>(byte);
+        i += length;
+    }
+    if (size > 0)
+        out[used] = 0;
+    return 1;
 }
 
 int field_entry_read(const FormField *field, const char *text, FieldValue *value, char *reason,
                      std::size_t size)
 {
-    FieldValue v = *value;
-    bool ok = false;
-    switch (field->type) {
-    case FT_NUMBER:
-        ok = read_number(field, trimmed(text), &v, reason, size);
-        break;
-    case FT_DECIMAL:
-        ok = read_decimal(field, trimmed(text), &v, reason, size);
-        break;
-    case FT_TEXT:
-        v.text = text;
-        ok = true;
-        break;
-    case FT_DATE:
-        ok = read_date(field, text, &v, reason, size);
-        break;
-    case FT_LOGICAL:
-        ok = read_logical(field, text, &v, reason, size);
-        break;
-    case FT_CHOICE:
-        ok = read_choice(field, text, &v, reason, size);
-        break;
-    default:
+    const FieldTypeInfo *info = field_type_editable(field);
+    if (info == nullptr) {
         say(reason, size, "cannot be changed");
-        break;
+        return 0;
     }
-    if (ok)
-        *value = v;
-    return ok ? 1 : 0;
+    FieldValue v = *value;
+    if (info->read(field, text, &v, reason, size) != 1)
+        return 0;
+    *value = v;
+    return 1;
 }
 
-void field_entry_refusal(const FormField *field, const FieldValue *value, char *reason,
+int field_entry_store(Form *form, int16_t number, const FieldValue *value, char *reason,
+                      std::size_t size)
+{
+    if (form == nullptr || form->state == FS_EMPTY || number < 1 || number > form->field_count) {
+        say(reason, size, "cannot be changed");
+        return 0;
+    }
+    FormField *field = form->fields[number - 1];
+    const FieldTypeInfo *info = field_type_editable(field);
+    if (info == nullptr || (field->flags & FF_PROTECTED) != 0) {
+        say(reason, size, "cannot be changed");
+        return 0;
+    }
+    FieldValue candidate = *value;
+    callback_reason[0] = 0;
+    auto vetoed = [&] {
+        say(reason, size, callback_reason[0] != 0 ? callback_reason : "not accepted");
+        return 0;
+    };
+    if (info->entry == EntryKind::CHOICE && candidate.choice == 0) {
+        // None is no item, which field_validate refuses; a form may hold it, and a user may
+        // choose it again.
+        if (field->on_change != nullptr && field->on_change(number, &candidate) == 0)
+            return vetoed();
+        if (candidate.choice == 0) {
+            field->value.choice = 0;
+            form_draw_field(form, static_cast<uint16_t>(number - 1));
+            return 1;
+        }
+    }
+    FormField shown = *field;
+    shown.value = candidate;
+    std::size_t room = info->fixed_width != 0 ? info->fixed_width : field->width;
+    if (field_validate(&candidate, field) == 0 || std::strlen(field_display_text(&shown)) > room) {
+        field_entry_refusal(field, reason, size);
+        return 0;
+    }
+    callback_reason[0] = 0;
+    if (form_set_field(form, number, &candidate) != 1) {
+        if (field_validate(&candidate, field) == 0)
+            field_entry_refusal(field, reason, size);
+        else
+            return vetoed();
+        return 0;
+    }
+    return 1;
+}
+
+int field_entry_set_text(Form *form, int16_t number, const char *text, char *reason,
                          std::size_t size)
 {
-    switch (field->type) {
-    case FT_NUMBER:
-        number_refusal(field, reason, size);
-        break;
-    case FT_DECIMAL:
-        decimal_refusal(field, value->decimal, reason, size);
-        break;
-    case FT_TEXT:
-        std::snprintf(reason, size, "at most %d characters", field->width);
-        break;
-    case FT_DATE:
-        date_refusal(field, reason, size);
-        break;
-    case FT_CHOICE:
-        say(reason, size, "choose one of the items");
-        break;
-    default:
+    if (form == nullptr || form->state == FS_EMPTY || number < 1 || number > form->field_count) {
         say(reason, size, "cannot be changed");
-        break;
+        return 0;
     }
+    const FormField *field = form->fields[number - 1];
+    const FieldTypeInfo *info = field_type_editable(field);
+    std::string typed = text;
+    if (info != nullptr && info->entry == EntryKind::LINE)
+        typed.erase(typed.find_last_not_of(' ') + 1);
+    FieldValue value = field->value;
+    if (field_entry_read(field, typed.c_str(), &value, reason, size) != 1)
+        return 0;
+    return field_entry_store(form, number, &value, reason, size);
+}
+
+void field_entry_refuse_number(const FormField *field, char *reason, std::size_t size)
+{
+    number_refusal(field, reason, size);
+}
+
+void field_entry_refuse_decimal(const FormField *field, char *reason, std::size_t size)
+{
+    decimal_refusal(field, reason, size);
+}
+
+void field_entry_refuse_text(const FormField *field, char *reason, std::size_t size)
+{
+    std::snprintf(reason, size, "at most %d characters", field->width);
+}
+
+void field_entry_refuse_choice(const FormField *, char *reason, std::size_t size)
+{
+    say(reason, size, "choose one of the items");
+}
+
+void field_entry_refusal(const FormField *field, char *reason, std::size_t size)
+{
+    const FieldTypeInfo *info = field_type_info(field->type);
+    if (info != nullptr && info->refusal != nullptr)
+        info->refusal(field, reason, size);
+    else
+        say(reason, size, info != nullptr ? "not accepted" : "cannot be changed");
+}
+
+void field_entry_set_callback_reason(const char *reason)
+{
+    std::snprintf(callback_reason, sizeof callback_reason, "%s", reason != nullptr ? reason : "");
 }

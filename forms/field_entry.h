@@ -1,35 +1,65 @@
-// What a user types into a field: the text a field is edited as, typed text read into a value of
-// the field's type, and why a value is refused, in the user's words ("must be between 5 and
-// 500", "not a date"). The entry loop and formtool's --set read typed values through here.
+// What a user types into a field, on one path from the text to the stored value: the text a
+// field is edited as, text read as a value of the field's type (by the reader of its row in
+// forms/field_type.h), the value checked and stored as form_set_field does it, and why a value
+// is refused, in the user's words ("must be between 5 and 500", "not a date"). The entry loop
+// (form_edit) stores every field it leaves through here, and formtool's --set every value.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "../values/form_records.h"
 
 // Room for the text a field is edited as (at most 255 characters) and for a reason.
 enum { FIELD_ENTRY_TEXT_SIZE = 256, FIELD_ENTRY_REASON_SIZE = 96 };
 
-// The text a date field without a date is edited as: the places of its mask, empty.
-inline constexpr char FIELD_ENTRY_NO_DATE[] = "  .  .  ";
-
-// The text the field is edited as, into out (FIELD_ENTRY_TEXT_SIZE bytes): numbers and decimals
-// as shown but without the blanks before them, a date as shown or, for no date, the empty mask
-// "  .  .  ", a text as it is; logical and choice fields as shown.
+// The text the field is edited as, into out (FIELD_ENTRY_TEXT_SIZE bytes): a text as it is; a
+// date as shown, or for no date the empty places of its mask ("  .  .  "); any other type as it
+// is shown, without the blanks around it.
 void field_entry_text(const FormField *field, char *out);
 
-// Reads typed text into *value in the shape of the field's type. Numbers: blanks around, a minus
-// and digits (nothing typed is 0); decimals: the same with one point ('.' or ',') and at most the
-// field's decimals after it; texts as they are (the value points to the text); dates: DD.MM.YY
-// (MM.DD.YY for the month-first order) with the typed years' window, YYYY-MM-DD, the words TODAY,
-// TOMORROW, YESTERDAY in any case or any beginning that only one of them has, and blanks or the
-// empty mask for no date; logical values: the style's words in any case, or true and false;
-// choices: an item's text, in any case. 1 read; 0 when the text is none of these, with the reason
-// in reason (size bytes) and *value unchanged. The value is not checked against the field's
-// width and limits: see field_entry_refusal.
+// The characters of a UTF-8 text as typing would enter them, as code page 437 bytes into out
+// (size bytes, NUL-ended): 1 done; 0 when a character is none that typing enters, with the reason
+// naming it as given: bytes that are not UTF-8 ("not UTF-8: byte 3 is 0xE9"), a control character
+// (tab, line break, Esc), a character that code page 437 lacks or has only as the glyph of a
+// control byte; and when out has no room. The text is read up to its NUL.
+int field_entry_from_utf8(const char *utf8, char *out, std::size_t size, char *reason,
+                          std::size_t reason_size);
+
+// Reads the text as the field's type, by the reader of its row: 1 read into *value; 0 when it is
+// none of the type's texts, with the reason in reason (size bytes) and *value unchanged; a field
+// of no editable type is refused ("cannot be changed"). The value is not checked against the
+// field's width and limits (field_entry_store does).
+//   numbers: blanks around, a minus and digits (nothing typed is 0);
+//   decimals: the same with one point ('.' or ','), at most the field's decimals after it;
+//   texts: as they are (the value points to the text);
+//   dates: what typed into an empty date gives (date_entry_read: digits and separators, a
+//     four-digit year, a word or its beginning), YYYY-MM-DD, blanks for no date;
+//   logical values: the style's words, TRUE and FALSE, in any case, or a beginning that only
+//     the words of one value have;
+//   choices: an item's text, in any case; the empty text for none.
 int field_entry_read(const FormField *field, const char *text, FieldValue *value, char *reason,
                      std::size_t size);
 
-// Why field_validate refuses the value for the field, in the user's words, into reason.
-void field_entry_refusal(const FormField *field, const FieldValue *value, char *reason,
+// Checks the value for field `number` (1-based) of the form and stores it: field_validate, then
+// whether its display text keeps to the field's width, then form_set_field with the field's
+// on_change. A choice of none (0) is stored when on_change (if any) accepts it. 1 stored (and
+// drawn when the form is open); 0 refused, the field unchanged, with the reason in reason:
+// field_entry_refusal's, the on_change callback's own (form_edit_refusal) or "not accepted".
+int field_entry_store(Form *form, int16_t number, const FieldValue *value, char *reason,
+                      std::size_t size);
+
+// Reads the text into field `number` and stores it, as leaving the field with that text typed
+// does: a text edited on a work line loses its trailing blanks first. 1 stored; 0 refused, the
+// field unchanged, with the reason.
+int field_entry_set_text(Form *form, int16_t number, const char *text, char *reason,
                          std::size_t size);
+
+// Why field_entry_store refuses a value for the field (field_validate refuses it, or its width
+// cannot show it), in the user's words, into reason: the numbers, dates (with four-digit years)
+// or items that the field's width and limits allow; the refusal of its type's row.
+void field_entry_refusal(const FormField *field, char *reason, std::size_t size);
+
+// The reason that an on_change callback gives for the refusal it is about to return (at most
+// FIELD_ENTRY_REASON_SIZE - 1 characters kept); field_entry_store forgets it before each check.
+void field_entry_set_callback_reason(const char *reason);

@@ -1,9 +1,11 @@
 // The facts of each field type in one table: its name in form sources, where its initial value
 // and limits are stored and in what shape, what data trails its record, what its style byte
-// means. The reader, formtool's compile and dump and its lint walk this table; a new type is a
-// row here and its cases in field_validate and field_display_text.
+// means, and how a user types into it. The reader, the entry loop, formtool's compile, dump, run
+// and --set and its lint walk this table; a new type is a row here and its cases in
+// field_validate and field_display_text (docs/architecture.md).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "../forms/form_layout.h"
@@ -37,6 +39,46 @@ enum class StyleMeaning : uint8_t {
     LOGICAL_STYLE, // a LogicalStyle
 };
 
+// How the entry loop (form_edit) lets a user type into a field of the type.
+enum class EntryKind : uint8_t {
+    NONE,    // not editable: the loop passes over the field
+    LINE,    // its text on the line editor's steps, in insert or overwrite mode
+    DATE,    // the places of a date's mask, always overwritten, or a word (forms/date_entry_int.h)
+    LOGICAL, // a word of its style typed, or Space; the value shown in place
+    CHOICE,  // Space, + and - step through the items, F2 the pick list, Del and Backspace none
+};
+
+struct LineEditField;
+
+// The characters a LINE field takes, as the line editor's filter (ui/line_edit.h): the character
+// to put in, or 0 to refuse it with a beep.
+typedef uint8_t (*EntryFilter)(const LineEditField *field, uint8_t ch, void *context);
+// Reads a text typed into the field, or given to formtool's --set, as a value of its type: 1 read
+// into *value; 0 when the text is none, with the reason in the user's words in reason (size
+// bytes) and *value unchanged. Width and limits are checked later (field_entry_store).
+typedef int (*EntryReader)(const FormField *field, const char *text, FieldValue *value,
+                           char *reason, std::size_t size);
+
+// Why a value that field_validate refuses, or that the field's width cannot show, is refused, in
+// the user's words ("must be between 5 and 500"), into reason (size bytes).
+typedef void (*EntryRefusal)(const FormField *field, char *reason, std::size_t size);
+
+// The readers, filters and refusals of the types below (forms/field_entry.cpp,
+// forms/date_entry.cpp).
+int field_entry_read_number(const FormField *, const char *, FieldValue *, char *, std::size_t);
+int field_entry_read_decimal(const FormField *, const char *, FieldValue *, char *, std::size_t);
+int field_entry_read_text(const FormField *, const char *, FieldValue *, char *, std::size_t);
+int date_entry_read(const FormField *, const char *, FieldValue *, char *, std::size_t);
+int field_entry_read_logical(const FormField *, const char *, FieldValue *, char *, std::size_t);
+int field_entry_read_choice(const FormField *, const char *, FieldValue *, char *, std::size_t);
+uint8_t field_entry_accept_number(const LineEditField *, uint8_t, void *);
+uint8_t field_entry_accept_decimal(const LineEditField *, uint8_t, void *);
+void field_entry_refuse_number(const FormField *, char *, std::size_t);
+void field_entry_refuse_decimal(const FormField *, char *, std::size_t);
+void field_entry_refuse_text(const FormField *, char *, std::size_t);
+void date_entry_refuse(const FormField *, char *, std::size_t);
+void field_entry_refuse_choice(const FormField *, char *, std::size_t);
+
 struct FieldTypeInfo {
     FieldType type;
     const char *name;                     // in form sources and messages
@@ -46,30 +88,66 @@ struct FieldTypeInfo {
     StyleMeaning style = StyleMeaning::NONE;
     bool uses_decimals = false; // the decimals byte counts
     uint8_t fixed_width = 0;    // the display text's own width whatever `width` says; 0 none
+    EntryKind entry = EntryKind::NONE;
+    EntryReader read = nullptr;      // typed text to a value; every kind but NONE has one
+    EntryFilter accept = nullptr;    // LINE: the characters it takes; null takes every one
+    EntryRefusal refusal = nullptr;  // null: "not accepted"
+    bool replaced_by_typing = false; // LINE: the first character typed at the start of the field,
+                                     // before any change, replaces its whole text
+    bool paste_typed = false;        // a paste goes in as typed characters; else it is read whole
+                                     // as one value, or refused
 };
 
 inline constexpr FieldTypeInfo field_types[] = {
-    {.type = FT_NUMBER, .name = "number", .value = ValueShape::INT32, .limits = ValueShape::INT32},
+    {.type = FT_NUMBER,
+     .name = "number",
+     .value = ValueShape::INT32,
+     .limits = ValueShape::INT32,
+     .entry = EntryKind::LINE,
+     .read = field_entry_read_number,
+     .accept = field_entry_accept_number,
+     .refusal = field_entry_refuse_number,
+     .replaced_by_typing = true},
     {.type = FT_DECIMAL,
      .name = "decimal",
      .value = ValueShape::BINARY64,
      .limits = ValueShape::BINARY64,
-     .uses_decimals = true},
-    {.type = FT_TEXT, .name = "text", .value = ValueShape::TEXT, .trailing = TrailingData::TEXTS},
+     .uses_decimals = true,
+     .entry = EntryKind::LINE,
+     .read = field_entry_read_decimal,
+     .accept = field_entry_accept_decimal,
+     .refusal = field_entry_refuse_decimal,
+     .replaced_by_typing = true},
+    {.type = FT_TEXT,
+     .name = "text",
+     .value = ValueShape::TEXT,
+     .trailing = TrailingData::TEXTS,
+     .entry = EntryKind::LINE,
+     .read = field_entry_read_text,
+     .refusal = field_entry_refuse_text,
+     .paste_typed = true},
     {.type = FT_DATE,
      .name = "date",
      .value = ValueShape::DATE_WORD,
      .limits = ValueShape::DATE_WORD,
      .style = StyleMeaning::DATE_ORDER,
-     .fixed_width = DATE_TEXT_LENGTH},
+     .fixed_width = DATE_TEXT_LENGTH,
+     .entry = EntryKind::DATE,
+     .read = date_entry_read,
+     .refusal = date_entry_refuse},
     {.type = FT_LOGICAL,
      .name = "logical",
      .value = ValueShape::LOGICAL,
-     .style = StyleMeaning::LOGICAL_STYLE},
+     .style = StyleMeaning::LOGICAL_STYLE,
+     .entry = EntryKind::LOGICAL,
+     .read = field_entry_read_logical},
     {.type = FT_CHOICE,
      .name = "choice",
      .value = ValueShape::ITEM,
-     .trailing = TrailingData::ITEMS},
+     .trailing = TrailingData::ITEMS,
+     .entry = EntryKind::CHOICE,
+     .read = field_entry_read_choice,
+     .refusal = field_entry_refuse_choice},
 };
 
 // The row of a type; null for a type that no row names (such a field has no value, limits or
@@ -80,6 +158,20 @@ constexpr const FieldTypeInfo *field_type_info(FieldType type)
         if (info.type == type)
             return &info;
     return nullptr;
+}
+
+// The row of the field's type when the entry loop can edit it: its type has a row and an
+// EntryKind other than NONE; null otherwise.
+constexpr const FieldTypeInfo *field_type_editable(const FormField *field)
+{
+    const FieldTypeInfo *info = field_type_info(field->type);
+    return info != nullptr && info->entry != EntryKind::NONE ? info : nullptr;
+}
+
+// Whether the field is edited as a text on a work line: LINE and DATE.
+constexpr bool field_type_edited_as_text(const FieldTypeInfo &info)
+{
+    return info.entry == EntryKind::LINE || info.entry == EntryKind::DATE;
 }
 
 // Bytes that a value of the shape takes in the record: 0 for NONE and for TEXT, which trails.

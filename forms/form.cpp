@@ -232,9 +232,7 @@ void form_draw_field(Form *form, uint16_t index)
     TextInfo info;
     console_get_info(&info);
     set_inside_window(form);
-    uint8_t background = static_cast<uint8_t>(field->attr >> 4 & 7);
-    console_set_attr(field->flags & FF_HIDDEN ? static_cast<TextAttr>(background * 17)
-                                              : field->attr);
+    console_set_attr(field_display_attr(field));
     // The text is drawn in full, over the frame if the form file puts it there, but never past
     // the form's rectangle: form_close puts back only what it saved. In the inside's window the
     // rectangle spans columns 0 to width - 1 and rows 0 to height - 1.

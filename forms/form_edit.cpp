@@ -1,22 +1,26 @@
 // The entry loop: the editable fields in file order, the keys that move between them, accept and
-// cancel, one field edited at a time by its type's rules (texts, numbers and decimals on the line
-// editor's steps with a filter, dates as a mask of places or a word, logical and choice fields
-// by a value stepped in place), the pick list of a choice field, and the message line that says
-// why a value is refused. The values at the start are kept so that Esc can put them back.
+// cancel, one field edited at a time by the entry kind of its type's row (a text on the line
+// editor's steps with a filter, a date's mask, a logical word, a choice stepped in place or
+// picked from its list), and the message line that says why a value is refused. Owns the values
+// at the start (for Esc), the message line's place, and the clearing of the keys typed ahead of
+// a refusal.
 #include "forms/form_edit.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "forms/date_entry_int.h"
 #include "forms/field_entry.h"
+#include "forms/field_type.h"
 #include "forms/form.h"
+#include "forms/pick_list_int.h"
 #include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/line_edit.h"
 #include "ui/mem.h"
-#include "values/date.h"
+#include "values/display.h"
 #include "values/logical.h"
-#include "values/validate.h"
 
 using namespace medoffice;
 
@@ -24,8 +28,6 @@ namespace
 {
 
 constexpr TextAttr MESSAGE_ATTR = 0x4F; // bright white on red
-
-char callback_reason[FIELD_ENTRY_REASON_SIZE]; // set by form_edit_refusal
 
 // The message line: where it is while shown and the cells it covers.
 struct Message {
@@ -36,16 +38,18 @@ struct Message {
 
 // The field being edited.
 struct Current {
-    int index = -1;                  // into Loop::editable; -1 when the form has none
-    FormField *field = nullptr;      // null when the form has no editable field
-    int16_t number = 0;              // 1-based
-    int x0 = 0, y0 = 0;              // its first cell on the screen
-    LineEditField edit;              // numbers, decimals, texts, dates
-    char initial[LINE_EDIT_MAX + 1]; // the work line on entry, to tell a change
-    bool fresh = false;              // number or decimal not yet touched: typing replaces it
-    FieldValue candidate{};          // logical and choice fields
-    DayNumber day = 0;               // a date: the day its work line shows when it shows one
-                                     // that a year of two digits cannot tell (15 for 1915)
+    int index = -1;                      // into Loop::editable; -1 when the form has none
+    FormField *field = nullptr;          // null when the form has no editable field
+    const FieldTypeInfo *info = nullptr; // its type's row
+    int16_t number = 0;                  // 1-based
+    int x0 = 0, y0 = 0;                  // its first cell on the screen
+    LineEditField edit;                  // LINE and DATE: the work line as shown
+    char initial[LINE_EDIT_MAX + 1];     // LINE: the work line on entry, to tell a change
+    bool fresh = false;                  // LINE replaced by typing: nothing changed yet
+    bool blind = false;                  // LINE and DATE: no column of it shows; no typing
+    DateEntry date;                      // DATE
+    FieldValue candidate{};              // LOGICAL and CHOICE
+    char word[8] = {};                   // LOGICAL: the letters typed, while they name no value
 };
 
 struct Loop {
@@ -65,31 +69,15 @@ struct Loop {
     ~Loop() { mem_free(saved_texts); } // also when a key read ends the loop by an exception
 };
 
-bool is_text_edited(const FormField *field)
+bool holds_text(const FormField *field)
 {
-    return field->type == FT_NUMBER || field->type == FT_DECIMAL || field->type == FT_TEXT ||
-           field->type == FT_DATE;
-}
-
-bool is_usable(const FormField *field)
-{
-    return field->type >= FT_NUMBER && field->type <= FT_CHOICE;
-}
-
-bool is_digit(uint8_t ch)
-{
-    return ch >= '0' && ch <= '9';
+    const FieldTypeInfo *info = field_type_info(field->type);
+    return info != nullptr && info->value == ValueShape::TEXT;
 }
 
 uint8_t upper(uint8_t ch)
 {
     return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 'a' + 'A') : ch;
-}
-
-TextAttr field_attr(const FormField *field)
-{
-    uint8_t background = static_cast<uint8_t>(field->attr >> 4 & 7);
-    return field->flags & FF_HIDDEN ? static_cast<TextAttr>(background * 17) : field->attr;
 }
 
 // ---- The values at the start --------------------------------------------------------------
@@ -99,7 +87,7 @@ bool save_values(Loop &loop)
     const Form *form = loop.form;
     std::size_t bytes = 0;
     for (uint16_t i = 0; i < form->field_count; ++i)
-        if (form->fields[i]->type == FT_TEXT)
+        if (holds_text(form->fields[i]))
             bytes += std::size_t{form->fields[i]->width} + 1;
     if (bytes > 0) {
         loop.saved_texts = static_cast<char *>(mem_alloc(bytes));
@@ -110,7 +98,7 @@ bool save_values(Loop &loop)
     for (uint16_t i = 0; i < form->field_count; ++i) {
         const FormField *field = form->fields[i];
         loop.saved[i] = field->value;
-        if (field->type == FT_TEXT) {
+        if (holds_text(field)) {
             const char *value = field->value.text != nullptr ? field->value.text : "";
             std::size_t length = strnlen(value, field->width);
             std::memcpy(text, value, length);
@@ -127,7 +115,7 @@ void restore_values(Loop &loop)
     const char *text = loop.saved_texts;
     for (uint16_t i = 0; i < form->field_count; ++i) {
         FormField *field = form->fields[i];
-        if (field->type == FT_TEXT) {
+        if (holds_text(field)) {
             if (field->value.text != nullptr)
                 std::memcpy(const_cast<char *>(field->value.text), text, std::strlen(text) + 1);
             text += field->width + 1;
@@ -145,19 +133,20 @@ void place_cursor(const Loop &loop)
     const Current &at = loop.at;
     if (at.field == nullptr)
         return;
-    if (is_text_edited(at.field))
-        console_goto(at.edit.x0 + at.edit.p, at.edit.y0);
+    if (field_type_edited_as_text(*at.info))
+        console_goto(at.edit.x0 + at.edit.p - at.edit.first, at.edit.y0);
     else
         console_goto(at.x0, at.y0);
 }
 
+// The insert cursor only where typing inserts: in a LINE field in insert mode.
 void show_cursor_shape(const Loop &loop)
 {
     const Current &at = loop.at;
     if (at.field == nullptr)
         set_cursor_shape(CS_HIDDEN);
     else
-        set_cursor_shape(is_text_edited(at.field) && insert_mode ? CS_INSERT : CS_NORMAL);
+        set_cursor_shape(at.info->entry == EntryKind::LINE && insert_mode ? CS_INSERT : CS_NORMAL);
 }
 
 // ---- The message line ---------------------------------------------------------------------
@@ -208,75 +197,57 @@ void clear_message(Loop &loop)
     m.shown = false;
 }
 
-void show_message(Loop &loop, const char *reason)
+void show_message(Loop &loop, const char *text)
 {
     clear_message(loop);
+    if (text[0] == 0)
+        return;
     Message &m = loop.message;
-    message_place(loop, static_cast<int>(std::strlen(reason)) + 2, &m);
+    message_place(loop, static_cast<int>(std::strlen(text)) + 2, &m);
     if (console_save_rect(m.left, m.row, m.right, m.row, m.under) == 0)
         return;
     char line[CONSOLE_MAX_COLUMNS + 1];
-    std::snprintf(line, sizeof line, " %-*.*s", m.right - m.left, m.right - m.left, reason);
+    std::snprintf(line, sizeof line, " %-*.*s", m.right - m.left, m.right - m.left, text);
     console_set_attr(MESSAGE_ATTR);
     put_text_at(m.left, m.row, line);
     m.shown = true;
 }
 
-void refuse(Loop &loop, const char *reason)
+// Drops every key typed ahead, as a PC's keyboard buffer is cleared at an error beep: what was
+// typed after a refusal was meant for a field that the user has not yet reached.
+void clear_typed_ahead()
 {
-    beep();
+    while (key_waiting() != 0)
+        key_read();
+}
+
+// A refusal: a beep (unless the line editor gave it), the keys typed ahead dropped, the reason
+// (if any) shown until the next key.
+void refuse(Loop &loop, const char *reason, bool beeped = false)
+{
+    if (!beeped)
+        beep();
+    clear_typed_ahead();
     show_message(loop, reason);
 }
 
 // ---- Entering a field ---------------------------------------------------------------------
 
-// The columns a field is edited in: its width (a date's 8; a number's or decimal's text where it
-// is wider), within the form's rectangle up to the right frame column and with the cursor's
-// column after them on the screen; none for a field outside the rectangle or a form without an
-// inside.
-int edit_width(const Loop &loop, const FormField *field, const char *text)
+// The columns of a field edited as a text that show on the screen: its characters (m), within
+// the form's rectangle up to the right frame column and with the cursor's column after them on
+// the screen; none for a field outside the rectangle or a form without an inside.
+int shown_columns(const Loop &loop, const FormField *field, int m)
 {
     const Form *form = loop.form;
     if (form->width < 3 || form->height < 3 || field->col > form->width - 1 ||
         field->row > form->height - 1)
         return 0;
-    int width = field->type == FT_DATE ? int{DATE_TEXT_LENGTH} : int{field->width};
-    int length = static_cast<int>(std::strlen(text));
-    if (field->type != FT_TEXT && length > width)
-        width = length;
     int room = form->width - field->col;
     int x0 = form->col + field->col;
     if (x0 + room > loop.columns)
         room = loop.columns - x0;
-    if (width > room)
-        width = room;
-    return width < 0 ? 0 : width > int{LINE_EDIT_MAX} ? int{LINE_EDIT_MAX} : width;
-}
-
-uint8_t accept_number(const LineEditField *f, uint8_t ch, void *)
-{
-    if (is_digit(ch))
-        return ch;
-    bool minus_free = !insert_mode || f->m == 0 || f->line[0] != '-';
-    return ch == '-' && f->p == 0 && minus_free ? ch : 0;
-}
-
-uint8_t accept_decimal(const LineEditField *f, uint8_t ch, void *context)
-{
-    if (ch != '.' && ch != ',')
-        return accept_number(f, ch, context);
-    // One point: another one elsewhere refuses it (in overwrite mode the one typed over goes).
-    for (int i = 0; i < f->m; ++i)
-        if ((f->line[i] == '.' || f->line[i] == ',') && (insert_mode || i != f->p))
-            return 0;
-    return ch;
-}
-
-// A date's word: letters, in capitals.
-uint8_t accept_letter(const LineEditField *, uint8_t ch, void *)
-{
-    uint8_t c = upper(ch);
-    return c >= 'A' && c <= 'Z' ? c : 0;
+    int columns = m < room ? m : room;
+    return columns < 0 ? 0 : columns;
 }
 
 void enter_field(Loop &loop, int index)
@@ -285,62 +256,55 @@ void enter_field(Loop &loop, int index)
     at.index = index;
     at.number = loop.editable[index];
     at.field = loop.form->fields[at.number - 1];
+    at.info = field_type_editable(at.field);
     at.x0 = loop.form->col + at.field->col;
     at.y0 = loop.form->row + at.field->row;
     at.fresh = false;
-    console_set_attr(field_attr(at.field));
+    at.word[0] = 0;
+    at.candidate = at.field->value;
+    console_set_attr(field_display_attr(at.field));
     console_goto(at.x0, at.y0);
-    if (is_text_edited(at.field)) {
-        char text[FIELD_ENTRY_TEXT_SIZE];
-        field_entry_text(at.field, text);
-        line_edit_start(&at.edit, text, edit_width(loop, at.field, text));
-        std::memcpy(at.initial, at.edit.line, static_cast<size_t>(at.edit.m));
-        if (at.field->type == FT_NUMBER)
-            at.edit.accept = accept_number;
-        else if (at.field->type == FT_DECIMAL)
-            at.edit.accept = accept_decimal;
-        at.fresh = at.field->type == FT_NUMBER || at.field->type == FT_DECIMAL;
-        at.day = at.field->type == FT_DATE ? at.field->value.date : 0;
-    } else {
-        at.candidate = at.field->value;
+    if (!field_type_edited_as_text(*at.info)) {
         set_cursor_shape(CS_NORMAL);
+        return;
+    }
+    char text[FIELD_ENTRY_TEXT_SIZE];
+    int width = at.info->fixed_width != 0 ? at.info->fixed_width : at.field->width;
+    if (at.info->entry == EntryKind::DATE) {
+        date_entry_start(&at.date, at.field);
+        std::snprintf(text, sizeof text, "%s", at.date.line);
+        width = at.date.length;
+    } else {
+        field_entry_text(at.field, text);
+    }
+    int length = static_cast<int>(std::strlen(text));
+    int m = length > width ? length : width; // a value wider than its field is kept whole
+    m = m > LINE_EDIT_MAX ? LINE_EDIT_MAX : m;
+    int columns = shown_columns(loop, at.field, m);
+    at.blind = columns == 0;
+    line_edit_start_scrolled(&at.edit, text, m, columns);
+    std::memcpy(at.initial, at.edit.line, static_cast<size_t>(at.edit.m));
+    if (at.info->entry == EntryKind::LINE) {
+        at.edit.accept = at.info->accept;
+        at.fresh = at.info->replaced_by_typing;
     }
 }
 
 // ---- Leaving a field ----------------------------------------------------------------------
 
-// The value of the work line's text. A date that still shows the day it was given (on entry, by
-// + or -, by a paste) is that very day, and one whose year was left as it was keeps that day's
-// century, whatever the window of typed years would make of its two digits (15 for 1915).
-bool read_work_line(const Current &at, const char *text, FieldValue *value, char *reason)
-{
-    if (at.field->type != FT_DATE)
-        return field_entry_read(at.field, text, value, reason, FIELD_ENTRY_REASON_SIZE) == 1;
-    const char *shown = at.day != 0 ? days_to_date(at.day, at.field->style) : FIELD_ENTRY_NO_DATE;
-    if (std::strcmp(text, shown) == 0) {
-        value->date = at.day;
-        return true;
-    }
-    bool same_year = at.day != 0 && std::strncmp(text + 6, shown + 6, 2) == 0;
-    if (field_entry_read(at.field, text, value, reason, FIELD_ENTRY_REASON_SIZE) == 0)
-        return false;
-    int year = 0, month = 0, day = 0, kept_year = 0, kept_month = 0, kept_day = 0;
-    if (!same_year || value->date == 0)
-        return true;
-    date_split(value->date, &year, &month, &day);
-    date_split(at.day, &kept_year, &kept_month, &kept_day);
-    value->date = date_join(kept_year, month, day);
-    if (value->date == 0)
-        std::snprintf(reason, FIELD_ENTRY_REASON_SIZE, "not a date");
-    return value->date != 0;
-}
-
 bool unchanged(const Current &at)
 {
-    if (is_text_edited(at.field))
+    switch (at.info->entry) {
+    case EntryKind::LINE:
         return std::memcmp(at.initial, at.edit.line, static_cast<size_t>(at.edit.m)) == 0;
-    if (at.field->type == FT_LOGICAL)
-        return at.candidate.logical == at.field->value.logical;
+    case EntryKind::DATE:
+        return date_entry_unchanged(&at.date);
+    case EntryKind::LOGICAL:
+        return at.word[0] == 0 && at.candidate.logical == at.field->value.logical;
+    case EntryKind::CHOICE:
+    case EntryKind::NONE:
+        break;
+    }
     return at.candidate.choice == at.field->value.choice;
 }
 
@@ -356,37 +320,26 @@ bool leave_field(Loop &loop)
         return true;
     }
     char reason[FIELD_ENTRY_REASON_SIZE];
-    char text[LINE_EDIT_MAX + 1];
-    FieldValue value = at.candidate;
-    if (is_text_edited(at.field)) {
-        // A date is read with its mask whole; the other texts without their trailing blanks.
-        if (at.field->type == FT_DATE) {
-            std::memcpy(text, at.edit.line, static_cast<size_t>(at.edit.m));
-            text[at.edit.m] = 0;
-        } else {
-            line_edit_result(&at.edit, text);
-        }
-        value = at.field->value;
-        if (!read_work_line(at, text, &value, reason)) {
-            refuse(loop, reason);
-            return false;
-        }
+    char note[FIELD_ENTRY_REASON_SIZE] = "";
+    int stored = 0;
+    if (at.info->entry == EntryKind::LINE) {
+        char text[LINE_EDIT_MAX + 1];
+        line_edit_result(&at.edit, text);
+        stored = field_entry_set_text(loop.form, at.number, text, reason, sizeof reason);
+    } else if (at.info->entry == EntryKind::LOGICAL && at.word[0] != 0) {
+        stored = field_entry_set_text(loop.form, at.number, at.word, reason, sizeof reason);
+    } else {
+        FieldValue value = at.candidate;
+        stored = at.info->entry != EntryKind::DATE ||
+                 date_entry_value(&at.date, at.field, &value.date, reason, sizeof reason, note,
+                                  sizeof note) == 1;
+        stored = stored && field_entry_store(loop.form, at.number, &value, reason, sizeof reason);
     }
-    if (field_validate(&value, at.field) == 0) {
-        field_entry_refusal(at.field, &value, reason, sizeof reason);
+    if (stored == 0) {
         refuse(loop, reason);
         return false;
     }
-    callback_reason[0] = 0;
-    if (form_set_field(loop.form, at.number, &value) != 1) {
-        if (field_validate(&value, at.field) == 0)
-            field_entry_refusal(at.field, &value, reason, sizeof reason);
-        else
-            std::snprintf(reason, sizeof reason, "%s",
-                          callback_reason[0] != 0 ? callback_reason : "not accepted");
-        refuse(loop, reason);
-        return false;
-    }
+    show_message(loop, note);
     return true;
 }
 
@@ -402,36 +355,138 @@ void draw_candidate(Loop &loop)
     at.field->value = value;
 }
 
-// Reads a paste as the field's text; false with a beep when it is none.
-bool read_paste(const Current &at, FieldValue *value)
+// The text of the paste without the line breaks that end it (a copied line ends with one).
+std::string paste_text()
+{
+    std::string text = key_paste_text();
+    text.erase(text.find_last_not_of("\r\n") + 1);
+    return text;
+}
+
+// A paste read whole as one value of the field's type into *value; false (refused) otherwise.
+bool read_paste(Loop &loop, FieldValue *value)
 {
     char reason[FIELD_ENTRY_REASON_SIZE];
-    char text[FIELD_ENTRY_TEXT_SIZE];
-    std::snprintf(text, sizeof text, "%s", key_paste_text());
-    text[std::strcspn(text, "\r\n")] = 0;
-    if (field_entry_read(at.field, text, value, reason, sizeof reason) == 1)
+    std::string text = paste_text();
+    if (field_entry_read(loop.at.field, text.c_str(), value, reason, sizeof reason) == 1)
         return true;
-    beep();
+    refuse(loop, reason);
     return false;
+}
+
+void line_key(Loop &loop, KeyCode key)
+{
+    Current &at = loop.at;
+    LineEditField &f = at.edit;
+    uint8_t ch = key_char(key);
+    if (at.blind && (key == KC_PASTE || ch >= 32)) {
+        refuse(loop, "");
+        return;
+    }
+    if (key == KC_PASTE && !at.info->paste_typed) {
+        FieldValue value = at.field->value;
+        if (!read_paste(loop, &value))
+            return;
+        FormField pasted = *at.field;
+        pasted.value = value;
+        char text[FIELD_ENTRY_TEXT_SIZE];
+        field_entry_text(&pasted, text);
+        line_edit_set(&f, text, 0);
+        at.fresh = false;
+        return;
+    }
+    // A field not yet touched: the first character typed at its start replaces its text.
+    int p = f.p;
+    char line[LINE_EDIT_MAX + 1];
+    std::memcpy(line, f.line, static_cast<size_t>(f.m));
+    bool replace = at.fresh && f.p == 0 && (key == KC_PASTE || ch >= 32);
+    if (replace) {
+        LineEditField blank = f;
+        std::memset(blank.line, ' ', static_cast<size_t>(blank.m));
+        if (key == KC_PASTE || f.accept == nullptr || f.accept(&blank, ch, f.context) != 0)
+            line_edit_set(&f, "", 0);
+    }
+    int result = line_edit_step(&f, key);
+    if (result == LINE_EDIT_REFUSED) {
+        refuse(loop, "", true);
+    } else if (result == LINE_EDIT_FULL) {
+        char reason[FIELD_ENTRY_REASON_SIZE];
+        field_entry_refusal(at.field, reason, sizeof reason);
+        refuse(loop, reason);
+    }
+    // Keys that change nothing (Ins, Home at the start, Backspace there) leave it untouched.
+    if (replace || f.p != p || std::memcmp(line, f.line, static_cast<size_t>(f.m)) != 0)
+        at.fresh = false;
+}
+
+void date_key(Loop &loop, KeyCode key)
+{
+    Current &at = loop.at;
+    if (at.blind && (key == KC_PASTE || key_char(key) >= 32)) {
+        refuse(loop, "");
+        return;
+    }
+    char reason[FIELD_ENTRY_REASON_SIZE];
+    int result = date_entry_key(&at.date, at.field, key, reason, sizeof reason);
+    if (result == DATE_KEY_REFUSED)
+        refuse(loop, reason);
+    else if (result == DATE_KEY_DONE)
+        line_edit_set(&at.edit, at.date.line, at.date.p);
+}
+
+// Shows letters typed into a logical field that name no value yet ("O" of ON and OFF).
+void draw_word(Loop &loop)
+{
+    Current &at = loop.at;
+    char text[DISPLAY_TEXT_MAX + 1];
+    std::snprintf(text, sizeof text, "%-*.*s", at.field->width, at.field->width, at.word);
+    console_set_attr(field_display_attr(at.field));
+    put_text_at(at.x0, at.y0, text);
 }
 
 void logical_key(Loop &loop, KeyCode key)
 {
     Current &at = loop.at;
     uint8_t ch = key_char(key);
+    std::size_t length = std::strlen(at.word);
     if (key == KC_PASTE) {
-        if (!read_paste(at, &at.candidate))
+        if (!read_paste(loop, &at.candidate))
             return;
+        at.word[0] = 0;
     } else if (ch == ' ') {
         at.candidate.logical = at.candidate.logical != 0 ? 0 : 1;
+        at.word[0] = 0;
+    } else if (ch == KC_CHAR_BACKSPACE) {
+        if (length == 0)
+            return;
+        at.word[length - 1] = 0;
+        if (at.word[0] != 0) {
+            draw_word(loop);
+            return;
+        }
     } else if (ch > ' ') {
-        const char word[2] = {static_cast<char>(upper(ch)), 0};
-        uint8_t v = logical_parse(word, at.field->style);
+        // The letter adds to the word typed; where that names nothing, it begins a word anew.
+        std::string letter(1, static_cast<char>(upper(ch)));
+        std::string word = length + 1 < sizeof at.word ? at.word + letter : letter;
+        uint8_t v = logical_parse_typed(word.c_str(), at.field->style);
         if (v == 2) {
-            beep();
+            word = letter;
+            v = logical_parse_typed(word.c_str(), at.field->style);
+        }
+        if (v == 2) {
+            char reason[FIELD_ENTRY_REASON_SIZE];
+            FieldValue ignored{};
+            field_entry_read(at.field, word.c_str(), &ignored, reason, sizeof reason);
+            refuse(loop, reason);
+            return;
+        }
+        if (v == LOGICAL_AMBIGUOUS) {
+            std::snprintf(at.word, sizeof at.word, "%s", word.c_str());
+            draw_word(loop);
             return;
         }
         at.candidate.logical = v;
+        at.word[0] = 0;
     } else {
         return;
     }
@@ -445,11 +500,21 @@ void choice_key(Loop &loop, KeyCode key)
     int n = at.field->choice_count;
     int item = at.candidate.choice;
     if (key == KC_PASTE) {
-        if (!read_paste(at, &at.candidate))
+        if (!read_paste(loop, &at.candidate))
             return;
+    } else if (key_is(key, KC_F2)) {
+        int picked = pick_list_run(loop.form, at.field, at.x0, at.y0, item);
+        console_set_attr(field_display_attr(at.field));
+        if (picked == PICK_LIST_REFUSED) {
+            refuse(loop, n == 0 ? "the field has no items" : "");
+            return;
+        }
+        if (picked == 0)
+            return;
+        at.candidate.choice = static_cast<uint8_t>(picked);
     } else if (ch == ' ' || ch == '+' || ch == '-') {
         if (n == 0) {
-            beep();
+            refuse(loop, "the field has no items");
             return;
         }
         if (ch == '-')
@@ -457,8 +522,10 @@ void choice_key(Loop &loop, KeyCode key)
         else
             item = item >= n ? 1 : item + 1;
         at.candidate.choice = static_cast<uint8_t>(item);
+    } else if (ch == KC_CHAR_BACKSPACE || key_is(key, KC_DEL)) {
+        at.candidate.choice = 0; // none
     } else if (ch > ' ') {
-        beep();
+        refuse(loop, "");
         return;
     } else {
         return;
@@ -466,275 +533,25 @@ void choice_key(Loop &loop, KeyCode key)
     draw_candidate(loop);
 }
 
-// The pick list of a choice field: a pull-down of its items under the field (above it, or
-// wherever it fits), a page at a time when they are more than the screen holds (PgUp and PgDn
-// turn the pages). Enter picks, Esc leaves the choice as it was.
-void pick_choice(Loop &loop)
-{
-    Current &at = loop.at;
-    const FormField *field = at.field;
-    int n = field->choice_count;
-    if (n == 1) {
-        at.candidate.choice = 1;
-        draw_candidate(loop);
-        return;
-    }
-    int page = n < loop.rows - 2 ? n : loop.rows - 2;
-    int longest = loop.columns - 4;
-    if (n == 0 || page < 2 || longest < 1) {
-        beep();
-        return;
-    }
-    // The items, each cut to what the screen's width shows.
-    char texts[512]; // the items of a list of 255 characters and their NULs
-    const char *items[256] = {};
-    std::size_t used = 0;
-    const char *list = field->choice_list != nullptr ? field->choice_list : "";
-    for (int i = 0; i < n; ++i) {
-        const char *item = choice_item(static_cast<uint16_t>(i), CHOICE_SEPARATOR, list);
-        std::size_t length = strnlen(item, static_cast<std::size_t>(longest));
-        if (used + length + 1 > sizeof texts) {
-            items[i] = "";
-            continue;
-        }
-        std::memcpy(texts + used, item, length);
-        texts[used + length] = 0;
-        items[i] = texts + used;
-        used += length + 1;
-    }
-    TextAttr plain = loop.form->attr;
-    TextAttr highlight = field->attr != plain
-                             ? field->attr
-                             : static_cast<TextAttr>((plain << 4 | plain >> 4) & 0x7F);
-    FrameStyle style = loop.form->frame_style == 2 ? 2 : 1;
-    int current = at.candidate.choice >= 1 && at.candidate.choice <= n ? at.candidate.choice : 1;
-    int first = (current - 1) / page * page;
-    for (;;) {
-        if (first > n - page)
-            first = n - page;
-        const char *shown[256];
-        for (int i = 0; i < page; ++i)
-            shown[i] = items[first + i];
-        shown[page] = nullptr;
-        uint8_t options = PD_END_ESC;
-        if (page < n)
-            options |= PD_END_PGUP | PD_END_PGDN;
-        PullDown pd;
-        pulldown_init(&pd, nullptr, plain, plain, plain, highlight, plain, options, style, shown);
-        pd.current = static_cast<uint8_t>(current - first);
-        int col = at.x0 - 2;
-        if (col + pd.width - 1 > loop.columns)
-            col = loop.columns - pd.width + 1;
-        if (col < 1)
-            col = 1;
-        int row = at.y0 + 1;
-        if (row + pd.height - 1 > loop.rows)
-            row = at.y0 - pd.height >= 1 ? at.y0 - pd.height : loop.rows - pd.height + 1;
-        if (pulldown_show(&pd, col, row) != 0) {
-            beep();
-            break;
-        }
-        int chosen = pulldown_run(&pd);
-        pulldown_hide(&pd);
-        if (chosen > 0) {
-            at.candidate.choice = static_cast<uint8_t>(first + chosen);
-            draw_candidate(loop);
-            break;
-        }
-        if (chosen == -PD_END_PGDN)
-            first = first + page >= n ? 0 : first + page;
-        else if (chosen == -PD_END_PGUP)
-            first = first == 0 ? n - page : (first >= page ? first - page : 0);
-        else
-            break;
-        current = first + 1;
-    }
-    console_set_attr(field_attr(field));
-}
-
-// A date's work line as a mask: both separator places hold a separator.
-bool is_mask(const LineEditField &f)
-{
-    return f.m >= DATE_TEXT_LENGTH && (f.line[2] == '.' || f.line[2] == '/') &&
-           (f.line[5] == '.' || f.line[5] == '/');
-}
-
-bool is_blank(const LineEditField &f)
-{
-    for (int i = 0; i < f.m; ++i)
-        if (f.line[i] != ' ')
-            return false;
-    return true;
-}
-
-// Shows a day in a date's work line (the empty mask for no date) and keeps it as the day shown.
-void show_day(Current &at, DayNumber day, int p)
-{
-    at.day = day;
-    line_edit_set(&at.edit, day != 0 ? days_to_date(day, at.field->style) : FIELD_ENTRY_NO_DATE, p);
-}
-
-// + and -: one day later or earlier than the date typed (today for no date).
-void step_day(Loop &loop, int step)
-{
-    Current &at = loop.at;
-    char text[LINE_EDIT_MAX + 1];
-    std::memcpy(text, at.edit.line, static_cast<size_t>(at.edit.m));
-    text[at.edit.m] = 0;
-    FieldValue value = at.field->value;
-    char reason[FIELD_ENTRY_REASON_SIZE];
-    if (!read_work_line(at, text, &value, reason)) {
-        beep();
-        return;
-    }
-    long day = value.date != 0 ? value.date + step : date_typed_to_days("TODAY", at.field->style);
-    if (day < 1 || day > 65535) {
-        beep();
-        return;
-    }
-    show_day(at, static_cast<DayNumber>(day), at.edit.p);
-}
-
-// Digits fill the places of the mask, passing over the separators; a separator typed moves to
-// the next part, a part of one digit standing to the right.
-void mask_key(LineEditField &f, uint8_t ch)
-{
-    char line[LINE_EDIT_MAX + 1];
-    std::memcpy(line, f.line, static_cast<size_t>(f.m));
-    line[f.m] = 0;
-    int p = f.p;
-    if (ch == '.' || ch == '/') {
-        if (p >= 6) {
-            beep();
-            return;
-        }
-        int part = p < 3 ? 0 : 3;
-        if (p == part + 1) {
-            line[part + 1] = line[part];
-            line[part] = ' ';
-        }
-        line_edit_set(&f, line, part + 3);
-        return;
-    }
-    if (p == 2 || p == 5)
-        ++p;
-    if (p >= DATE_TEXT_LENGTH) {
-        beep();
-        return;
-    }
-    line[p++] = static_cast<char>(ch);
-    if (p == 2 || p == 5)
-        ++p;
-    line_edit_set(&f, line, p);
-}
-
-void date_key(Loop &loop, KeyCode key)
-{
-    Current &at = loop.at;
-    LineEditField &f = at.edit;
-    uint8_t ch = key_char(key);
-    if (f.m < DATE_TEXT_LENGTH) {
-        // No room for the date's places: only the cursor keys act.
-        if (ch == 0 && key != KC_PASTE)
-            line_edit_step(&f, key);
-        else
-            beep();
-        return;
-    }
-    if (key == KC_PASTE) {
-        FieldValue value = at.field->value;
-        if (read_paste(at, &value))
-            show_day(at, value.date, 0);
-        return;
-    }
-    if (ch == '+' || ch == '-') {
-        step_day(loop, ch == '+' ? 1 : -1);
-        return;
-    }
-    if (!is_mask(f)) {
-        // A word: letters through the line editor; back to the mask once it is empty again.
-        f.accept = accept_letter;
-        if (is_blank(f) && (is_digit(ch) || ch == ' ')) {
-            line_edit_set(&f, FIELD_ENTRY_NO_DATE, 0);
-            mask_key(f, ch);
-            return;
-        }
-        line_edit_step(&f, key);
-        if (is_blank(f))
-            line_edit_set(&f, FIELD_ENTRY_NO_DATE, 0);
-        return;
-    }
-    uint8_t letter = upper(ch);
-    if (letter >= 'A' && letter <= 'Z') {
-        const char word[2] = {static_cast<char>(letter), 0};
-        line_edit_set(&f, word, 1);
-    } else if (is_digit(ch) || ch == ' ' || ch == '.' || ch == '/') {
-        mask_key(f, ch);
-    } else if (ch == KC_CHAR_BACKSPACE) {
-        int p = f.p;
-        if (p == 0)
-            return;
-        --p;
-        if (p == 2 || p == 5)
-            --p;
-        char line[LINE_EDIT_MAX + 1];
-        std::memcpy(line, f.line, static_cast<size_t>(f.m));
-        line[f.m] = 0;
-        line[p] = ' ';
-        line_edit_set(&f, line, p);
-    } else if (key_is(key, KC_DEL)) {
-        if (f.p >= DATE_TEXT_LENGTH || f.p == 2 || f.p == 5)
-            return;
-        char line[LINE_EDIT_MAX + 1];
-        std::memcpy(line, f.line, static_cast<size_t>(f.m));
-        line[f.m] = 0;
-        line[f.p] = ' ';
-        line_edit_set(&f, line, f.p);
-    } else if (ch >= 32) {
-        beep();
-    } else {
-        line_edit_step(&f, key); // Home, End, Left, Right, Ins
-    }
-}
-
-// A number or decimal not yet touched: the first character typed, or a paste, at its start
-// replaces it whole.
-void replace_when_fresh(Current &at, KeyCode key)
-{
-    if (!at.fresh)
-        return;
-    at.fresh = false;
-    uint8_t ch = key_char(key);
-    bool typed = key == KC_PASTE || ch >= 32;
-    if (!typed || at.edit.p != 0)
-        return;
-    LineEditField blank = at.edit;
-    std::memset(blank.line, ' ', static_cast<size_t>(blank.m));
-    if (key == KC_PASTE || at.edit.accept(&blank, ch, nullptr) != 0)
-        line_edit_set(&at.edit, "", 0);
-}
-
 void field_key(Loop &loop, KeyCode key)
 {
     Current &at = loop.at;
     if (at.field == nullptr)
         return;
-    switch (at.field->type) {
-    case FT_LOGICAL:
-        logical_key(loop, key);
+    switch (at.info->entry) {
+    case EntryKind::LINE:
+        line_key(loop, key);
         break;
-    case FT_CHOICE:
-        if (key_is(key, KC_F2))
-            pick_choice(loop);
-        else
-            choice_key(loop, key);
-        break;
-    case FT_DATE:
+    case EntryKind::DATE:
         date_key(loop, key);
         break;
-    default:
-        replace_when_fresh(at, key);
-        line_edit_step(&at.edit, key);
+    case EntryKind::LOGICAL:
+        logical_key(loop, key);
+        break;
+    case EntryKind::CHOICE:
+        choice_key(loop, key);
+        break;
+    case EntryKind::NONE:
         break;
     }
 }
@@ -799,7 +616,7 @@ int run(Loop &loop)
         }
         Move m = move_of(key);
         if (m == Move::NONE) {
-            console_set_attr(loop.at.field != nullptr ? field_attr(loop.at.field) : 0);
+            console_set_attr(loop.at.field != nullptr ? field_display_attr(loop.at.field) : 0);
             field_key(loop, key);
         } else if (move(loop, m)) {
             return FORM_EDIT_ACCEPTED;
@@ -825,7 +642,7 @@ int form_edit(Form *form, int16_t *field, HelpProc help)
     int start = 0;
     for (uint16_t i = 0; i < form->field_count; ++i) {
         const FormField *f = form->fields[i];
-        if ((f->flags & FF_PROTECTED) != 0 || !is_usable(f))
+        if ((f->flags & FF_PROTECTED) != 0 || field_type_editable(f) == nullptr)
             continue;
         if (field != nullptr && *field == i + 1)
             start = loop.count;
@@ -847,5 +664,5 @@ int form_edit(Form *form, int16_t *field, HelpProc help)
 
 void form_edit_refusal(const char *reason)
 {
-    std::snprintf(callback_reason, sizeof callback_reason, "%s", reason != nullptr ? reason : "");
+    field_entry_set_callback_reason(reason);
 }

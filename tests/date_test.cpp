@@ -193,50 +193,48 @@ TEST(DateJoin, RefusesDaysOutsideTheCalendarAndTheRange)
     }
 }
 
-// Typed two-digit years fall in the window of 89 years before the clock's year to 10 after it;
-// the stored dates' reading (date_to_days) keeps its own rule.
-TEST_F(DateKeywords, TypedDatesUseTheWindowAroundToday)
+// Typed two-digit years fall in the window of 89 years before the clock's year to 10 after it,
+// kept inside the range; the stored dates' reading (date_to_days) keeps its own rule.
+TEST_F(DateKeywords, TwoDigitYearsTypedUseTheWindowAroundToday)
 {
     struct Row {
         const char *name;
         int clock_year;
-        const char *text;
-        uint8_t order;
-        int year; // 0: no date
+        int two_digits;
+        int year;
     };
     const Row rows[] = {
-        {"this year", 2026, "24.12.26", 1, 2026},
-        {"ten years ahead", 2026, "01.01.36", 1, 2036},
-        {"eleven years ahead is a century back", 2026, "01.01.37", 1, 1937},
-        {"00 near 2026", 2026, "01.01.00", 1, 2000},
-        {"15 near 2026", 2026, "01.01.15", 1, 2015},
-        {"99 near 2026", 2026, "01.01.99", 1, 1999},
-        {"month first", 2026, "12.31.98", 2, 1998},
-        {"blanks around one digit", 2026, " 1. 2. 5", 1, 2005},
-        {"window kept inside the range", 2075, "01.01.85", 1, 1985},
-        {"window kept inside the range, 79", 2075, "01.01.79", 1, 2079},
-        {"window at the start of the range", 1950, "01.01.99", 1, 1999},
-        {"window at the start of the range, 00", 1950, "01.01.00", 1, 1900},
-        {"an empty part", 2026, "  .01.15", 1, 0},
-        {"a sign", 2026, "+1.01.15", 1, 0},
-        {"a negative year", 2026, "01.01.-5", 1, 0},
-        {"31 April", 2026, "31.04.15", 1, 0},
-        {"a letter inside", 2026, "0a.01.15", 1, 0},
-        {"digits after a blank", 2026, "1 1.1.15", 1, 0},
+        {"this year", 2026, 26, 2026},
+        {"ten years ahead", 2026, 36, 2036},
+        {"eleven years ahead is a century back", 2026, 37, 1937},
+        {"00 near 2026", 2026, 0, 2000},
+        {"99 near 2026", 2026, 99, 1999},
+        {"window kept inside the range", 2075, 85, 1985},
+        {"window kept inside the range, 79", 2075, 79, 2079},
+        {"window at the start of the range", 1950, 99, 1999},
+        {"window at the start of the range, 00", 1950, 0, 1900},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         vconsole_set_date(1, 6, row.clock_year);
-        DayNumber day = date_typed_to_days(row.text, row.order);
-        int year = 0, month = 0, dom = 0;
-        if (day != 0)
-            date_split(day, &year, &month, &dom);
-        EXPECT_EQ(year, row.year);
+        EXPECT_EQ(date_window_year(row.two_digits), row.year);
     }
-    vconsole_set_date(1, 3, 1996);
-    EXPECT_EQ(date_typed_to_days("TODAY", 1), 35124);
-    EXPECT_EQ(date_typed_to_days("today", 1), 0);
-    EXPECT_EQ(date_typed_to_days(nullptr, 1), 0);
+}
+
+// Every layout writes the day's parts in its order; messages write the year in full.
+TEST(DateText, LayoutsOfBothOrdersAndYearLengths)
+{
+    const DayNumber day = date_join(1931, 3, 15);
+    EXPECT_STREQ(date_text(day, date_layout(DO_DAY_FIRST, 4)), "15.03.1931");
+    EXPECT_STREQ(date_text(day, date_layout(DO_MONTH_FIRST, 4)), "03.15.1931");
+    EXPECT_STREQ(date_text(65535, date_layout(DO_DAY_FIRST, 4)), "05.06.2079");
+    EXPECT_STREQ(date_text(day, date_layout(7, 2)), "15.03.31") << "day first as days_to_date";
+    EXPECT_STREQ(date_text(0, date_layout(DO_DAY_FIRST, 4)), "          ");
+    EXPECT_EQ(date_month_length(2025, 2), 28);
+    EXPECT_EQ(date_month_length(2000, 2), 29);
+    EXPECT_EQ(date_month_length(1900, 2), 28);
+    EXPECT_EQ(date_month_length(2080, 1), 0);
+    EXPECT_STREQ(date_month_name(4), "April");
 }
 
 } // namespace

@@ -1,13 +1,14 @@
-// Typed text read into field values (the forms that formtool's --set gives as well as the ones
-// the entry loop's fields hold) and the reasons for refused values.
+// Typed text read into field values (the texts that formtool's --set gives as well as the ones
+// the entry loop's fields hold), the one store of them, the characters typing can enter from
+// UTF-8, and the reasons for refused values.
 #include "forms/field_entry.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
+#include "forms/form.h"
 #include "ui/virtual_console.h"
 #include "values/date.h"
 #include "values/logical.h"
@@ -73,6 +74,8 @@ TEST_F(FieldEntry, NumbersAndDecimals)
         {"4 2", 0, "not a whole number"},
         {"+4", 0, "not a whole number"},
         {"0x10", 0, "not a whole number"},
+        {"1e2", 0, "not a whole number"},
+        {"12-5", 0, "not a whole number"},
     };
     expect_reads(number, numbers, &FieldValue::number);
 
@@ -90,8 +93,14 @@ TEST_F(FieldEntry, NumbersAndDecimals)
         {"", 0, ""},
         {"1.234", 0, "at most 2 decimal places"},
         {"1e3", 0, "not a number"},
+        {"2.5e-1", 0, "not a number"},
         {"nan", 0, "not a number"},
         {"1.2.3", 0, "not a number"},
+        // thousands separators
+        {"1.234,50", 0, "type it without thousands separators: 1234.50"},
+        {"1,234.5", 0, "type it without thousands separators: 1234.5"},
+        {"-1.234.567", 0, "type it without thousands separators: -1234567"},
+        {"12,34.5", 0, "not a number"},
     };
     expect_reads(decimal, decimals, &FieldValue::decimal);
     decimal.decimals = 0;
@@ -99,7 +108,9 @@ TEST_F(FieldEntry, NumbersAndDecimals)
     EXPECT_EQ(read(decimal, "1.5", &v), "must be a whole number");
 }
 
-TEST_F(FieldEntry, DatesLogicalValuesAndChoices)
+// Dates read as typing them into an empty date gives them, with the reasons in the calendar's
+// terms; the clock says 24 December 2026.
+TEST_F(FieldEntry, Dates)
 {
     FormField date = field_of(FT_DATE, 8);
     const struct {
@@ -107,21 +118,45 @@ TEST_F(FieldEntry, DatesLogicalValuesAndChoices)
         DayNumber expected;
         const char *reason;
     } dates[] = {
-        {"02.03.15", date_join(2015, 3, 2), ""},
+        {"150396", date_join(1996, 3, 15), ""},
+        {"15.03.96", date_join(1996, 3, 15), ""},
+        {"15/03/96", date_join(1996, 3, 15), ""},
+        {"1.3.96", date_join(1996, 3, 1), ""},
+        {"2.3.15", date_join(2015, 3, 2), ""},
+        {"15031931", date_join(1931, 3, 15), ""},
+        {"15.03.1931", date_join(1931, 3, 15), ""},
+        {"1.3.1996", date_join(1996, 3, 1), ""},
+        {"15.03.31", date_join(2031, 3, 15), ""},
         {"1915-03-02", date_join(1915, 3, 2), ""},
         {"2079-06-05", 65535, ""},
-        {"2079-06-06", 0, "not a date"},
+        {"01.01.1900", 1, ""},
         {"tomorrow", date_join(2026, 12, 25), ""},
         {"YESTER", date_join(2026, 12, 23), ""},
-        {"TO", 0, "not a date"},
         {"", 0, ""},
         {"  .  .  ", 0, ""},
-        {"2.3.15", 0, "not a date"},
+        // refused
+        {"2079-06-06", 0, "dates run from 01.01.1900 to 05.06.2079"},
+        {"31.12.1899", 0, "dates run from 01.01.1900 to 05.06.2079"},
+        {"290225", 0, "February 2025 has 28 days"},
+        {"310496", 0, "April has 30 days"},
+        {"311396", 0, "there is no month 13"},
+        {"000196", 0, "there is no day 0"},
+        {"01.03.5", 0, "the year needs two or four digits"},
+        {"0103199", 0, "the year needs two or four digits"},
+        {"150319960", 0, "not a date"},
+        {"15.3", 0, "not a complete date"},
+        {"t", 0, "T: TODAY or TOMORROW?"},
+        {"to", 0, "TO: TODAY or TOMORROW?"},
+        {"soon", 0, "not a date"},
+        {"+1", 0, "not a date"},
+        {"24.12.26x", 0, "not a date"},
     };
     expect_reads(date, dates, &FieldValue::date);
+}
 
+TEST_F(FieldEntry, LogicalWordsAndChoices)
+{
     FormField logical = field_of(FT_LOGICAL, 3);
-    logical.style = LS_JA_NEIN;
     const struct {
         uint8_t style;
         const char *text;
@@ -130,11 +165,21 @@ TEST_F(FieldEntry, DatesLogicalValuesAndChoices)
     } words[] = {
         {LS_JA_NEIN, "ja", 1, ""},
         {LS_JA_NEIN, "Nein", 0, ""},
+        {LS_JA_NEIN, "nei", 0, ""},
         {LS_JA_NEIN, "true", 1, ""},
         {LS_JA_NEIN, "yes", 9, "must be JA or NEIN"},
+        {LS_ON_OFF, "on", 1, ""},
+        {LS_ON_OFF, "of", 0, ""},
         {LS_ON_OFF, "0", 0, ""},
+        {LS_ON_OFF, "o", 9, "must be ON or OFF"},
+        {LS_YES_NO, "t", 1, ""},
+        {LS_YES_NO, "F", 0, ""},
+        {LS_YES_NO, "ye", 1, ""},
+        {LS_YES_NO, " n ", 0, ""},
+        {LS_YES_NO, "j", 9, "must be YES or NO"},
+        {LS_TRUE_FALSE, "tr", 1, ""},
         {7, "FALSE", 0, ""},
-        {7, "+", 9, "must be true or false"},
+        {7, "+", 9, "must be TRUE or FALSE"},
     };
     for (const auto &row : words) {
         SCOPED_TRACE(row.text);
@@ -154,62 +199,187 @@ TEST_F(FieldEntry, DatesLogicalValuesAndChoices)
     EXPECT_EQ(v.choice, 3) << "an item of the very text first";
     EXPECT_EQ(read(choice, "cash", &v), "");
     EXPECT_EQ(v.choice, 1);
+    EXPECT_EQ(read(choice, "", &v), "");
+    EXPECT_EQ(v.choice, 0) << "nothing is none";
     EXPECT_EQ(read(choice, "Bank", &v), "not one of the items");
     choice.choice_count = 1;
     EXPECT_EQ(read(choice, "card", &v), "not one of the items") << "only counted items";
 }
 
-// Reasons for values that field_validate refuses.
+// Reasons for values that field_validate refuses, or that the width cannot show.
 TEST_F(FieldEntry, Refusals)
 {
-    auto refusal = [](const FormField &f, FieldValue v) {
-        EXPECT_EQ(field_validate(&v, &f), 0);
+    auto refusal = [](const FormField &f) {
         char reason[FIELD_ENTRY_REASON_SIZE];
-        field_entry_refusal(&f, &v, reason, sizeof reason);
+        field_entry_refusal(&f, reason, sizeof reason);
         return std::string(reason);
     };
     FormField n = field_of(FT_NUMBER, 3);
-    FieldValue v{};
-    v.number = 1000;
-    EXPECT_EQ(refusal(n, v), "must be between -99 and 999");
+    EXPECT_EQ(refusal(n), "must be between -99 and 999");
     n.has_min = 1;
     n.min.number = 5;
-    v.number = 4;
-    EXPECT_EQ(refusal(n, v), "must be between 5 and 999");
+    EXPECT_EQ(refusal(n), "must be between 5 and 999");
     n.width = 0;
-    EXPECT_EQ(refusal(n, v), "no number fits this field");
+    EXPECT_EQ(refusal(n), "no number fits this field");
 
+    // What the width shows, with its decimals: 99.99 in 5 columns, -9.99 too.
     FormField d = field_of(FT_DECIMAL, 5);
     d.decimals = 2;
-    v.decimal = 101;
-    EXPECT_EQ(refusal(d, v), "too large for the field");
-    v.decimal = -11;
-    EXPECT_EQ(refusal(d, v), "too small for the field");
+    EXPECT_EQ(refusal(d), "must be between -9.99 and 99.99");
+    d.width = 4;
+    EXPECT_EQ(refusal(d), "must be between 0.00 and 9.99");
+    d.width = 3;
+    EXPECT_EQ(refusal(d), "no number fits this field");
+    d.width = 5;
+    d.decimals = 0;
+    EXPECT_EQ(refusal(d), "must be between -9999 and 99999");
+    d.decimals = 2;
     d.has_min = 1;
     d.min.decimal = 1.5;
-    v.decimal = 1;
-    EXPECT_EQ(refusal(d, v), "must be at least 1.50");
+    EXPECT_EQ(refusal(d), "must be between 1.50 and 99.99");
     d.has_max = 1;
     d.max.decimal = 20;
-    EXPECT_EQ(refusal(d, v), "must be between 1.50 and 20.00");
+    EXPECT_EQ(refusal(d), "must be between 1.50 and 20.00");
 
     FormField date = field_of(FT_DATE, 8);
     date.has_max = 1;
-    date.max.date = date_join(2026, 12, 24);
-    v.date = date_join(2026, 12, 25);
-    EXPECT_EQ(refusal(date, v), "must be 24.12.26 or earlier");
-    date.has_max = 0;
+    date.max.date = date_join(1930, 12, 31);
+    EXPECT_EQ(refusal(date), "must be 31.12.1930 or earlier");
+    date.style = DO_MONTH_FIRST;
     date.has_min = 1;
-    date.min.date = date_join(2000, 1, 1);
-    v.date = 0;
-    EXPECT_EQ(refusal(date, v), "must be 01.01.00 or later");
+    date.min.date = date_join(1900, 1, 1);
+    EXPECT_EQ(refusal(date), "must be between 01.01.1900 and 12.31.1930");
 
     FormField text = field_of(FT_TEXT, 3);
-    v.text = "abcd";
-    EXPECT_EQ(refusal(text, v), "at most 3 characters");
+    EXPECT_EQ(refusal(text), "at most 3 characters");
     FormField choice = field_of(FT_CHOICE, 3);
-    v.choice = 0;
-    EXPECT_EQ(refusal(choice, v), "choose one of the items");
+    EXPECT_EQ(refusal(choice), "choose one of the items");
+}
+
+// What typing can enter of a UTF-8 text: each character as its code page 437 byte, or a refusal
+// naming what was given.
+TEST_F(FieldEntry, TextsFromUtf8AsTypingEntersThem)
+{
+    const struct {
+        const char *utf8;
+        const char *typed; // null: refused
+        const char *reason;
+    } rows[] = {
+        {"M\xC3\xBCller", "M\x81ller", ""},
+        {"\xC2\xB5g", "\xE6g", ""}, // the micro sign is byte 0xE6
+        {"\xE2\x8C\x82", "\x7F", ""},
+        {"", "", ""},
+        {"S\xC3\xB8ren", nullptr, "\xC3\xB8 (U+00F8) is not a character of code page 437"},
+        {"\xCE\xBC", nullptr, "\xCE\xBC (U+03BC) is not a character of code page 437"},
+        {"a\tb", nullptr, "a tab (byte 2) cannot be typed into a field"},
+        {"a\nb", nullptr, "a line break (byte 2) cannot be typed into a field"},
+        {"a\x1b[2Jb", nullptr, "Esc (byte 2) cannot be typed into a field"},
+        {"\x7f", nullptr, "the control character U+007F (byte 1) cannot be typed into a field"},
+        {"\xC2\x85", nullptr, "the control character U+0085 (byte 1) cannot be typed into a field"},
+        {"\xE2\x98\xBA", nullptr, "\xE2\x98\xBA (U+263A) cannot be typed into a field"},
+        {"\xff", nullptr, "not UTF-8: byte 1 is 0xFF"},
+        {"ab\xc3", nullptr, "not UTF-8: byte 3 is 0xC3"},
+        {"\xc0\xaf", nullptr, "not UTF-8: byte 1 is 0xC0"},
+        {"ab\xe9"
+         "cd",
+         nullptr, "not UTF-8: byte 3 is 0xE9"},
+        {"\xED\xA0\x80", nullptr, "not UTF-8: byte 1 is 0xED"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.utf8);
+        char out[32] = "?";
+        char reason[FIELD_ENTRY_REASON_SIZE] = "";
+        int done = field_entry_from_utf8(row.utf8, out, sizeof out, reason, sizeof reason);
+        EXPECT_EQ(done, row.typed != nullptr ? 1 : 0);
+        if (row.typed != nullptr) {
+            EXPECT_STREQ(out, row.typed);
+        }
+        EXPECT_STREQ(reason, row.reason);
+    }
+    char small[4];
+    char reason[FIELD_ENTRY_REASON_SIZE];
+    EXPECT_EQ(field_entry_from_utf8("abcd", small, sizeof small, reason, sizeof reason), 0);
+}
+
+// A loaded form of a text, a decimal, a choice and a date: the store of texts as leaving a
+// field with them typed does it.
+class FieldEntryStore : public FieldEntry
+{
+  protected:
+    void SetUp() override
+    {
+        FieldEntry::SetUp();
+        text = field_of(FT_TEXT, 8);
+        text.value.text = text_buffer;
+        fee = field_of(FT_DECIMAL, 5);
+        fee.decimals = 2;
+        pay = field_of(FT_CHOICE, 6);
+        pay.choice_list = items;
+        pay.choice_count = 2;
+        pay.value.choice = 2;
+        born = field_of(FT_DATE, 8);
+        FormField *fields[] = {&text, &fee, &pay, &born};
+        form.state = FS_LOADED;
+        form.field_count = 4;
+        for (int i = 0; i < 4; ++i)
+            form.fields[i] = fields[i];
+    }
+    // Sets field n from the text: "" when stored, else the reason.
+    std::string set(int16_t n, const char *typed)
+    {
+        char reason[FIELD_ENTRY_REASON_SIZE] = "?";
+        return field_entry_set_text(&form, n, typed, reason, sizeof reason) == 1 ? "" : reason;
+    }
+
+    char text_buffer[9] = "abc";
+    char items[10] = "Cash^Card";
+    FormField text{}, fee{}, pay{}, born{};
+    Form form{};
+};
+
+TEST_F(FieldEntryStore, TextsAreStoredAsTypedAndLeft)
+{
+    EXPECT_EQ(set(1, "  Smith   "), "");
+    EXPECT_STREQ(text.value.text, "  Smith") << "trailing blanks go, as a typed field loses them";
+    EXPECT_EQ(set(1, "Smithsonian"), "at most 8 characters");
+    EXPECT_STREQ(text.value.text, "  Smith");
+
+    EXPECT_EQ(set(2, "99.99"), "");
+    EXPECT_EQ(fee.value.decimal, 99.99);
+    for (const char *too_wide : {"100", "-10", "99.999"}) {
+        SCOPED_TRACE(too_wide);
+        EXPECT_NE(set(2, too_wide), "");
+    }
+    EXPECT_EQ(set(2, "100"), "must be between -9.99 and 99.99") << "100.00 would take 6 columns";
+    EXPECT_EQ(set(2, "-9.99"), "");
+
+    EXPECT_EQ(set(3, ""), "");
+    EXPECT_EQ(pay.value.choice, 0) << "a choice set back to none";
+    EXPECT_EQ(set(3, "card"), "");
+    EXPECT_EQ(pay.value.choice, 2);
+
+    EXPECT_EQ(set(4, "150396"), "");
+    EXPECT_EQ(born.value.date, date_join(1996, 3, 15));
+    EXPECT_EQ(set(4, "290225"), "February 2025 has 28 days");
+    EXPECT_EQ(born.value.date, date_join(1996, 3, 15));
+    EXPECT_EQ(set(9, "x"), "cannot be changed");
+}
+
+int16_t refuse_none(int16_t, FieldValue *candidate)
+{
+    if (candidate->choice != 0)
+        return 1;
+    field_entry_set_callback_reason("an insurer is needed");
+    return 0;
+}
+
+TEST_F(FieldEntryStore, TheChangeCallbackDecidesAlsoForNone)
+{
+    pay.on_change = refuse_none;
+    EXPECT_EQ(set(3, ""), "an insurer is needed");
+    EXPECT_EQ(pay.value.choice, 2);
+    EXPECT_EQ(set(3, "cash"), "");
+    EXPECT_EQ(pay.value.choice, 1);
 }
 
 } // namespace

@@ -99,11 +99,13 @@ FieldRecord label(uint8_t col, uint8_t row, const char *text)
 }
 
 // A row of a type's table: the keys, then F10. Without a reason the loop accepts; with one it
-// stays in the field, showing the reason.
+// stays in the field, showing the reason, unless the reason is a key's, refused with a beep, and
+// F10 then accepts what the field holds.
 struct Typed {
     const char *name;
     const char *keys;
-    const char *reason; // null: accepted
+    const char *reason;       // null: accepted
+    bool key_refused = false; // the reason shows when F10 is read; F10 accepts
 };
 
 class FormEdit : public ::testing::Test
@@ -172,7 +174,11 @@ class FormEdit : public ::testing::Test
             EXPECT_EQ(result, FORM_EDIT_ACCEPTED);
             EXPECT_EQ(last_message(), "");
         } else {
-            EXPECT_EQ(result, 0) << "the loop goes on in the refused field";
+            if (row.key_refused) {
+                EXPECT_EQ(result, FORM_EDIT_ACCEPTED);
+            } else {
+                EXPECT_EQ(result, 0) << "the loop goes on in the refused field";
+            }
             EXPECT_EQ(last_message(), row.reason);
             EXPECT_GT(keys.beeps, beeps);
         }
@@ -311,18 +317,18 @@ TEST_F(FormEdit, Dates)
         {{"TODAY in small letters", "today", nullptr}, 2026, 12, 24},
         {{"the beginning of TOMORROW", "tom", nullptr}, 2026, 12, 25},
         {{"Y for YESTERDAY", "y", nullptr}, 2026, 12, 23},
-        {{"T is not one word", "t", "not a date"}, 1915, 3, 2},
+        {{"T begins two words", "t", "T: TODAY or TOMORROW?"}, 1915, 3, 2},
         {{"a word emptied is no date", "x<BS>", nullptr}, 0, 0, 0},
         {{"plus steps a day from 1915", "+", nullptr}, 1915, 3, 3},
         {{"plus then minus is the day again", "+-", nullptr}, 1915, 3, 2},
         {{"minus over a month's end", "--", nullptr}, 1915, 2, 28},
-        {{"a day that is none", "320196", "not a date"}, 1915, 3, 2},
-        {{"29 February of an ordinary year", "290297", "not a date"}, 1915, 3, 2},
-        {{"an emptied year", "<End><BS><BS>", "not a date"}, 1915, 3, 2},
-        {{"Backspace passes the separator", "<Right><Right><Right><BS>4", nullptr}, 1915, 3, 4},
+        {{"a day that is none", "320196", "January has 31 days"}, 1915, 3, 2},
+        {{"29 February of an ordinary year", "290297", "February 1997 has 28 days"}, 1915, 3, 2},
+        {{"an emptied year", "<End><BS><BS>", "the year needs two or four digits"}, 1915, 3, 2},
+        {{"Backspace passes the separator", "<Right><Right><BS>4", nullptr}, 1915, 3, 4},
         {{"a paste of a date", "<P:24.12.26\n>", nullptr}, 2026, 12, 24},
         {{"a paste of a full date keeps its century", "<P:1915-06-01>", nullptr}, 1915, 6, 1},
-        {{"a paste that is no date", "<P:soon>", nullptr}, 1915, 3, 2},
+        {{"a paste that is no date is refused", "<P:soon>", "not a date", true}, 1915, 3, 2},
     };
     FieldRecord field = FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
     field.word(40, start);
@@ -346,9 +352,9 @@ TEST_F(FormEdit, DateLimitsAndTheMonthFirstOrder)
         DayNumber expected;
     } rows[] = {
         {{"month first", "123125", nullptr}, date_join(2025, 12, 31)},
-        {{"before the minimum", "010119", "must be between 01.01.20 and 12.31.26"},
+        {{"before the minimum", "010119", "must be between 01.01.2020 and 12.31.2026"},
          date_join(2021, 5, 6)},
-        {{"no date under a minimum", "x<BS>", "must be between 01.01.20 and 12.31.26"},
+        {{"no date under a minimum", "x<BS>", "must be between 01.01.2020 and 12.31.2026"},
          date_join(2021, 5, 6)},
     };
     for (const auto &row : rows) {
@@ -393,7 +399,7 @@ TEST_F(FormEdit, LogicalValues)
         {{"Space toggles", " ", nullptr}, LS_YES_NO, 1, "YES"},
         {{"Space twice", "  ", nullptr}, LS_YES_NO, 0, "NO "},
         {{"the first letter of yes", "y", nullptr}, LS_YES_NO, 1, "YES"},
-        {{"a letter of no word", "j", nullptr}, LS_YES_NO, 0, "NO "},
+        {{"a letter of no word", "j", "must be YES or NO", true}, LS_YES_NO, 0, "NO "},
         {{"J under ja-nein", "j", nullptr}, LS_JA_NEIN, 1, "JA "},
         {{"1 under on-off", "1", nullptr}, LS_ON_OFF, 1, "ON "},
         {{"T under true-false", "t", nullptr}, LS_TRUE_FALSE, 1, "TRU"},

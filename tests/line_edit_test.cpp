@@ -287,8 +287,13 @@ TEST_F(LineEdit, StepsWithAFilterAndTheKeysLeftToTheCaller)
         f.accept = digits_and_leading_minus;
         push_script(row.keys);
         int beeps = vconsole_beeps();
-        while (vconsole_keys_left() > 0)
-            EXPECT_EQ(line_edit_step(&f, key_read()), 1);
+        int refused = 0;
+        while (vconsole_keys_left() > 0) {
+            int result = line_edit_step(&f, key_read());
+            EXPECT_TRUE(result == LINE_EDIT_DONE || result == LINE_EDIT_REFUSED);
+            refused += result == LINE_EDIT_REFUSED ? 1 : 0;
+        }
+        EXPECT_EQ(refused, row.beeps) << "each refusal is told";
         char out[LINE_EDIT_MAX + 1];
         EXPECT_EQ(line_edit_result(&f, out), static_cast<int>(std::strlen(row.result)));
         EXPECT_STREQ(out, row.result);

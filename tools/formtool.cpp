@@ -20,6 +20,7 @@
 #include "form_source/form_source.h"
 #include "form_source/source_text.h"
 #include "forms/field_entry.h"
+#include "forms/field_type.h"
 #include "forms/form.h"
 #include "forms/form_edit.h"
 #include "forms/form_file.h"
@@ -30,7 +31,6 @@
 #include "ui/terminal.h"
 #include "ui/virtual_console.h"
 #include "values/date.h"
-#include "values/validate.h"
 
 namespace
 {
@@ -319,7 +319,7 @@ int preview_svg(const std::string &path, Form *form, const std::string &output)
 
 // Shows the form on the terminal, centred where no position is given, and runs `use` on it
 // while it is open (use closes it). The form stays loaded. EXIT_INPUT with the message on stderr
-// when there is no terminal or the form does not fit.
+// when there is no terminal or the form does not fit where it was placed or centred.
 template <typename Use>
 int on_terminal(const std::string &path, Form *form, const char *command, int col, int row, Use use)
 {
@@ -329,6 +329,9 @@ int on_terminal(const std::string &path, Form *form, const char *command, int co
     }
     TextInfo info{};
     console_get_info(&info);
+    std::string place = col != 0 ? "at column " + std::to_string(col) : "centred across";
+    place += row != 0 ? (col != 0 ? ", row " : " and at row ") + std::to_string(row)
+                      : (col != 0 ? " and centred down" : " and down");
     if (col == 0)
         col = info.screen_width > form->width ? (info.screen_width - form->width) / 2 + 1 : 1;
     if (row == 0)
@@ -338,9 +341,8 @@ int on_terminal(const std::string &path, Form *form, const char *command, int co
     terminal_stop();
     if (opened != 1)
         say_error(path, "the form of " + std::to_string(form->width) + " x " +
-                            std::to_string(form->height) + " does not fit at column " +
-                            std::to_string(col) + ", row " + std::to_string(row) +
-                            " of a terminal of " + std::to_string(info.screen_width) + " x " +
+                            std::to_string(form->height) + " does not fit " + place +
+                            " on a terminal of " + std::to_string(info.screen_width) + " x " +
                             std::to_string(info.screen_height));
     return status;
 }
@@ -406,27 +408,28 @@ bool has_own_name(Form *form, uint16_t index)
            form_find_field(form, form->fields[index]->name, &first) == 1 && first == index + 1;
 }
 
-// Every editable field that has a name of its own, in file order, as one JSON object.
+// Every editable field that has a name of its own, in file order, as one JSON object, each
+// value in the JSON of its shape.
 std::string values_json(Form *form)
 {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (uint16_t i = 0; i < form->field_count; ++i) {
         const FormField *f = form->fields[i];
-        if ((f->flags & FF_PROTECTED) != 0 || f->type < FT_NUMBER || f->type > FT_CHOICE ||
-            !has_own_name(form, i))
+        const FieldTypeInfo *info = field_type_editable(f);
+        if ((f->flags & FF_PROTECTED) != 0 || info == nullptr || !has_own_name(form, i))
             continue;
         nlohmann::ordered_json &value = out[utf8_of(f->name)];
-        switch (f->type) {
-        case FT_NUMBER:
+        switch (info->value) {
+        case ValueShape::INT32:
             value = f->value.number;
             break;
-        case FT_DECIMAL:
+        case ValueShape::BINARY64:
             value = f->value.decimal; // not a number (NaN, infinite) prints as null
             break;
-        case FT_TEXT:
+        case ValueShape::TEXT:
             value = utf8_of(f->value.text);
             break;
-        case FT_DATE:
+        case ValueShape::DATE_WORD:
             if (f->value.date != 0) {
                 int year = 0, month = 0, day = 0;
                 date_split(f->value.date, &year, &month, &day);
@@ -435,27 +438,30 @@ std::string values_json(Form *form)
                 value = text;
             }
             break;
-        case FT_LOGICAL:
+        case ValueShape::LOGICAL:
             value = f->value.logical != 0;
             break;
-        case FT_CHOICE:
+        case ValueShape::ITEM:
             if (f->value.choice >= 1 && f->value.choice <= f->choice_count) {
                 char item[256];
                 form_get_choice_text(form, static_cast<int16_t>(i + 1), item);
                 value = utf8_of(item);
             }
             break;
+        case ValueShape::NONE:
+            break;
         }
     }
     return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-// One --set: the field of that name given the value, read and checked as if typed. false with
-// the message on stderr.
+// One --set: the field of that name given the value, read and stored as typing the value and
+// leaving the field would (field_entry_from_utf8, field_entry_set_text). false with the message
+// on stderr.
 bool set_value(const std::string &path, Form *form, const std::string &assignment)
 {
     std::size_t equals = assignment.find('=');
-    std::string name = assignment.substr(0, equals), text;
+    std::string name = assignment.substr(0, equals);
     std::string value_utf8 = assignment.substr(equals + 1);
     uint32_t bad = 0;
     int16_t number = 0;
@@ -466,27 +472,16 @@ bool set_value(const std::string &path, Form *form, const std::string &assignmen
         say_error(path, "--set " + name + ": the form has no field of that name");
         return false;
     }
-    FormField *field = form->fields[number - 1];
-    if ((field->flags & FF_PROTECTED) != 0) {
+    if ((form->fields[number - 1]->flags & FF_PROTECTED) != 0) {
         say_error(path, "--set " + name + ": a protected field cannot be set");
         return false;
     }
-    if (!source_text_to_cp437(value_utf8, &text, &bad) || text.find('\0') != std::string::npos) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(bad));
-        say_error(path, "--set " + name + ": " + code + " is no character of code page 437");
-        return false;
-    }
+    std::vector<char> typed(value_utf8.size() + 1);
     char reason[FIELD_ENTRY_REASON_SIZE];
-    FieldValue value = field->value;
-    if (field_entry_read(field, text.c_str(), &value, reason, sizeof reason) == 1) {
-        if (field_validate(&value, field) == 0)
-            field_entry_refusal(field, &value, reason, sizeof reason);
-        else if (form_set_field(form, number, &value) == 1)
-            return true;
-        else
-            std::snprintf(reason, sizeof reason, "not accepted");
-    }
+    if (field_entry_from_utf8(value_utf8.c_str(), typed.data(), typed.size(), reason,
+                              sizeof reason) == 1 &&
+        field_entry_set_text(form, number, typed.data(), reason, sizeof reason) == 1)
+        return true;
     say_error(path, "--set " + name + "=" + value_utf8 + ": " + reason);
     return false;
 }
@@ -522,6 +517,7 @@ int cmd_run(const std::vector<std::string> &args)
             return EXIT_INPUT;
         }
     int result = FORM_EDIT_REFUSED;
+    terminal_keep_signal_keys(true); // Ctrl-C, Ctrl-\ and Ctrl-Z as in every script's command
     int status = on_terminal(path, &form, "run", col, row, [&result](Form *f) {
         result = form_edit(f, nullptr, nullptr);
         form_close(f);

@@ -1,4 +1,5 @@
-// The glyph of every code page 437 byte as a Unicode code point and as UTF-8.
+// The glyph of every code page 437 byte as a Unicode code point and as UTF-8, and the one strict
+// reader of a UTF-8 character.
 #include "ui/cp437.h"
 
 #include <algorithm>
@@ -73,7 +74,8 @@ struct Utf8Table {
 
 constexpr Utf8Table utf8_table;
 
-// Glyphs of the control range, which a typed character may also mean.
+// Glyphs of the control range, which a typed character may also mean. Each is the byte's own
+// glyph: a character that merely looks like a glyph is no character of the code page.
 // Rows of five pairs read better than one pair a line.
 // clang-format off
 constexpr std::pair<uint16_t, uint8_t> low_glyphs[] = {
@@ -84,8 +86,6 @@ constexpr std::pair<uint16_t, uint8_t> low_glyphs[] = {
     {0x00A7, 0x15}, {0x25AC, 0x16}, {0x21A8, 0x17}, {0x2191, 0x18}, {0x2193, 0x19},
     {0x2192, 0x1A}, {0x2190, 0x1B}, {0x221F, 0x1C}, {0x2194, 0x1D}, {0x25B2, 0x1E},
     {0x25BC, 0x1F}, {0x2302, 0x7F},
-    // Look-alikes that keyboards and fonts give for the same glyphs.
-    {0x03B2, 0xE1}, {0x03BC, 0xE6}, {0x2126, 0xEA}, {0x2208, 0xEE}, {0x00F8, 0xED},
 };
 // clang-format on
 
@@ -115,4 +115,30 @@ int cp437_from_unicode(uint32_t codepoint)
         if (cp == codepoint)
             return b;
     return -1;
+}
+
+std::size_t utf8_char_at(const char *text, std::size_t n, uint32_t *codepoint)
+{
+    if (n == 0)
+        return 0;
+    auto byte = [text](std::size_t k) { return static_cast<uint8_t>(text[k]); };
+    const uint8_t lead = byte(0);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0 || length > n)
+        return 0;
+    uint32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80)
+            return 0;
+        cp = cp << 6 | (byte(k) & 0x3Fu);
+    }
+    constexpr uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    *codepoint = cp;
+    return length;
 }

@@ -2,12 +2,18 @@
 // control range included (0x01 is a smiling face, 0x1B an arrow); 0x00 shows as a blank.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The Unicode code point of a byte's glyph.
 uint32_t cp437_to_unicode(uint8_t ch);
 // The glyph as UTF-8, NUL-terminated (1 to 3 bytes).
 const char *cp437_to_utf8(uint8_t ch);
-// The byte whose glyph is the code point; -1 when code page 437 has none. Code points below
-// 0x80 give themselves.
+// The byte whose glyph is the code point; -1 when code page 437 has none, also for a character
+// that only looks like a glyph (ø is not φ, μ not µ). Code points below 0x80 give themselves.
 int cp437_from_unicode(uint32_t codepoint);
+
+// The code point of the UTF-8 sequence at the start of the n bytes of text, and its length; 0
+// when the bytes there are not UTF-8 (a stray continuation byte, a sequence cut short or
+// overlong, a surrogate, a code point past U+10FFFF) or n is 0.
+std::size_t utf8_char_at(const char *text, std::size_t n, uint32_t *codepoint);

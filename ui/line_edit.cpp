@@ -18,15 +18,39 @@ namespace
 
 using Field = LineEditField;
 
-// Writes line[from..m-1] at its place and puts the cursor at index p.
+// Puts the cursor on the column of index p.
+void place_cursor(const Field &f)
+{
+    console_goto(f.x0 + f.p - f.first, f.y0);
+}
+
+// Writes what is shown of line[from..m-1] at its place and puts the cursor at index p.
 void draw_from(const Field &f, int from)
 {
-    char text[256];
-    int n = f.m - from;
-    std::memcpy(text, f.line + from, static_cast<size_t>(n));
-    text[n] = 0;
-    put_text_at(f.x0 + from, f.y0, text);
-    console_goto(f.x0 + f.p, f.y0);
+    int start = from > f.first ? from : f.first;
+    int end = f.first + f.columns < f.m ? f.first + f.columns : f.m;
+    if (start < end) {
+        char text[LINE_EDIT_MAX + 1];
+        std::memcpy(text, f.line + start, static_cast<size_t>(end - start));
+        text[end - start] = 0;
+        put_text_at(f.x0 + start - f.first, f.y0, text);
+    }
+    place_cursor(f);
+}
+
+// Scrolls the part shown so that the cursor is in it or on the column after it, redrawing it
+// when it moved.
+void follow_cursor(Field &f)
+{
+    int first = f.first;
+    if (f.p < first)
+        first = f.p;
+    else if (f.p > first + f.columns)
+        first = f.p - f.columns;
+    if (first == f.first)
+        return;
+    f.first = first;
+    draw_from(f, first);
 }
 
 // Characters up to and including the last non-blank one; m when the last place is used.
@@ -59,18 +83,12 @@ void clear(Field &f)
 {
     std::memset(f.line, ' ', static_cast<size_t>(f.m));
     f.p = 0;
+    f.first = 0;
     draw_from(f, 0);
 }
 
-// Whether a character typed now finds a place: the cursor is inside the field and, in insert
-// mode, the last place is free for the characters moved right.
-bool has_room(const Field &f)
-{
-    return f.p < f.m && (!insert_mode || f.line[f.m - 1] == ' ');
-}
-
 // Stores a character at the cursor, over the one there or in insert mode before it; the cursor
-// moves on. The caller checked has_room and draws.
+// moves on. The caller checked line_edit_has_room and draws.
 void place(Field &f, char ch)
 {
     if (insert_mode)
@@ -85,26 +103,27 @@ uint8_t accepted(Field &f, uint8_t ch)
     return f.accept != nullptr ? f.accept(&f, ch, f.context) : ch;
 }
 
-// A character typed at the cursor; ignored when it finds no place, refused with a beep when the
-// field's filter refuses it.
-void type(Field &f, uint8_t key_ch)
+// A character typed at the cursor: refused with a beep when the field's filter refuses it,
+// LINE_EDIT_FULL when it finds no place.
+int type(Field &f, uint8_t key_ch)
 {
     uint8_t ch = accepted(f, key_ch);
     if (ch == 0) {
         beep();
-        return;
+        return LINE_EDIT_REFUSED;
     }
-    if (!has_room(f))
-        return;
+    if (!line_edit_has_room(&f))
+        return LINE_EDIT_FULL;
     place(f, static_cast<char>(ch));
     draw_from(f, f.p - 1);
+    return LINE_EDIT_DONE;
 }
 
 // A paste at the cursor: its characters as if typed, each line break (CR, LF or CR LF) and tab
 // as a blank, other control bytes dropped; line breaks that end it are dropped too (a copied line
 // ends with one). Characters that the field's filter refuses are left out; what finds no place
-// is cut. Either gives one beep; the edit goes on, whatever the paste held.
-void paste(Field &f)
+// is cut. Either gives one beep and LINE_EDIT_REFUSED; the edit goes on, whatever the paste held.
+int paste(Field &f)
 {
     const char *text = key_paste_text();
     size_t end = std::strlen(text);
@@ -125,7 +144,7 @@ void paste(Field &f)
             refused = true;
             continue;
         }
-        if (!has_room(f)) {
+        if (!line_edit_has_room(&f)) {
             refused = true;
             break;
         }
@@ -134,6 +153,7 @@ void paste(Field &f)
     if (refused)
         beep();
     draw_from(f, from);
+    return refused ? LINE_EDIT_REFUSED : LINE_EDIT_DONE;
 }
 
 void home(Field &f)
@@ -183,39 +203,38 @@ constexpr Command commands[] = {
     {KC_END, end},   {KC_INS, toggle_insert}, {KC_DEL, del},
 };
 
-// The editing step of a key: true when the key is one (typing, Backspace, the keys of the table,
-// a paste); a paste is text, never keys.
-bool edit_step(Field &f, KeyCode key)
+// The editing step of a key, with its result (LINE_EDIT_NO_STEP when the key is none of typing,
+// Backspace, the keys of the table and a paste); a paste is text, never keys.
+int edit_step(Field &f, KeyCode key)
 {
     uint8_t ch = key_char(key);
+    int result = LINE_EDIT_DONE;
     if (key == KC_PASTE) {
-        paste(f);
+        result = paste(f);
     } else if (ch == KC_CHAR_BACKSPACE) {
         backspace(f);
     } else if (ch >= 32) {
-        type(f, ch);
+        result = type(f, ch);
     } else if (ch == 0) {
         const Command *command = nullptr;
         for (const Command &c : commands)
             if (key_is(key, c.key))
                 command = &c;
         if (command == nullptr)
-            return false;
+            return LINE_EDIT_NO_STEP;
         command->run(f);
-        console_goto(f.x0 + f.p, f.y0);
+        place_cursor(f);
     } else {
-        return false;
+        return LINE_EDIT_NO_STEP;
     }
-    return true;
+    follow_cursor(f);
+    return result;
 }
 
 // The work line without its trailing blanks into s, with its length.
 void finish(const Field &f, EditString *s)
 {
-    int length = trimmed_length(f);
-    s[EDIT_LENGTH] = static_cast<uint8_t>(length);
-    std::memcpy(edit_text(s), f.line, static_cast<size_t>(length));
-    edit_text(s)[length] = 0;
+    s[EDIT_LENGTH] = static_cast<uint8_t>(line_edit_result(&f, edit_text(s)));
 }
 
 // Copies text into the work line, cut or padded with blanks to m characters.
@@ -232,9 +251,16 @@ void fill_line(Field &f, const char *text)
 
 void line_edit_start(LineEditField *f, const char *text, int m)
 {
+    line_edit_start_scrolled(f, text, m, m);
+}
+
+void line_edit_start_scrolled(LineEditField *f, const char *text, int m, int columns)
+{
     f->x0 = console_cursor_col();
     f->y0 = console_cursor_row();
     f->m = m < 0 ? 0 : m > LINE_EDIT_MAX ? LINE_EDIT_MAX : m;
+    f->columns = columns < 0 ? 0 : columns > f->m ? f->m : columns;
+    f->first = 0;
     f->p = 0;
     f->accept = nullptr;
     f->context = nullptr;
@@ -245,14 +271,20 @@ void line_edit_start(LineEditField *f, const char *text, int m)
 
 int line_edit_step(LineEditField *f, KeyCode key)
 {
-    return edit_step(*f, key) ? 1 : 0;
+    return edit_step(*f, key);
 }
 
 void line_edit_set(LineEditField *f, const char *text, int p)
 {
     fill_line(*f, text);
     f->p = p < 0 ? 0 : p > f->m ? f->m : p;
-    draw_from(*f, 0);
+    draw_from(*f, f->first);
+    follow_cursor(*f);
+}
+
+bool line_edit_has_room(const LineEditField *f)
+{
+    return f->p < f->m && (!insert_mode || f->line[f->m - 1] == ' ');
 }
 
 int line_edit_result(const LineEditField *f, char *out)

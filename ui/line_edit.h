@@ -51,12 +51,16 @@ inline char *line_edit(char *s)
 
 enum { LINE_EDIT_MAX = 255 };
 
-// A field edited by the line editor's steps: its place, the work line and the cursor index.
+// A field edited by the line editor's steps: its place, the work line and the cursor index. A
+// field may show fewer columns than its characters: the part shown then follows the cursor.
 struct LineEditField {
     int x0, y0;                   // start of the field, relative to the text window
-    int m;                        // 0..LINE_EDIT_MAX columns
+    int m;                        // 0..LINE_EDIT_MAX characters
     int p;                        // the cursor index, 0..m
     char line[LINE_EDIT_MAX + 1]; // line[0..m-1], padded with blanks
+    int columns;                  // 0..m shown from x0; the cursor at x0 + p - first
+    int first;                    // index of the first character shown, first <= p <= first +
+                                  // columns
     // Each typed or pasted character passes this filter, which sees the field as it is before
     // the character goes in: the character to put in (it may be another) or 0 to refuse it with a
     // beep. Null takes every character.
@@ -68,12 +72,28 @@ struct LineEditField {
 // draws it in the current attribute, puts the cursor at its start and sets the cursor shape from
 // insert_mode; no filter.
 void line_edit_start(LineEditField *f, const char *text, int m);
+// The same for a field of m characters shown in `columns` columns (clamped to 0..m; 0 shows
+// nothing): the part shown scrolls so that the cursor stays in it or on the column after it.
+void line_edit_start_scrolled(LineEditField *f, const char *text, int m, int columns);
+
+// Results of line_edit_step.
+enum {
+    LINE_EDIT_NO_STEP = 0, // not an editing key (Enter, Esc, Tab, other control characters and
+                           // function keys): nothing changed
+    LINE_EDIT_DONE = 1,    // the key's step is done
+    LINE_EDIT_REFUSED = 2, // the filter refused the character, or a paste lost characters: the
+                           // step beeped (what of a paste found a place went in)
+    LINE_EDIT_FULL = 3,    // a typed character found no place (the cursor at the end, or in
+                           // insert mode the last place used): nothing changed, nothing beeped
+};
 // One key's editing step: a character from 32 (through the filter), Backspace, Del, Home, End,
-// Left, Right, Ins or a paste. 1 when the key was one of them; 0 for every other key (Enter, Esc,
-// Tab, other control characters, other function keys), which changes nothing.
+// Left, Right, Ins or a paste; its result as above.
 int line_edit_step(LineEditField *f, KeyCode key);
 // Replaces the work line with the text, cut or padded to m, puts the cursor at index p
 // (clamped to 0..m) and draws the field.
 void line_edit_set(LineEditField *f, const char *text, int p);
+// Whether a character typed now would find a place: the cursor is inside the field and, in
+// insert mode, the last place is free.
+bool line_edit_has_room(const LineEditField *f);
 // The work line without its trailing blanks into out (m + 1 bytes); its length.
 int line_edit_result(const LineEditField *f, char *out);

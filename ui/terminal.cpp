@@ -343,8 +343,9 @@ class TerminalBackend final : public ConsoleBackend
 };
 
 TerminalBackend *backend = nullptr;
-bool opened_tty = false; // in_fd is our own /dev/tty, closed at the end
-bool out_opened = false; // out_fd is our own descriptor, closed at the end
+bool opened_tty = false;  // in_fd is our own /dev/tty, closed at the end
+bool out_opened = false;  // out_fd is our own descriptor, closed at the end
+bool signal_keys = false; // the terminal's signal keys kept (terminal_keep_signal_keys)
 
 void close_own_fds()
 {
@@ -402,7 +403,8 @@ bool prepare_restore(const TermCaps &caps)
     term_sig.raw = term_sig.saved;
     term_sig.raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
                                                    IGNCR | ICRNL | IXON | IXOFF);
-    term_sig.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    term_sig.raw.c_lflag &=
+        ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | (signal_keys ? 0 : ISIG) | IEXTEN);
     term_sig.raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     term_sig.raw.c_cflag |= CS8;
     term_sig.raw.c_cc[VMIN] = 1;
@@ -411,6 +413,11 @@ bool prepare_restore(const TermCaps &caps)
 }
 
 } // namespace
+
+void terminal_keep_signal_keys(bool keep)
+{
+    signal_keys = keep;
+}
 
 int terminal_start()
 {

@@ -25,6 +25,12 @@ enum {
 // Result TERMINAL_OK, or TERMINAL_NO_TTY / TERMINAL_NO_TERMINFO with nothing changed.
 int terminal_start();
 
+// For the next terminal_start(): whether the terminal's signal keys keep their meaning for the
+// run (Ctrl-C the signal SIGINT, Ctrl-\ SIGQUIT, Ctrl-Z SIGTSTP, each of which gives the terminal
+// back first, and SIGCONT takes it again) instead of arriving as keys. Off unless set: the
+// program reads every key itself; a tool for scripts keeps them.
+void terminal_keep_signal_keys(bool keep);
+
 // What went wrong when terminal_start() gave `result`, for a message to the user: no terminal, or
 // the value of TERM that was refused (control bytes escaped, a long value cut). A static text
 // that the next call overwrites.

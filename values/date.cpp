@@ -1,11 +1,11 @@
-// Calendar dates as day numbers: reading typed dates and the words TODAY, TOMORROW, YESTERDAY,
-// and writing day numbers as DD.MM.YY or MM.DD.YY. Owns the epoch (day 1 is 1 January 1900), the
-// leap rule (a year index divisible by 4 and not 0), the text of day 0 (8 blanks) and the window
-// of two-digit years that users type (89 years back to 10 ahead of the clock's year).
+// Calendar dates as day numbers: reading stored dates and the words TODAY, TOMORROW, YESTERDAY,
+// and writing day numbers in the layouts of the date orders. Owns the epoch (day 1 is 1 January
+// 1900), the leap rule (a year index divisible by 4 and not 0), the text of day 0 (blanks), the
+// month names and the window of two-digit years that users type (89 years back to 10 ahead of
+// the clock's year).
 #include "values/date.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "ui/console.h"
 
@@ -71,11 +71,12 @@ DayNumber keyword_day(long offset_seconds)
     return sum <= LAST_DAY ? static_cast<DayNumber>(sum) : 0;
 }
 
-// Writes 0..99 as two digits (%02d).
-void put_two_digits(char *out, int value)
+// Writes 0..99 as two digits (%02d); the place after them.
+char *put_two_digits(char *out, int value)
 {
     out[0] = static_cast<char>('0' + value / 10);
     out[1] = static_cast<char>('0' + value % 10);
+    return out + 2;
 }
 
 } // namespace
@@ -84,12 +85,9 @@ DayNumber date_to_days(const char *text, DateOrder order)
 {
     if (text == nullptr)
         return 0;
-    if (std::strcmp(text, "TODAY") == 0)
-        return keyword_day(0);
-    if (std::strcmp(text, "TOMORROW") == 0)
-        return keyword_day(86400);
-    if (std::strcmp(text, "YESTERDAY") == 0)
-        return keyword_day(-86400);
+    for (const DateWord &word : date_words)
+        if (std::strcmp(text, word.word) == 0)
+            return keyword_day(word.days * 86400L);
 
     if (std::strlen(text) != DATE_TEXT_LENGTH || (text[2] != '.' && text[2] != '/') ||
         (text[5] != '.' && text[5] != '/'))
@@ -139,60 +137,48 @@ void split_day(DayNumber day, int *year_index, int *month_index, int *day_of_mon
     *day_of_month = day_of_year;
 }
 
-// The number of a typed date's part of two characters: blanks, digits, blanks, with at least one
-// digit; -1 otherwise.
-int typed_part(const char *text)
-{
-    int i = 0;
-    while (i < 2 && text[i] == ' ')
-        ++i;
-    int value = -1;
-    for (; i < 2 && text[i] >= '0' && text[i] <= '9'; ++i)
-        value = (value < 0 ? 0 : value * 10) + (text[i] - '0');
-    while (i < 2 && text[i] == ' ')
-        ++i;
-    return i == 2 ? value : -1;
-}
-
-bool is_date_separator(char c)
-{
-    return c == '.' || c == '/';
-}
-
-// The full year of a two-digit year in the window of 100 years from 89 years before the clock's
-// year to 10 years after it, kept inside 1900..2079.
-int windowed_year(int two_digits)
-{
-    int day = 0, month = 0, year = 0;
-    current_date(0, &day, &month, &year);
-    int first = 1900 + year - 89;
-    if (first + 99 > 2079)
-        first = 2079 - 99;
-    if (first < 1900)
-        first = 1900;
-    return first + (two_digits - first % 100 + 100) % 100;
-}
-
 } // namespace
+
+DateLayout date_layout(DateOrder order, int year_digits)
+{
+    DateLayout layout = date_layouts[0].layout;
+    for (const DateOrderLayout &row : date_layouts)
+        if (row.order == order)
+            layout = row.layout;
+    layout.year_digits = year_digits == 4 ? 4 : 2;
+    return layout;
+}
+
+const char *date_text(DayNumber day, const DateLayout &layout)
+{
+    static char text[DATE_TEXT_MAX + 1];
+    int length = date_layout_length(layout);
+    std::memset(text, ' ', static_cast<size_t>(length));
+    text[length] = '\0';
+    if (day == 0)
+        return text;
+    int year = 0, month = 0, day_of_month = 0;
+    split_day(day, &year, &month, &day_of_month);
+    for (int k = 0; k < 3; ++k) {
+        char *at = text + date_part_start(layout, k);
+        if (k > 0)
+            at[-1] = '.';
+        if (layout.parts[k] == DATE_PART_DAY)
+            put_two_digits(at, day_of_month);
+        else if (layout.parts[k] == DATE_PART_MONTH)
+            put_two_digits(at, month + 1);
+        else if (layout.year_digits == 4)
+            put_two_digits(put_two_digits(at, 19 + year / 100), year % 100);
+        else
+            put_two_digits(at, year % 100);
+    }
+    return text;
+}
 
 const char *days_to_date(DayNumber day, DateOrder order)
 {
     static char text[DATE_TEXT_LENGTH + 1];
-    if (day == 0) {
-        std::memcpy(text, "        ", sizeof text);
-        return text;
-    }
-    int year = 0, month = 0, day_of_year = 0;
-    split_day(day, &year, &month, &day_of_year);
-    int shown_year = year <= 99 ? year : year - 100;
-    int first = order == DO_MONTH_FIRST ? month + 1 : day_of_year;
-    int second = order == DO_MONTH_FIRST ? day_of_year : month + 1;
-    put_two_digits(text, first);
-    text[2] = '.';
-    put_two_digits(text + 3, second);
-    text[5] = '.';
-    put_two_digits(text + 6, shown_year);
-    text[8] = '\0';
+    std::memcpy(text, date_text(day, date_layout(order, 2)), sizeof text);
     return text;
 }
 
@@ -206,32 +192,35 @@ void date_split(DayNumber day, int *year, int *month, int *day_of_month)
 
 DayNumber date_join(int year, int month, int day_of_month)
 {
-    int year_index = year - 1900;
-    if (year_index < 0 || year_index > 179 || month < 1 || month > 12 || day_of_month < 1)
+    if (day_of_month < 1 || day_of_month > date_month_length(year, month))
         return 0;
-    int month_end = month == 2 ? (is_leap(year_index) ? 29 : 28) : month_lengths[month - 1];
-    if (day_of_month > month_end)
-        return 0;
-    long sum = day_sum(day_of_month, month, year_index);
+    long sum = day_sum(day_of_month, month, year - 1900);
     return sum <= LAST_DAY ? static_cast<DayNumber>(sum) : 0;
 }
 
-DayNumber date_typed_to_days(const char *text, DateOrder order)
+int date_month_length(int year, int month)
 {
-    if (text == nullptr)
+    if (year < 1900 || year > 2079 || month < 1 || month > 12)
         return 0;
-    for (const char *word : {"TODAY", "TOMORROW", "YESTERDAY"})
-        if (std::strcmp(text, word) == 0)
-            return date_to_days(text, order);
-    if (std::strlen(text) != DATE_TEXT_LENGTH || !is_date_separator(text[2]) ||
-        !is_date_separator(text[5]))
-        return 0;
-    int first = typed_part(text);
-    int second = typed_part(text + 3);
-    int year = typed_part(text + 6);
-    if (first < 0 || second < 0 || year < 0)
-        return 0;
-    int day = order == DO_DAY_FIRST ? first : second;
-    int month = order == DO_DAY_FIRST ? second : first;
-    return date_join(windowed_year(year), month, day);
+    return month == 2 && is_leap(year - 1900) ? 29 : month_lengths[month - 1];
+}
+
+const char *date_month_name(int month)
+{
+    static constexpr const char *names[] = {"January",   "February", "March",    "April",
+                                            "May",       "June",     "July",     "August",
+                                            "September", "October",  "November", "December"};
+    return month >= 1 && month <= 12 ? names[month - 1] : "";
+}
+
+int date_window_year(int two_digits)
+{
+    int day = 0, month = 0, year = 0;
+    current_date(0, &day, &month, &year);
+    int first = 1900 + year - 89;
+    if (first + 99 > 2079)
+        first = 2079 - 99;
+    if (first < 1900)
+        first = 1900;
+    return first + (two_digits - first % 100 + 100) % 100;
 }

@@ -22,6 +22,55 @@ extern const uint16_t month_lengths[12];
 // The length of a date's text, DD.MM.YY.
 enum { DATE_TEXT_LENGTH = 8 };
 
+// The words that name a day relative to today, in the order of their date codes
+// (values/form_records.h); date_to_days takes them in upper case only.
+struct DateWord {
+    const char *word;
+    int days; // from today
+};
+inline constexpr DateWord date_words[] = {{"YESTERDAY", -1}, {"TODAY", 0}, {"TOMORROW", 1}};
+
+// How a date text lays out its three parts: their order and the digits of the year, with '.'
+// between the parts. A field's DateOrder picks its row of date_layouts; the texts of
+// days_to_date have two-digit years, and messages write the same order with four.
+enum DatePart : uint8_t { DATE_PART_DAY, DATE_PART_MONTH, DATE_PART_YEAR };
+struct DateLayout {
+    DatePart parts[3];   // in the order written
+    uint8_t year_digits; // 2 or 4
+};
+struct DateOrderLayout {
+    DateOrder order;
+    DateLayout layout;
+};
+// The first row serves every order that no row names, as days_to_date writes them day first.
+inline constexpr DateOrderLayout date_layouts[] = {
+    {DO_DAY_FIRST, {{DATE_PART_DAY, DATE_PART_MONTH, DATE_PART_YEAR}, 2}},
+    {DO_MONTH_FIRST, {{DATE_PART_MONTH, DATE_PART_DAY, DATE_PART_YEAR}, 2}},
+};
+
+// The layout of the order, with a year of year_digits digits (2 or 4).
+DateLayout date_layout(DateOrder order, int year_digits);
+// The length of a text in the layout.
+constexpr int date_layout_length(const DateLayout &layout)
+{
+    return 6 + layout.year_digits;
+}
+// Where part k (0 to 2, in the order written) begins in a text of the layout, and its length.
+constexpr int date_part_length(const DateLayout &layout, int k)
+{
+    return layout.parts[k] == DATE_PART_YEAR ? layout.year_digits : 2;
+}
+constexpr int date_part_start(const DateLayout &layout, int k)
+{
+    return k == 0 ? 0 : date_part_start(layout, k - 1) + date_part_length(layout, k - 1) + 1;
+}
+// The longest text of any layout, DD.MM.YYYY.
+enum { DATE_TEXT_MAX = 10 };
+
+// The day in the layout, in a static buffer that the next call overwrites; day 0 (no date) is
+// blanks of the layout's length.
+const char *date_text(DayNumber day, const DateLayout &layout);
+
 // A typed date of exactly 8 characters (DD.MM.YY, or MM.DD.YY for every order but 1; '.' or '/'
 // as separators; each part read as blanks, an optional sign and digits; a year that reads as 0 is
 // 2000, 1..99 are 1901..1999, and a negative one counts no whole years) or one of the upper-case
@@ -42,9 +91,13 @@ void date_split(DayNumber day, int *year, int *month, int *day_of_month);
 // 1 January 1900 .. 5 June 2079.
 DayNumber date_join(int year, int month, int day_of_month);
 
-// A date that a user typed: like date_to_days, but each of the three parts must hold a digit,
-// the year must not be negative, and a two-digit year is the one of the 100 years from 89 years
-// before the clock's year to 10 years after it (moved back to end in 2079 when that would pass the
-// range), so that dates of birth and appointments near today both come out right; the words
-// TODAY, TOMORROW, YESTERDAY as in date_to_days. 0 when the text is none of these.
-DayNumber date_typed_to_days(const char *text, DateOrder order);
+// The days of the month (1..12) of the year in full, 1900..2079; 0 for another month or year.
+int date_month_length(int year, int month);
+// The month's English name, "January" to "December"; "" for another number.
+const char *date_month_name(int month);
+
+// The full year that a two-digit year typed by a user stands for: the one of the 100 years from 89
+// years before the clock's year to 10 years after it (moved back to end in 2079 when that would
+// pass the range, forward to begin in 1900), so that dates of birth and appointments near today
+// both come out right.
+int date_window_year(int two_digits);

@@ -1,6 +1,7 @@
 // The text that a form shows for a field, made by printf formats of the field's width and
 // decimals: numbers to the right, texts, logical words and choice items cut and filled to the
-// left. Owns the display buffer: at most DISPLAY_TEXT_MAX characters, longer texts are cut there.
+// left. Owns the display buffer (at most DISPLAY_TEXT_MAX characters, longer texts are cut
+// there) and the colour of hidden fields.
 #include "values/display.h"
 
 #include <cstdarg>
@@ -61,4 +62,10 @@ const char *field_display_text(const FormField *field)
     default:
         return left_in_width("?INTERNAL ERROR", width);
     }
+}
+
+TextAttr field_display_attr(const FormField *field)
+{
+    auto background = static_cast<uint8_t>(field->attr >> 4 & 7);
+    return field->flags & FF_HIDDEN ? static_cast<TextAttr>(background * 17) : field->attr;
 }

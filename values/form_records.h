@@ -27,7 +27,8 @@ enum : uint8_t {
     FF_MARK3 = 0x10,
 };
 
-// Stored date words that name a day relative to the day of loading.
+// Stored date words that name a day relative to the day of loading: the code of each of
+// date_words (values/date.h), in its order.
 enum : uint16_t {
     DATE_KW_YESTERDAY = 0xFFFD,
     DATE_KW_TODAY = 0xFFFE,
@@ -40,10 +41,12 @@ struct DateCode {
     const char *word;
 };
 inline constexpr DateCode date_codes[] = {
-    {DATE_KW_YESTERDAY, "YESTERDAY"},
-    {DATE_KW_TODAY, "TODAY"},
-    {DATE_KW_TOMORROW, "TOMORROW"},
+    {DATE_KW_YESTERDAY, date_words[0].word},
+    {DATE_KW_TODAY, date_words[1].word},
+    {DATE_KW_TOMORROW, date_words[2].word},
 };
+static_assert(sizeof date_codes / sizeof *date_codes == sizeof date_words / sizeof *date_words);
+static_assert(date_words[0].days == -1 && date_words[1].days == 0 && date_words[2].days == 1);
 
 // Whether a stored date word is one of the codes rather than a day number.
 constexpr bool is_date_code(uint16_t word)

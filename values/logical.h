@@ -17,6 +17,16 @@ constexpr char CHOICE_SEPARATOR = '^';
 // 1 true, 0 false, 2 not one of the style's words (exact, case-sensitive, no blanks removed).
 uint8_t logical_parse(const char *text, LogicalStyle style);
 
+// Results of logical_parse_typed beyond 1 (true), 0 (false) and 2 (no word).
+enum : uint8_t { LOGICAL_AMBIGUOUS = 3 };
+
+// A word that a user typed for a logical value of the style: one of the style's words, or TRUE or
+// FALSE (in every style, as scripts write them), in any case, or a beginning of them that only
+// the words of one value have ("YE" YES, "F" FALSE, "OF" OFF). 1 true, 0 false; 2 the beginning
+// of none (the empty text too); LOGICAL_AMBIGUOUS the beginning of words of both values ("O"
+// under ON/OFF). The text is taken as it is, blanks included.
+uint8_t logical_parse_typed(const char *text, LogicalStyle style);
+
 // The style's word for the value (0 false, anything else true; LS_ON_OFF gives "1"/"0" for width
 // 1; an unknown style "+++++"/"-----"), in a static buffer that the next call overwrites.
 const char *logical_text(uint8_t value, LogicalStyle style, uint8_t width);

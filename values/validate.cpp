@@ -3,6 +3,7 @@
 // decimals (10^(w-d-1) + 1 above, -10^(w-d-2) - 1 below, compared exactly for any width).
 #include "values/validate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,24 +56,13 @@ bool below_power_plus_one(double v, int e)
     return digits[0] == '1' && std::strspn(digits + 1, "0") == static_cast<size_t>(e);
 }
 
-uint8_t validate_number(int32_t v, const FormField *field)
+// 10^e, or the first power of ten past the 32-bit range: limits beyond it restrict nothing.
+int64_t power_of_ten(int e)
 {
-    if (field->has_min && v < field->min.number)
-        return 0;
-    if (field->has_max && v > field->max.number)
-        return 0;
-    // v < 10^w and v > -10^(w-1) (0 for w = 0); limits beyond int32 restrict nothing.
-    int w = field->width;
-    int64_t upper = 1;
-    for (int i = 0; i < w && upper <= INT32_MAX; ++i)
-        upper *= 10;
-    int64_t lower_power = 0;
-    if (w >= 1) {
-        lower_power = 1;
-        for (int i = 0; i < w - 1 && lower_power <= INT32_MAX; ++i)
-            lower_power *= 10;
-    }
-    return v < upper && v > -lower_power ? 1 : 0;
+    int64_t p = 1;
+    for (int i = 0; i < e && p <= INT32_MAX; ++i)
+        p *= 10;
+    return p;
 }
 
 uint8_t validate_decimal(double v, const FormField *field)
@@ -102,8 +92,11 @@ uint8_t field_validate(const FieldValue *value, const FormField *field)
     if (value == nullptr || field == nullptr)
         return 0;
     switch (field->type) {
-    case FT_NUMBER:
-        return validate_number(value->number, field);
+    case FT_NUMBER: {
+        int64_t low = 0, high = 0;
+        field_number_range(field, &low, &high);
+        return value->number >= low && value->number <= high ? 1 : 0;
+    }
     case FT_DECIMAL:
         return validate_decimal(value->decimal, field);
     case FT_TEXT:
@@ -121,4 +114,16 @@ uint8_t field_validate(const FieldValue *value, const FormField *field)
     default:
         return 0;
     }
+}
+
+void field_number_range(const FormField *field, int64_t *low, int64_t *high)
+{
+    // v < 10^w and v > -10^(w-1) (nothing for w = 0).
+    int w = field->width;
+    *high = std::min<int64_t>(power_of_ten(w) - 1, INT32_MAX);
+    *low = w == 0 ? 1 : std::max<int64_t>(1 - power_of_ten(w - 1), INT32_MIN);
+    if (field->has_min && field->min.number > *low)
+        *low = field->min.number;
+    if (field->has_max && field->max.number < *high)
+        *high = field->max.number;
 }

@@ -76,7 +76,7 @@ expect_json '{"surname":"Müller","first":"","born":"1950-02-01","insured":false
     e2e_fail "--set fee=600: $(<"$E2E_DIR/err")"
 [[ ! -s $E2E_DIR/out ]] || e2e_fail "--set fee=600 printed $(<"$E2E_DIR/out")"
 "$E2E_FORMTOOL" run "$card" --set born=31.02.15 2>"$E2E_DIR/err" </dev/null
-[[ $(<"$E2E_DIR/err") == *"--set born=31.02.15: not a date" ]] || e2e_fail "born: $(<"$E2E_DIR/err")"
+[[ $(<"$E2E_DIR/err") == *"--set born=31.02.15: February 2015 has 28 days" ]] || e2e_fail "born: $(<"$E2E_DIR/err")"
 "$E2E_FORMTOOL" run "$card" --set nobody=1 2>"$E2E_DIR/err" </dev/null
 [[ $(<"$E2E_DIR/err") == *"--set nobody: the form has no field of that name" ]] || e2e_fail "$(<"$E2E_DIR/err")"
 "$E2E_FORMTOOL" run "$card" --set fee 2>/dev/null </dev/null
