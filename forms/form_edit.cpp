@@ -49,7 +49,7 @@ struct Current {
     bool blind = false;                  // LINE and DATE: no column of it shows; no typing
     DateEntry date;                      // DATE
     FieldValue candidate{};              // LOGICAL and CHOICE
-    char word[8] = {};                   // LOGICAL: the letters typed, while they name no value
+    char word[8] = {};                   // LOGICAL: the letters typed since the last Space
 };
 
 struct Loop {
@@ -460,10 +460,13 @@ void logical_key(Loop &loop, KeyCode key)
         if (length == 0)
             return;
         at.word[length - 1] = 0;
-        if (at.word[0] != 0) {
+        uint8_t v = logical_parse_typed(at.word, at.field->style);
+        if (v == LOGICAL_AMBIGUOUS) {
             draw_word(loop);
             return;
         }
+        if (v != 2)
+            at.candidate.logical = v;
     } else if (ch > ' ') {
         // The letter adds to the word typed; where that names nothing, it begins a word anew.
         std::string letter(1, static_cast<char>(upper(ch)));
@@ -473,6 +476,8 @@ void logical_key(Loop &loop, KeyCode key)
             word = letter;
             v = logical_parse_typed(word.c_str(), at.field->style);
         }
+        if (v != 2)
+            std::snprintf(at.word, sizeof at.word, "%s", word.c_str());
         if (v == 2) {
             char reason[FIELD_ENTRY_REASON_SIZE];
             FieldValue ignored{};
@@ -481,12 +486,10 @@ void logical_key(Loop &loop, KeyCode key)
             return;
         }
         if (v == LOGICAL_AMBIGUOUS) {
-            std::snprintf(at.word, sizeof at.word, "%s", word.c_str());
             draw_word(loop);
             return;
         }
         at.candidate.logical = v;
-        at.word[0] = 0;
     } else {
         return;
     }

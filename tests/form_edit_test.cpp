@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,12 +40,24 @@ class EntryKeys final
     {
         vconsole_start(columns, rows);
         vconsole_set_date(24, 12, 2026);
-        vconsole_on_read([this] { messages.push_back(vconsole_row_utf8(message_row)); });
+        vconsole_on_read([this] {
+            messages.push_back(vconsole_row_utf8(message_row));
+            if (on_read)
+                on_read();
+        });
     }
 
-    // Plain characters, <Name> for other keys and <P:text> for a paste.
+    // Plain characters, <Name> for other keys and <P:text> for a paste; the keys between <Ahead>
+    // and <Now> were typed ahead, waiting before they are read.
     void push(const std::string &script)
     {
+        bool typed_ahead = false;
+        auto add = [&](KeyCode key) {
+            if (typed_ahead)
+                vconsole_push_waiting(key);
+            else
+                vconsole_push_key(key);
+        };
         static const struct {
             const char *name;
             KeyCode key;
@@ -57,7 +70,7 @@ class EntryKeys final
         };
         for (std::size_t i = 0; i < script.size(); ++i) {
             if (script[i] != '<') {
-                vconsole_push_key(key_for_char(static_cast<uint8_t>(script[i])));
+                add(key_for_char(static_cast<uint8_t>(script[i])));
                 continue;
             }
             std::size_t end = script.find('>', i);
@@ -68,16 +81,21 @@ class EntryKeys final
                 vconsole_push_paste(name.substr(2).c_str());
                 continue;
             }
+            if (name == "Ahead" || name == "Now") {
+                typed_ahead = name == "Ahead";
+                continue;
+            }
             bool found = false;
             for (const auto &n : names)
                 if (name == n.name) {
-                    vconsole_push_key(n.key);
+                    add(n.key);
                     found = true;
                 }
             ASSERT_TRUE(found) << "unknown key <" << name << ">";
         }
     }
 
+    std::function<void()> on_read; // called at each key asked for, after noting the message
     std::vector<std::string> messages; // the message row at each key asked for
     int message_row = 0;
     ConsoleBeeps beeps;
@@ -215,6 +233,15 @@ TEST_F(FormEdit, Numbers)
         {{"a minus inside is refused", "1-2", nullptr}, 12},
         {{"emptied is 0", "<Del><Del>", "must be between 5 and 500"}, 42},
         {{"a blank inside", "<Right><Right><Right>5", "not a whole number"}, 42},
+        // keys that change nothing leave the number to be replaced
+        {{"Backspace at its start, then a digit", "<BS>7", nullptr}, 7},
+        {{"Ins, then a digit", "<Ins>7<Ins>", nullptr}, 7},
+        {{"Home, then a digit", "<Home>9", nullptr}, 9},
+        // a paste is one value
+        {{"a paste read whole", "<P:45\n>", nullptr}, 45},
+        {{"a paste of 1e2", "<P:1e2>", "not a whole number", true}, 42},
+        {{"a paste of 12-5", "<P:12-5>", "not a whole number", true}, 42},
+        {{"a paste of 0x1F", "<P:0x1F>", "not a whole number", true}, 42},
     };
     FieldRecord field =
         FieldRecord("n", FT_NUMBER, 4).at(10, 1).attr(FIELD_ATTR).byte(15, 1).byte(16, 1);
@@ -247,6 +274,18 @@ TEST_F(FormEdit, Decimals)
         {{"below the minimum", "-1", "must be between 0.00 and 500.00"}, 35.125, nullptr},
         {{"a point alone", ".", "not a number"}, 35.125, nullptr},
         {{"a letter is refused", "7x", nullptr}, 7, "   7.00"},
+        {{"Backspace at its start, then a digit", "<BS>7", nullptr}, 7, "   7.00"},
+        {{"Ins, then a digit", "<Ins>7<Ins>", nullptr}, 7, "   7.00"},
+        {{"a second point typed in insert mode on the first", "<Ins><Right><Right>.<Ins>", "",
+          true},
+         35.125,
+         "  35.12"},
+        {{"a paste read whole", "<P:12,5>", nullptr}, 12.5, "  12.50"},
+        {{"a paste of 2.5e-1", "<P:2.5e-1>", "not a number", true}, 35.125, "  35.12"},
+        {{"a paste with thousands separators", "<P:1.234,50>",
+          "type it without thousands separators: 1234.50", true},
+         35.125,
+         "  35.12"},
     };
     FieldRecord field = FieldRecord("d", FT_DECIMAL, 7)
                             .at(10, 1)
@@ -288,6 +327,12 @@ TEST_F(FormEdit, Texts)
          false,
          "Hans Mue"},
         {{"a paste in insert mode, cut at the width", "<P:Mr >", nullptr}, true, "Mr abc"},
+        {{"a letter on a full field in insert mode beeps", "XYZABCD", "at most 8 characters", true},
+         true,
+         "XYZABabc"},
+        {{"letters past the width beep", "ABCDEFGHIJKL", "at most 8 characters", true},
+         false,
+         "ABCDEFGH"},
     };
     FieldRecord field = FieldRecord("t", FT_TEXT, 8).at(10, 1).attr(FIELD_ATTR).byte(17, 1);
     for (const auto &row : rows) {
@@ -329,6 +374,30 @@ TEST_F(FormEdit, Dates)
         {{"a paste of a date", "<P:24.12.26\n>", nullptr}, 2026, 12, 24},
         {{"a paste of a full date keeps its century", "<P:1915-06-01>", nullptr}, 1915, 6, 1},
         {{"a paste that is no date is refused", "<P:soon>", "not a date", true}, 1915, 3, 2},
+        // years of four digits, separators typed, the century of a year edited
+        {{"a year of four digits", "15031931", nullptr}, 1931, 3, 15},
+        {{"a year of four digits after separators", "1.3.1996", nullptr}, 1996, 3, 1},
+        {{"typed with its separators", "15.03.96", nullptr}, 1996, 3, 15},
+        {{"a ninth digit is refused", "150319960", "", true}, 1996, 3, 15},
+        {{"a year of three digits", "0103193", "the year needs two or four digits"}, 1915, 3, 2},
+        {{"one digit of the year retyped keeps its century", "<End><BS>6", nullptr}, 1916, 3, 2},
+        // emptying
+        {{"Del empties the date place by place", "<Del><Del><Del><Del><Del><Del><Del><Del>",
+          nullptr},
+         0,
+         0,
+         0},
+        {{"a date partly emptied is no other date", "<Del>", "not a complete date"}, 1915, 3, 2},
+        {{"a stray letter keeps the date typed", "150396<Home>n",
+          "type TODAY, TOMORROW or YESTERDAY into an empty date", true},
+         1996,
+         3,
+         15},
+        // the reasons in the calendar's words
+        {{"29 February 2025", "290225", "February 2025 has 28 days"}, 1915, 3, 2},
+        {{"31 April", "310496", "April has 30 days"}, 1915, 3, 2},
+        {{"month 13", "311396", "there is no month 13"}, 1915, 3, 2},
+        {{"TO begins two words", "to", "TO: TODAY or TOMORROW?"}, 1915, 3, 2},
     };
     FieldRecord field = FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
     field.word(40, start);
@@ -352,6 +421,7 @@ TEST_F(FormEdit, DateLimitsAndTheMonthFirstOrder)
         DayNumber expected;
     } rows[] = {
         {{"month first", "123125", nullptr}, date_join(2025, 12, 31)},
+        {{"month first with its separators", "12/31/25", nullptr}, date_join(2025, 12, 31)},
         {{"before the minimum", "010119", "must be between 01.01.2020 and 12.31.2026"},
          date_join(2021, 5, 6)},
         {{"no date under a minimum", "x<BS>", "must be between 01.01.2020 and 12.31.2026"},
@@ -404,6 +474,13 @@ TEST_F(FormEdit, LogicalValues)
         {{"1 under on-off", "1", nullptr}, LS_ON_OFF, 1, "ON "},
         {{"T under true-false", "t", nullptr}, LS_TRUE_FALSE, 1, "TRU"},
         {{"a paste of a word", "<P:Yes>", nullptr}, LS_YES_NO, 1, "YES"},
+        {{"the word typed whole", "yes", nullptr}, LS_YES_NO, 1, "YES"},
+        {{"T and F in every style", "t", nullptr}, LS_YES_NO, 1, "YES"},
+        {{"F after Space", " f", nullptr}, LS_YES_NO, 0, "NO "},
+        {{"on under on-off", "on", nullptr}, LS_ON_OFF, 1, "ON "},
+        {{"of under on-off", "of", nullptr}, LS_ON_OFF, 0, "OFF"},
+        {{"O alone begins both words", "o", "must be ON or OFF"}, LS_ON_OFF, 0, "O  "},
+        {{"a letter that ends no word begins one", "jn", nullptr}, LS_JA_NEIN, 0, "NEI"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.typed.name);
@@ -428,7 +505,10 @@ TEST_F(FormEdit, Choices)
         {{"the pick list", "<F2><Down><Enter>", nullptr}, 2},
         {{"Esc leaves the pick list only", "<F2><Down><Esc>", nullptr}, 0},
         {{"a paste of an item", "<P:card>", nullptr}, 2},
-        {{"a letter is no step", "x", nullptr}, 0},
+        {{"a letter is no step", "x", "", true}, 0},
+        {{"Del sets none again", " <Del>", nullptr}, 0},
+        {{"Backspace sets none again", "  <BS>", nullptr}, 0},
+        {{"a paste of no item", "<P:cheque>", "not one of the items", true}, 0},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.typed.name);
@@ -590,6 +670,29 @@ TEST_F(FormEditFields, ProtectedFieldsAreNeverTypedInto)
     EXPECT_EQ(form.fields[4]->value.number, 123) << "the number field took its width";
 }
 
+// A refusal drops the keys typed ahead of it, which were meant for fields that the user has not
+// reached, and its reason stays until the next key typed after it.
+TEST_F(FormEditFields, ARefusalClearsTheKeysTypedAhead)
+{
+    form.fields[4]->has_max = 1;
+    form.fields[4]->max.number = 120;
+    int beeps = keys.beeps;
+    // The message line when the key after the refusal and the one after that are asked for.
+    std::string after_refusal, after_that;
+    keys.push("<Tab><Tab>150<Ahead><Tab>y<Tab><Now>");
+    vconsole_push_key(KC_BACKSPACE, [&] { after_refusal = vconsole_row_utf8(keys.message_row); });
+    vconsole_push_key(KC_BACKSPACE, [&] { after_that = vconsole_row_utf8(keys.message_row); });
+    keys.push("2<F10>");
+    int16_t at = 2;
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(keys.beeps - beeps, 1) << "the keys typed ahead never reached the field";
+    EXPECT_EQ(form.fields[4]->value.number, 12);
+    EXPECT_EQ(form.fields[5]->value.logical, 0) << "the y typed ahead was dropped";
+    EXPECT_NE(after_refusal.find("must be between -99 and 120"), std::string::npos)
+        << after_refusal;
+    EXPECT_EQ(after_that.find("must"), std::string::npos) << "gone at the next key";
+}
+
 int16_t help_number = 0;
 int help_called(int16_t number)
 {
@@ -669,6 +772,160 @@ TEST_F(FormEdit, TheMessageLineCoversNoField)
     keys.message_row = 10 + 3;             // the inside's third row, which holds no field
     EXPECT_EQ(run("10<Tab>"), 0);
     EXPECT_EQ(last_message(), "\u2502 must be between -9 and 9             \u2502");
+
+    // A form that leaves one row below it has the message line there.
+    form_free(&form);
+    keys.blank(60, 14);
+    ASSERT_EQ(read_form(file, &form), 1);
+    ASSERT_EQ(form_open(&form, 1, 9), 1); // rows 9 to 13
+    keys.message_row = 14;
+    EXPECT_EQ(run("10<Tab>"), 0);
+    EXPECT_EQ(last_message(), "must be between -9 and 9");
+}
+
+// Whatever way the loop ends, the caller's text window, attribute and cursor are as they were.
+TEST_F(FormEdit, TheCallersWindowAttributeAndCursorAreKept)
+{
+    one_field(FieldRecord("n", FT_NUMBER, 4).at(10, 1).attr(FIELD_ATTR));
+    for (const char *script : {"12<F10>", "12<Esc>", "<Tab>12<Enter>"}) {
+        SCOPED_TRACE(script);
+        console_set_window(2, 3, 50, 12);
+        console_set_attr(0x2E);
+        console_goto(4, 5);
+        EXPECT_NE(run(script), 0);
+        TextInfo info;
+        console_get_info(&info);
+        EXPECT_EQ(info.win_left, 2);
+        EXPECT_EQ(info.win_top, 3);
+        EXPECT_EQ(info.win_right, 50);
+        EXPECT_EQ(info.win_bottom, 12);
+        EXPECT_EQ(info.attribute, 0x2E);
+        EXPECT_EQ(info.cursor_x, 4);
+        EXPECT_EQ(info.cursor_y, 5);
+        console_set_window(1, 1, 60, 14);
+    }
+}
+
+// Typing into a date always overwrites: no insert cursor there, and Ins is no key of it.
+TEST_F(FormEdit, ADateShowsNoInsertCursor)
+{
+    one_field(FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1));
+    insert_mode = 1;
+    EXPECT_EQ(run("1"), 0);
+    EXPECT_EQ(vconsole_cursor_start(), 12) << "the normal cursor";
+    EXPECT_EQ(run("<Ins>15"), 0);
+    EXPECT_EQ(insert_mode, 1);
+    EXPECT_EQ(field_text(8), "15.  .  ");
+    insert_mode = 0;
+}
+
+// A two-digit year read by the window into another century than the field showed before (or
+// into a field that showed none): the message line says the date taken in full, without a beep.
+TEST_F(FormEdit, ADateReadByTheWindowShowsItsYearInFull)
+{
+    FieldRecord field = FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
+    const struct {
+        const char *name;
+        DayNumber start;
+        const char *keys;
+        int year;
+        const char *note;
+    } rows[] = {
+        {"an empty date read as 2031", 0, "150331", 2031, "read as 15.03.2031"},
+        {"an empty date read as 1945", 0, "150345", 1945, "read as 15.03.1945"},
+        {"a year of four digits needs no word", 0, "15031931", 1931, ""},
+        {"the century shown before", date_join(2026, 1, 1), "150331", 2031, ""},
+        {"another century than shown", date_join(1990, 1, 1), "150331", 2031, "read as 15.03.2031"},
+        {"a year digit kept keeps its century", date_join(1931, 3, 15), "<End><BS>2", 1932, ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        one_field(field.word(40, row.start));
+        int beeps = keys.beeps;
+        EXPECT_EQ(run(std::string(row.keys) + "<Tab>"), 0) << "Tab goes round to the field";
+        int year = 0, month = 0, day = 0;
+        date_split(value().date, &year, &month, &day);
+        EXPECT_EQ(year, row.year);
+        EXPECT_EQ(last_message(), row.note);
+        EXPECT_EQ(keys.beeps, beeps);
+    }
+    one_field(field.word(40, 0));
+    expect_typed({"a year of one digit", "01.03.5", "the year needs two or four digits"});
+    EXPECT_EQ(value().date, 0);
+}
+
+// A value whose text the width cannot show is refused, with the values it can: 100.00 would take
+// six columns of a field of five, over what stands beside it.
+TEST_F(FormEdit, AValueIsNeverDrawnPastItsField)
+{
+    FieldRecord field = FieldRecord("d", FT_DECIMAL, 5).at(10, 1).attr(FIELD_ATTR).byte(11, 2);
+    const Typed rows[] = {
+        {"100", "100", "must be between -9.99 and 99.99"},
+        {"-10", "-10", "must be between -9.99 and 99.99"},
+        {"99.99", "99.99", nullptr},
+        {"-9.99", "-9.99", nullptr},
+    };
+    for (const Typed &row : rows) {
+        SCOPED_TRACE(row.name);
+        one_field(field);
+        expect_typed(row);
+        EXPECT_EQ(vconsole_attr(FIELD_COL + 5, FIELD_ROW), FORM_ATTR) << "nothing drawn past it";
+    }
+}
+
+// A field wider than its room in the form keeps its whole value: the part shown follows the
+// cursor, and an edit changes only what it touches.
+TEST_F(FormEdit, AFieldWiderThanItsRoomKeepsItsWholeValue)
+{
+    // A note of 30 characters at column 29 of a form 40 wide: 11 columns up to the frame's.
+    FieldRecord note = FieldRecord("t", FT_TEXT, 30).at(29, 1).attr(FIELD_ATTR).byte(17, 1);
+    const std::string text = "0123456789abcdefghijklmnopqrst";
+    one_field(note, text);
+    EXPECT_EQ(run("<Right><BS><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().text, text.substr(1));
+    one_field(note, text);
+    EXPECT_EQ(run("<End>"), 0);
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 29, FIELD_ROW, 11), "jklmnopqrst");
+    EXPECT_EQ(console_cursor_col(), FORM_COL + 40) << "after the note's last character";
+    EXPECT_EQ(run("<Home>X<F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().text, "X" + text.substr(1));
+    EXPECT_EQ(vconsole_text_utf8(FORM_COL + 29, FIELD_ROW, 11), "X123456789a");
+
+    // A fee of 123456.78 in 9 columns, 7 of them in the form.
+    FieldRecord fee = FieldRecord("d", FT_DECIMAL, 9).at(33, 1).attr(FIELD_ATTR).byte(11, 2);
+    one_field(fee.real(40, 123456.78));
+    EXPECT_EQ(run("<End><BS>9<F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().decimal, 123456.79);
+}
+
+// A hidden choice's pick list starts on its first item, whatever the field holds; a shown one on
+// the item chosen.
+TEST_F(FormEdit, AHiddenChoicesPickListTellsNothing)
+{
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        FieldRecord field = FieldRecord("c", FT_CHOICE, 6)
+                                .at(10, 1)
+                                .attr(FIELD_ATTR)
+                                .flags(hidden ? FF_HIDDEN : 0)
+                                .byte(40, 3)
+                                .byte(41, 3);
+        one_field(field, "", "Cash^Card^Bank");
+        std::string highlighted;
+        keys.on_read = [&] {
+            for (int row = 1; row <= 14; ++row)
+                for (const char *item : {"Cash", "Card", "Bank"}) {
+                    std::size_t col = vconsole_row(row).find(item);
+                    if (col != std::string::npos &&
+                        vconsole_attr(static_cast<int>(col) + 1, row) == FIELD_ATTR)
+                        highlighted = item;
+                }
+        };
+        EXPECT_EQ(run("<F2><Esc><F10>"), FORM_EDIT_ACCEPTED);
+        keys.on_read = nullptr;
+        EXPECT_EQ(highlighted, hidden ? "Cash" : "Bank");
+        EXPECT_EQ(value().choice, 3);
+    }
 }
 
 // A list longer than the screen is shown a page at a time; lists of one or no items need none.
