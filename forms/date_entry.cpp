@@ -1,7 +1,7 @@
 // The date mask and its keys, the date words typed, and the reading of a date typed, pasted or
 // given to --set. The places come from the field's DateLayout, so that a layout of another
 // order or with four-digit years is typed the same way.
-#include "forms/date_entry_int.h"
+#include "forms/date_entry.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "forms/date_entry_int.h"
+#include "forms/date_entry.h"
 #include "forms/field_type.h"
 #include "forms/form.h"
 #include "ui/cp437.h"
@@ -19,6 +19,8 @@
 #include "values/display.h"
 #include "values/logical.h"
 #include "values/validate.h"
+
+using namespace medoffice;
 
 namespace
 {

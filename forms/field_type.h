@@ -43,7 +43,7 @@ enum class StyleMeaning : uint8_t {
 enum class EntryKind : uint8_t {
     NONE,    // not editable: the loop passes over the field
     LINE,    // its text on the line editor's steps, in insert or overwrite mode
-    DATE,    // the places of a date's mask, always overwritten, or a word (forms/date_entry_int.h)
+    DATE,    // the places of a date's mask, always overwritten, or a word (forms/date_entry.h)
     LOGICAL, // a word of its style typed, or Space; the value shown in place
     CHOICE,  // Space, + and - step through the items, F2 the pick list, Del and Backspace none
 };

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
-#include "forms/date_entry_int.h"
+#include "forms/date_entry.h"
 #include "forms/field_entry.h"
 #include "forms/field_type.h"
 #include "forms/form.h"
-#include "forms/pick_list_int.h"
+#include "forms/pick_list.h"
 #include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/line_edit.h"

@@ -1,6 +1,6 @@
 // The pick list of a choice field on the pull-down widget: the items cut to the screen's width,
 // the pages of a long list, the place under or above the field.
-#include "forms/pick_list_int.h"
+#include "forms/pick_list.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // Owns the list's place, its colours and its pages.
 #pragma once
 
-#include "values/form_records.h"
+#include "../values/form_records.h"
 
 enum { PICK_LIST_REFUSED = -1 };
 

@@ -8,9 +8,9 @@
 
 #include <cstddef>
 
-#include "ui/console.h"
-#include "values/date.h"
-#include "values/form_records.h"
+#include "../ui/console.h"
+#include "../values/date.h"
+#include "../values/form_records.h"
 
 // A date being typed. It only holds the text and the cursor: the caller draws them.
 struct DateEntry {
