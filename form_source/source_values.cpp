@@ -1,6 +1,6 @@
 // Values of each shape in a form source. Owns the texts of decimals (the shortest that reads back
-// bit for bit, NaNs with their sign and payload) and of dates (day first, or the day number where
-// a text would read back as another day).
+// bit for bit, NaNs with their sign and payload) and of dates (YYYY-MM-DD, which no reader takes
+// for another day).
 #include "form_source/source_values.h"
 
 #include <charconv>
@@ -49,9 +49,23 @@ bool nan_bits(std::string_view t, uint64_t *bits)
     return true;
 }
 
-// A date as DD.MM.YY, a date word, or a day number; false (reported) otherwise.
+// The day of a date YYYY-MM-DD; 0 for any other text and for a day outside the range.
+DayNumber iso_day(const std::string &t)
+{
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-')
+        return 0;
+    for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u})
+        if (t[i] < '0' || t[i] > '9')
+            return 0;
+    return date_join(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2)),
+                     std::stoi(t.substr(8, 2)));
+}
+
+// A date as YYYY-MM-DD (a text or a TOML date), DD.MM.YY, a date word, or a day number; false
+// (reported) otherwise.
 bool date_word(SourceReader *in, const toml::node &node, const std::string &key, uint16_t *out)
 {
+    const char *how = "; write YYYY-MM-DD, DD.MM.YY (day first), TODAY, TOMORROW or YESTERDAY";
     if (node.is_integer()) {
         int64_t v = 0;
         if (!in->integer(node, key, 0, DATE_KW_YESTERDAY - 1, &v))
@@ -59,11 +73,22 @@ bool date_word(SourceReader *in, const toml::node &node, const std::string &key,
         *out = static_cast<uint16_t>(v);
         return true;
     }
+    if (const auto *date = node.as_date()) {
+        const toml::date d = date->get();
+        DayNumber day = date_join(d.year, d.month, d.day);
+        if (day == 0 || day >= DATE_KW_YESTERDAY) {
+            in->error(node.source(),
+                      "'" + key + "': the date lies outside 1900-01-01 to 2079-06-02");
+            return false;
+        }
+        *out = day;
+        return true;
+    }
     const auto *s = node.as_string();
     if (s == nullptr) {
-        in->wrong_kind(
-            node, key,
-            "a date \"DD.MM.YY\", \"TODAY\", \"TOMORROW\", \"YESTERDAY\" or a day number");
+        in->wrong_kind(node, key,
+                       "a date \"YYYY-MM-DD\", \"DD.MM.YY\", \"TODAY\", \"TOMORROW\", "
+                       "\"YESTERDAY\" or a day number");
         return false;
     }
     const std::string &t = s->get();
@@ -76,11 +101,9 @@ bool date_word(SourceReader *in, const toml::node &node, const std::string &key,
     bool shape = t.size() == DATE_TEXT_LENGTH && t[2] == '.' && t[5] == '.';
     for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u})
         shape = shape && t[i] >= '0' && t[i] <= '9';
-    DayNumber day = shape ? date_to_days(t.c_str(), DO_DAY_FIRST) : 0;
-    if (day == 0) {
-        in->error(node.source(), "'" + key + "': \"" + t +
-                                     "\" is not a date; write DD.MM.YY (day first), TODAY, "
-                                     "TOMORROW or YESTERDAY");
+    DayNumber day = shape ? date_to_days(t.c_str(), DO_DAY_FIRST) : iso_day(t);
+    if (day == 0 || day >= DATE_KW_YESTERDAY) {
+        in->error(node.source(), "'" + key + "': \"" + t + "\" is not a date" + how);
         return false;
     }
     *out = day;
@@ -157,12 +180,13 @@ std::string date_text(uint16_t day)
     for (const DateCode &code : date_codes)
         if (day == code.code)
             return std::string("\"") + code.word + "\"";
-    if (day != 0) {
-        std::string text = days_to_date(day, DO_DAY_FIRST);
-        if (date_to_days(text.c_str(), DO_DAY_FIRST) == day)
-            return "\"" + text + "\"";
-    }
-    return std::to_string(day);
+    if (day == 0)
+        return "0";
+    int year = 0, month = 0, day_of_month = 0;
+    date_split(day, &year, &month, &day_of_month);
+    char text[16];
+    std::snprintf(text, sizeof text, "\"%04d-%02d-%02d\"", year, month, day_of_month);
+    return text;
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "tests/form_round_trip.h"
 #include "tests/scratch_dir.h"
 #include "ui/mem.h"
+#include "values/date.h"
 #include "values/logical.h"
 
 namespace
@@ -497,12 +498,21 @@ TEST(FormSourceCompile, MistakesAreReportedWithTheirPlace)
         {"date that is not a date",
          std::string(good_form) +
              "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nvalue = \"30.02.99\"\n",
-         "t.toml:8:9: 'value': \"30.02.99\" is not a date; write DD.MM.YY (day first), TODAY, "
-         "TOMORROW or YESTERDAY"},
+         "t.toml:8:9: 'value': \"30.02.99\" is not a date; write YYYY-MM-DD, DD.MM.YY (day first), "
+         "TODAY, TOMORROW or YESTERDAY"},
         {"date word in lower case",
          std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = \"today\"\n",
-         "t.toml:8:7: 'min': \"today\" is not a date; write DD.MM.YY (day first), TODAY, TOMORROW "
-         "or YESTERDAY"},
+         "t.toml:8:7: 'min': \"today\" is not a date; write YYYY-MM-DD, DD.MM.YY (day first), "
+         "TODAY, TOMORROW or YESTERDAY"},
+        {"date past the last day a file can hold",
+         std::string(good_form) +
+             "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmax = \"2079-06-03\"\n",
+         "t.toml:8:7: 'max': \"2079-06-03\" is not a date; write YYYY-MM-DD, DD.MM.YY (day "
+         "first), TODAY, TOMORROW or YESTERDAY"},
+        {"TOML date before the first day",
+         std::string(good_form) +
+             "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nmin = 1899-12-31\n",
+         "t.toml:8:7: 'min': the date lies outside 1900-01-01 to 2079-06-02"},
         {"day number that is a date code",
          std::string(good_form) + "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\nvalue = 65534\n",
          "t.toml:8:9: 'value' is 65534, outside 0 to 65532"},
@@ -560,6 +570,39 @@ TEST(FormSourceCompile, MistakesAreReportedWithTheirPlace)
     }
 }
 
+// Dates of any year from 1900 on, written in full as a text or as a TOML date; DD.MM.YY keeps
+// the stored dates' reading (00 is 2000, 01 to 99 are 1901 to 1999). A dump writes them in full.
+TEST(FormSourceCompile, DatesInFullFromAnyYear)
+{
+    const std::string source = std::string(R"([form]
+width = 40
+height = 5
+
+[[field]]
+name = "visit"
+type = "date"
+col = 1
+row = 1
+min = "2020-01-01"
+max = 2026-12-31
+value = "01.01.20"
+has_min = false
+)");
+    std::string bytes = compile_ok(source);
+    Form form{};
+    ASSERT_TRUE(load(bytes, &form));
+    const FormField *f = form.fields[0];
+    EXPECT_EQ(f->min.date, date_join(2020, 1, 1));
+    EXPECT_EQ(f->max.date, date_join(2026, 12, 31));
+    EXPECT_EQ(f->value.date, date_join(1920, 1, 1));
+    form_free(&form);
+    std::string text = dump_of(bytes);
+    for (const char *line :
+         {"min = \"2020-01-01\"", "max = \"2026-12-31\"", "value = \"1920-01-01\""})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    EXPECT_EQ(compile_ok(text), bytes);
+}
+
 TEST(FormSourceCompile, EveryMistakeIsReportedInSourceOrder)
 {
     std::string source = std::string(good_form) +
@@ -569,7 +612,8 @@ TEST(FormSourceCompile, EveryMistakeIsReportedInSourceOrder)
     ASSERT_EQ(form_source_compile(source, "t.toml", &bytes, &errors), 2);
     EXPECT_EQ(errors, "t.toml:6:7: 'col' must be an integer, not a text\n"
                       "t.toml:9:1: unknown key 'bogus' in field 1\n"
-                      "t.toml:14:9: 'value': \"1.1.99\" is not a date; write DD.MM.YY (day first), "
+                      "t.toml:14:9: 'value': \"1.1.99\" is not a date; write YYYY-MM-DD, DD.MM.YY "
+                      "(day first), "
                       "TODAY, TOMORROW or YESTERDAY\n");
 }
 
