@@ -316,6 +316,54 @@ TEST_F(LineEdit, StepsWithAFilterAndTheKeysLeftToTheCaller)
     EXPECT_EQ(console_cursor_col(), X0 + 5);
 }
 
+// A character that finds no place is told to the caller, without a beep: line_edit ignores it,
+// a form's entry loop beeps.
+TEST_F(LineEdit, AStepTellsACharacterThatFindsNoPlace)
+{
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode ? "insert" : "overwrite");
+        insert_mode = mode;
+        console_goto(X0, Y0);
+        LineEditField f;
+        line_edit_start(&f, "abc", 3);
+        int beeps = vconsole_beeps();
+        EXPECT_EQ(line_edit_step(&f, KC_END), LINE_EDIT_DONE);
+        EXPECT_EQ(line_edit_step(&f, key_for_char('x')), LINE_EDIT_FULL);
+        EXPECT_EQ(line_edit_step(&f, KC_HOME), LINE_EDIT_DONE);
+        EXPECT_EQ(line_edit_step(&f, key_for_char('y')), mode ? LINE_EDIT_FULL : LINE_EDIT_DONE);
+        EXPECT_EQ(vconsole_beeps(), beeps);
+    }
+}
+
+// A field of more characters than the columns it shows: the part shown follows the cursor,
+// which stays in it or on the column after it; the characters not shown are kept.
+TEST_F(LineEdit, AFieldWiderThanItsColumnsScrolls)
+{
+    console_goto(X0, Y0);
+    console_set_attr(FIELD_ATTR);
+    LineEditField f;
+    line_edit_start_scrolled(&f, "abcdefghij", 10, 4);
+    const struct {
+        KeyCode key;
+        const char *shown; // the four columns and the one after them (a dot of the background)
+        int cursor;        // the cursor's column from X0
+    } steps[] = {
+        {KC_END, "ghij.", 4},   {KC_LEFT, "ghij.", 3}, {KC_HOME, "abcd.", 0},
+        {KC_RIGHT, "abcd.", 1}, {KC_DEL, "acde.", 1},  {key_for_char('X'), "aXde.", 2},
+        {KC_END, "ghij.", 4},
+    };
+    int step = 0;
+    for (const auto &row : steps) {
+        SCOPED_TRACE(step++);
+        EXPECT_NE(line_edit_step(&f, row.key), LINE_EDIT_NO_STEP);
+        EXPECT_EQ(vconsole_row(Y0).substr(X0 - 1, 5), row.shown);
+        EXPECT_EQ(console_cursor_col(), X0 + row.cursor);
+    }
+    char out[LINE_EDIT_MAX + 1];
+    line_edit_result(&f, out);
+    EXPECT_STREQ(out, "aXdefghij");
+}
+
 } // namespace
 
 TEST(LineEditCharArray, EditsAStringKeptInChars)
