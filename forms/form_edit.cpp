@@ -1,9 +1,8 @@
 // The entry loop: the editable fields in file order, the keys that move between them, accept and
 // cancel, one field edited at a time by the entry kind of its type's row (a text on the line
 // editor's steps with a filter, a date's mask, a logical word, a choice stepped in place or
-// picked from its list), and the message line that says why a value is refused. Owns the values
-// at the start (for Esc), the message line's place, and the clearing of the keys typed ahead of
-// a refusal.
+// picked from its list), and the refusals, said on the message line. Owns the values at the start
+// (for Esc) and the clearing of the keys typed ahead of a refusal.
 #include "forms/form_edit.h"
 
 #include <cstdio>
@@ -14,27 +13,19 @@
 #include "forms/field_entry.h"
 #include "forms/field_type.h"
 #include "forms/form.h"
+#include "forms/message_line.h"
 #include "forms/pick_list.h"
+#include "forms/value_entry.h"
 #include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/line_edit.h"
 #include "ui/mem.h"
 #include "values/display.h"
-#include "values/logical.h"
 
 using namespace medoffice;
 
 namespace
 {
-
-constexpr TextAttr MESSAGE_ATTR = 0x4F; // bright white on red
-
-// The message line: where it is while shown and the cells it covers.
-struct Message {
-    bool shown = false;
-    int row = 0, left = 0, right = 0; // absolute
-    ConsoleCell under[CONSOLE_MAX_COLUMNS];
-};
 
 // The field being edited.
 struct Current {
@@ -48,8 +39,7 @@ struct Current {
     bool fresh = false;                  // LINE replaced by typing: nothing changed yet
     bool blind = false;                  // LINE and DATE: no column of it shows; no typing
     DateEntry date;                      // DATE
-    FieldValue candidate{};              // LOGICAL and CHOICE
-    char word[8] = {};                   // LOGICAL: the letters typed since the last Space
+    ValueEntry value{};                  // LOGICAL and CHOICE
 };
 
 struct Loop {
@@ -61,7 +51,7 @@ struct Loop {
     char *saved_texts = nullptr;       // the texts of text fields, width + 1 bytes each; owned
     int columns = 0, rows = 0;         // the screen
     Current at;
-    Message message;
+    MessageLine message;
 
     Loop() = default;
     Loop(const Loop &) = delete;
@@ -73,11 +63,6 @@ bool holds_text(const FormField *field)
 {
     const FieldTypeInfo *info = field_type_info(field->type);
     return info != nullptr && info->value == ValueShape::TEXT;
-}
-
-uint8_t upper(uint8_t ch)
-{
-    return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 'a' + 'A') : ch;
 }
 
 // ---- The values at the start --------------------------------------------------------------
@@ -149,69 +134,7 @@ void show_cursor_shape(const Loop &loop)
         set_cursor_shape(at.info->entry == EntryKind::LINE && insert_mode ? CS_INSERT : CS_NORMAL);
 }
 
-// ---- The message line ---------------------------------------------------------------------
-
-bool row_has_field(const Form *form, int row)
-{
-    for (uint16_t i = 0; i < form->field_count; ++i)
-        if (form->fields[i]->row == row)
-            return true;
-    return false;
-}
-
-// The row below the form; else the lowest row inside it that holds no field; else the row above
-// it; else its bottom frame line. Inside the frame the line keeps to the inside's columns.
-void message_place(const Loop &loop, int length, Message *m)
-{
-    const Form *form = loop.form;
-    int left = form->col, right = form->col + form->width - 1;
-    int row = 0;
-    if (form->row + form->height <= loop.rows) {
-        row = form->row + form->height;
-    } else {
-        for (int r = form->height - 2; r >= 1 && row == 0; --r)
-            if (!row_has_field(form, r)) {
-                row = form->row + r;
-                ++left;
-                --right;
-            }
-        if (row == 0)
-            row = form->row > 1 ? form->row - 1 : form->row + form->height - 1;
-    }
-    // A reason longer than the form's width widens the line as far as the screen allows.
-    if (right - left + 1 < length) {
-        right = left + length - 1 <= loop.columns ? left + length - 1 : loop.columns;
-        left = right - length + 1 >= 1 ? right - length + 1 : 1;
-    }
-    m->row = row;
-    m->left = left;
-    m->right = right;
-}
-
-void clear_message(Loop &loop)
-{
-    Message &m = loop.message;
-    if (!m.shown)
-        return;
-    console_restore_rect(m.left, m.row, m.right, m.row, m.under);
-    m.shown = false;
-}
-
-void show_message(Loop &loop, const char *text)
-{
-    clear_message(loop);
-    if (text[0] == 0)
-        return;
-    Message &m = loop.message;
-    message_place(loop, static_cast<int>(std::strlen(text)) + 2, &m);
-    if (console_save_rect(m.left, m.row, m.right, m.row, m.under) == 0)
-        return;
-    char line[CONSOLE_MAX_COLUMNS + 1];
-    std::snprintf(line, sizeof line, " %-*.*s", m.right - m.left, m.right - m.left, text);
-    console_set_attr(MESSAGE_ATTR);
-    put_text_at(m.left, m.row, line);
-    m.shown = true;
-}
+// ---- Refusals -----------------------------------------------------------------------------
 
 // Drops every key typed ahead, as a PC's keyboard buffer is cleared at an error beep: what was
 // typed after a refusal was meant for a field that the user has not yet reached.
@@ -228,7 +151,7 @@ void refuse(Loop &loop, const char *reason, bool beeped = false)
     if (!beeped)
         beep();
     clear_typed_ahead();
-    show_message(loop, reason);
+    message_line_show(&loop.message, loop.form, reason, MESSAGE_LINE_REFUSAL);
 }
 
 // ---- Entering a field ---------------------------------------------------------------------
@@ -260,8 +183,7 @@ void enter_field(Loop &loop, int index)
     at.x0 = loop.form->col + at.field->col;
     at.y0 = loop.form->row + at.field->row;
     at.fresh = false;
-    at.word[0] = 0;
-    at.candidate = at.field->value;
+    value_entry_start(&at.value, at.field);
     console_set_attr(field_display_attr(at.field));
     console_goto(at.x0, at.y0);
     if (!field_type_edited_as_text(*at.info)) {
@@ -294,18 +216,11 @@ void enter_field(Loop &loop, int index)
 
 bool unchanged(const Current &at)
 {
-    switch (at.info->entry) {
-    case EntryKind::LINE:
+    if (at.info->entry == EntryKind::LINE)
         return std::memcmp(at.initial, at.edit.line, static_cast<size_t>(at.edit.m)) == 0;
-    case EntryKind::DATE:
+    if (at.info->entry == EntryKind::DATE)
         return date_entry_unchanged(&at.date);
-    case EntryKind::LOGICAL:
-        return at.word[0] == 0 && at.candidate.logical == at.field->value.logical;
-    case EntryKind::CHOICE:
-    case EntryKind::NONE:
-        break;
-    }
-    return at.candidate.choice == at.field->value.choice;
+    return value_entry_unchanged(&at.value, at.field);
 }
 
 // Checks and stores the field being edited; true when it may be left (stored, or unchanged and
@@ -326,10 +241,10 @@ bool leave_field(Loop &loop)
         char text[LINE_EDIT_MAX + 1];
         line_edit_result(&at.edit, text);
         stored = field_entry_set_text(loop.form, at.number, text, reason, sizeof reason);
-    } else if (at.info->entry == EntryKind::LOGICAL && at.word[0] != 0) {
-        stored = field_entry_set_text(loop.form, at.number, at.word, reason, sizeof reason);
+    } else if (at.info->entry == EntryKind::LOGICAL && at.value.word[0] != 0) {
+        stored = field_entry_set_text(loop.form, at.number, at.value.word, reason, sizeof reason);
     } else {
-        FieldValue value = at.candidate;
+        FieldValue value = at.value.candidate;
         stored = at.info->entry != EntryKind::DATE ||
                  date_entry_value(&at.date, at.field, &value.date, reason, sizeof reason, note,
                                   sizeof note) == 1;
@@ -339,21 +254,11 @@ bool leave_field(Loop &loop)
         refuse(loop, reason);
         return false;
     }
-    show_message(loop, note);
+    message_line_show(&loop.message, loop.form, note, MESSAGE_LINE_NOTE);
     return true;
 }
 
 // ---- Keys inside a field ------------------------------------------------------------------
-
-// Shows a logical or choice field's candidate in place of its value.
-void draw_candidate(Loop &loop)
-{
-    Current &at = loop.at;
-    FieldValue value = at.field->value;
-    at.field->value = at.candidate;
-    form_draw_field(loop.form, static_cast<uint16_t>(at.number - 1));
-    at.field->value = value;
-}
 
 // The text of the paste without the line breaks that end it (a copied line ends with one).
 std::string paste_text()
@@ -439,101 +344,41 @@ void draw_word(Loop &loop)
 {
     Current &at = loop.at;
     char text[DISPLAY_TEXT_MAX + 1];
-    std::snprintf(text, sizeof text, "%-*.*s", at.field->width, at.field->width, at.word);
+    std::snprintf(text, sizeof text, "%-*.*s", at.field->width, at.field->width, at.value.word);
     console_set_attr(field_display_attr(at.field));
     put_text_at(at.x0, at.y0, text);
 }
 
-void logical_key(Loop &loop, KeyCode key)
+// A key of a logical or choice field; F2 opens a choice's pick list.
+void value_key(Loop &loop, KeyCode key)
 {
     Current &at = loop.at;
-    uint8_t ch = key_char(key);
-    std::size_t length = std::strlen(at.word);
-    if (key == KC_PASTE) {
-        if (!read_paste(loop, &at.candidate))
-            return;
-        at.word[0] = 0;
-    } else if (ch == ' ') {
-        at.candidate.logical = at.candidate.logical != 0 ? 0 : 1;
-        at.word[0] = 0;
-    } else if (ch == KC_CHAR_BACKSPACE) {
-        if (length == 0)
-            return;
-        at.word[length - 1] = 0;
-        uint8_t v = logical_parse_typed(at.word, at.field->style);
-        if (v == LOGICAL_AMBIGUOUS) {
-            draw_word(loop);
-            return;
-        }
-        if (v != 2)
-            at.candidate.logical = v;
-    } else if (ch > ' ') {
-        // The letter adds to the word typed; where that names nothing, it begins a word anew.
-        std::string letter(1, static_cast<char>(upper(ch)));
-        std::string word = length + 1 < sizeof at.word ? at.word + letter : letter;
-        uint8_t v = logical_parse_typed(word.c_str(), at.field->style);
-        if (v == 2) {
-            word = letter;
-            v = logical_parse_typed(word.c_str(), at.field->style);
-        }
-        if (v != 2)
-            std::snprintf(at.word, sizeof at.word, "%s", word.c_str());
-        if (v == 2) {
-            char reason[FIELD_ENTRY_REASON_SIZE];
-            FieldValue ignored{};
-            field_entry_read(at.field, word.c_str(), &ignored, reason, sizeof reason);
-            refuse(loop, reason);
-            return;
-        }
-        if (v == LOGICAL_AMBIGUOUS) {
-            draw_word(loop);
-            return;
-        }
-        at.candidate.logical = v;
-    } else {
-        return;
-    }
-    draw_candidate(loop);
-}
-
-void choice_key(Loop &loop, KeyCode key)
-{
-    Current &at = loop.at;
-    uint8_t ch = key_char(key);
-    int n = at.field->choice_count;
-    int item = at.candidate.choice;
-    if (key == KC_PASTE) {
-        if (!read_paste(loop, &at.candidate))
-            return;
-    } else if (key_is(key, KC_F2)) {
-        int picked = pick_list_run(loop.form, at.field, at.x0, at.y0, item);
+    char reason[FIELD_ENTRY_REASON_SIZE];
+    int result = VALUE_KEY_DONE;
+    if (at.info->entry == EntryKind::CHOICE && key_is(key, KC_F2)) {
+        int picked = pick_list_run(loop.form, at.field, at.x0, at.y0, at.value.candidate.choice);
         console_set_attr(field_display_attr(at.field));
         if (picked == PICK_LIST_REFUSED) {
-            refuse(loop, n == 0 ? "the field has no items" : "");
+            refuse(loop, at.field->choice_count == 0 ? "the field has no items" : "");
             return;
         }
         if (picked == 0)
             return;
-        at.candidate.choice = static_cast<uint8_t>(picked);
-    } else if (ch == ' ' || ch == '+' || ch == '-') {
-        if (n == 0) {
-            refuse(loop, "the field has no items");
-            return;
-        }
-        if (ch == '-')
-            item = item <= 1 || item > n ? n : item - 1;
-        else
-            item = item >= n ? 1 : item + 1;
-        at.candidate.choice = static_cast<uint8_t>(item);
-    } else if (ch == KC_CHAR_BACKSPACE || key_is(key, KC_DEL)) {
-        at.candidate.choice = 0; // none
-    } else if (ch > ' ') {
-        refuse(loop, "");
-        return;
+        at.value.candidate.choice = static_cast<uint8_t>(picked);
     } else {
-        return;
+        result = value_entry_key(&at.value, at.field, key, reason, sizeof reason);
     }
-    draw_candidate(loop);
+    if (result == VALUE_KEY_REFUSED) {
+        refuse(loop, reason);
+    } else if (result == VALUE_KEY_WORD) {
+        draw_word(loop);
+    } else if (result == VALUE_KEY_DONE) {
+        // The candidate in place of the value, drawn as the form draws the field.
+        FieldValue value = at.field->value;
+        at.field->value = at.value.candidate;
+        form_draw_field(loop.form, static_cast<uint16_t>(at.number - 1));
+        at.field->value = value;
+    }
 }
 
 void field_key(Loop &loop, KeyCode key)
@@ -549,10 +394,8 @@ void field_key(Loop &loop, KeyCode key)
         date_key(loop, key);
         break;
     case EntryKind::LOGICAL:
-        logical_key(loop, key);
-        break;
     case EntryKind::CHOICE:
-        choice_key(loop, key);
+        value_key(loop, key);
         break;
     case EntryKind::NONE:
         break;
@@ -605,7 +448,7 @@ int run(Loop &loop)
         show_cursor_shape(loop);
         place_cursor(loop);
         KeyCode key = key_read();
-        clear_message(loop);
+        message_line_clear(&loop.message);
         if (key_char(key) == KC_CHAR_ESC) {
             restore_values(loop);
             return FORM_EDIT_CANCELLED;
@@ -655,7 +498,7 @@ int form_edit(Form *form, int16_t *field, HelpProc help)
     if (loop.count > 0)
         enter_field(loop, start);
     int result = run(loop);
-    clear_message(loop);
+    message_line_clear(&loop.message);
     if (field != nullptr)
         *field = loop.at.field != nullptr ? loop.at.number : 0;
     console_set_attr(caller.attribute);
