@@ -300,11 +300,14 @@ void line_key(Loop &loop, KeyCode key)
         at.fresh = false;
         return;
     }
-    // A field not yet touched: the first character typed at its start replaces its text.
+    // A field not yet touched: the first character typed at its start replaces its text; keys
+    // that change nothing (Ins, Home at the start, Backspace there) leave it untouched.
+    bool fresh = at.fresh;
     int p = f.p;
     char line[LINE_EDIT_MAX + 1];
-    std::memcpy(line, f.line, static_cast<size_t>(f.m));
-    bool replace = at.fresh && f.p == 0 && (key == KC_PASTE || ch >= 32);
+    bool replace = fresh && f.p == 0 && (key == KC_PASTE || ch >= 32);
+    if (fresh)
+        std::memcpy(line, f.line, static_cast<size_t>(f.m));
     if (replace) {
         LineEditField blank = f;
         std::memset(blank.line, ' ', static_cast<size_t>(blank.m));
@@ -319,8 +322,7 @@ void line_key(Loop &loop, KeyCode key)
         field_entry_refusal(at.field, reason, sizeof reason);
         refuse(loop, reason);
     }
-    // Keys that change nothing (Ins, Home at the start, Backspace there) leave it untouched.
-    if (replace || f.p != p || std::memcmp(line, f.line, static_cast<size_t>(f.m)) != 0)
+    if (fresh && (replace || f.p != p || std::memcmp(line, f.line, static_cast<size_t>(f.m)) != 0))
         at.fresh = false;
 }
 
