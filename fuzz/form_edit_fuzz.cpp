@@ -1,11 +1,16 @@
-// Fuzz target: the entry loop on arbitrary forms with arbitrary keys. The first byte picks the
-// screen size and may make the n-th allocation fail, the second and third place the form; each
-// further byte up to the marker "CFO=" is one key of a table of the loop's keys and characters
-// (after 0xF0 a raw key word from the next two bytes; after 0xEF a paste of the bytes that the
-// next one counts). The bytes after the marker are the form file. Esc, Esc, Esc end every run
-// (out of a pick list, then the loop). Afterwards: a cancelled loop left every field's value and
-// the screen as they were, nothing is drawn outside the form, texts keep to their width, closing
-// the form gives the blank screen back and no block is held.
+// Fuzz target: --set texts and the entry loop on arbitrary forms with arbitrary keys. The first
+// byte picks the screen size and may make the n-th allocation fail, the second and third place
+// the form; each further byte up to the marker "SET=" (or "CFO=") is one key of a table of the
+// loop's keys and characters (after 0xF0 a raw key word from the next two bytes; after 0xEF a
+// paste of the bytes that the next one counts). Between "SET=" and "CFO=" come --set texts,
+// each a field number byte, a length byte and that many bytes of UTF-8 or not, stored as
+// formtool's --set stores them before the loop. The bytes after "CFO=" are the form file. Esc,
+// Esc, Esc end every run (out of a pick list, then the loop). A --set either stores a value that
+// its field may hold and show in its width (a text without control bytes) or changes nothing.
+// After the loop: a cancelled one left every field's value and the screen as they were, an
+// accepted one stored values that show within their fields' widths, nothing is drawn outside the
+// form, texts keep to their width, closing the form gives the blank screen back and no block is
+// held.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "forms/field_entry.h"
+#include "forms/field_type.h"
 #include "forms/form.h"
 #include "forms/form_edit.h"
 #include "forms/form_file.h"
@@ -26,6 +33,8 @@
 #include "ui/keys.h"
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
+#include "values/display.h"
+#include "values/validate.h"
 
 namespace
 {
@@ -48,6 +57,7 @@ constexpr uint16_t keys[] = {
 constexpr std::size_t key_count = sizeof keys / sizeof *keys;
 
 constexpr std::string_view form_marker = "CFO=";
+constexpr std::string_view set_marker = "SET=";
 
 #define require(condition) FUZZ_REQUIRE(condition, vconsole_screen())
 
@@ -63,6 +73,52 @@ std::string value_of(const FormField *field)
     if (field->type == FT_TEXT)
         return field->value.text;
     return std::string(reinterpret_cast<const char *>(&field->value), sizeof field->value);
+}
+
+// Whether a value stored from typing may stand in the field: field_validate lets it through (a
+// choice of none aside), its display text keeps to the field's width, and a text typed whole
+// holds no control byte (one edited keeps those of the file that it did not touch).
+bool holds_typed_value(const FormField *field, bool typed_whole)
+{
+    const FieldTypeInfo *info = field_type_editable(field);
+    if (info == nullptr)
+        return false;
+    bool none = info->entry == EntryKind::CHOICE && field->value.choice == 0;
+    if (!none && field_validate(&field->value, field) == 0)
+        return false;
+    std::size_t room = info->fixed_width != 0 ? info->fixed_width : field->width;
+    if (std::strlen(field_display_text(field)) > room)
+        return false;
+    if (typed_whole && info->value == ValueShape::TEXT)
+        for (const char *c = field->value.text; *c != 0; ++c)
+            if (static_cast<uint8_t>(*c) < 0x20)
+                return false;
+    return true;
+}
+
+// The --set texts of [begin, end) stored as formtool stores them; each leaves its field as it
+// was or holding a value it may hold.
+void apply_sets(Form *form, std::string_view sets)
+{
+    for (std::size_t i = 0; i + 1 < sets.size();) {
+        auto number = static_cast<int16_t>(static_cast<uint8_t>(sets[i]) % (form->field_count + 1));
+        std::size_t n =
+            std::min<std::size_t>(static_cast<uint8_t>(sets[i + 1]), sets.size() - i - 2);
+        std::string utf8(sets.substr(i + 2, n));
+        i += 2 + n;
+        utf8.erase(std::remove(utf8.begin(), utf8.end(), '\0'), utf8.end());
+        if (number < 1 || (form->fields[number - 1]->flags & FF_PROTECTED) != 0)
+            continue;
+        const FormField *field = form->fields[number - 1];
+        std::string before = value_of(field);
+        std::vector<char> typed(utf8.size() + 1);
+        char reason[FIELD_ENTRY_REASON_SIZE];
+        int stored = field_entry_from_utf8(utf8.c_str(), typed.data(), typed.size(), reason,
+                                           sizeof reason) == 1 &&
+                     field_entry_set_text(form, number, typed.data(), reason, sizeof reason) == 1;
+        FUZZ_REQUIRE(stored ? holds_typed_value(field, true) : value_of(field) == before, utf8);
+        FUZZ_REQUIRE(stored || reason[0] != 0, utf8);
+    }
 }
 
 } // namespace
@@ -83,6 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const long live = mem_live_blocks();
 
     const std::size_t form_start = marker + form_marker.size();
+    std::size_t keys_end = input.substr(0, marker).find(set_marker, 3);
+    keys_end = keys_end == std::string_view::npos ? marker : keys_end;
     int fd = memfd_create("form", 0);
     require(fd >= 0);
     require(size == form_start || write(fd, data + form_start, size - form_start) ==
@@ -101,16 +159,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         return 0;
     }
 
-    for (std::size_t i = 3; i < marker; ++i) {
-        if (data[i] >= 0xF0 && i + 2 < marker) {
+    if (keys_end < marker) {
+        apply_sets(&form, input.substr(keys_end + set_marker.size(),
+                                       marker - keys_end - set_marker.size()));
+        // Drawn again in file order, as form_open and Esc draw them: a field that --set redrew
+        // lies over the ones after it where fields overlap.
+        for (uint16_t i = 0; i < form.field_count; ++i)
+            form_draw_field(&form, i);
+    }
+    for (std::size_t i = 3; i < keys_end; ++i) {
+        if (data[i] >= 0xF0 && i + 2 < keys_end) {
             vconsole_push_key(static_cast<uint16_t>(data[i + 1] << 8 | data[i + 2]));
             i += 2;
-        } else if (data[i] == 0xEF && i + 1 < marker) {
-            std::size_t n = data[i + 1] % 16;
-            std::string text(input.substr(i + 2, std::min(n, marker - i - 2)));
+        } else if (data[i] == 0xEF && i + 1 < keys_end) {
+            std::size_t n = data[i + 1] % 64;
+            std::string text(input.substr(i + 2, std::min(n, keys_end - i - 2)));
             text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
             vconsole_push_paste(text.c_str());
-            i += 1 + std::min(n, marker - i - 2);
+            i += 1 + std::min(n, keys_end - i - 2);
         } else {
             vconsole_push_key(keys[data[i] % key_count]);
         }
@@ -144,6 +210,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
             require(strnlen(f->value.text, std::size_t{f->width} + 1) <= f->width);
         if (result != FORM_EDIT_ACCEPTED || (f->flags & FF_PROTECTED) != 0)
             require(value_of(f) == before[i]);
+        else if (value_of(f) != before[i])
+            require(holds_typed_value(f, false));
     }
     if (result != FORM_EDIT_ACCEPTED)
         require(screen_cells() == screen_before);

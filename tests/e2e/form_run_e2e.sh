@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # formtool run in tmux: the patient card filled in from a shell that keeps the values
 # (values=$(formtool run ...)): typing into every field type, Tab and Shift-Tab, a refused fee
-# showing its reason, F10 printing the JSON; Esc printing nothing with status 3; --set prefilling
-# the card and refusing a value the field may not hold; on a form of every type and flag, F10 at
-# once printing every editable field's initial value.
+# showing its reason, F10 printing the JSON; Esc printing nothing with status 3; dates of birth
+# before 1937 typed with four-digit years, a two-digit one read by the window and said in full;
+# a paste into the fee read whole; --set prefilling the card and refusing a value the field may
+# not hold or that typing could not enter; Ctrl-C, Ctrl-Z and fg; a form too large for the
+# terminal; on a form of every type and flag, F10 at once printing every editable field's
+# initial value.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_FORMTOOL:-} ]] || e2e_fail "E2E_FORMTOOL is not set"
@@ -69,6 +72,98 @@ e2e_send F10
 e2e_shell_status 0
 expect_json '{"surname":"Müller","first":"","born":"1950-02-01","insured":false,"insurer":"Private","fee":12.5,"note":""}'
 
+# A date of birth of 1931 typed with its year in full; a two-digit year read by the window (the
+# clock's year and the 89 years before it, 10 after), said in full since the field showed none.
+run_card "'$card'"
+e2e_send Tab Tab
+e2e_type "15031931"
+e2e_wait_for "Born:       15.03.31"
+e2e_send BTab
+e2e_wait_gone "read as"
+e2e_send Tab
+e2e_type "1.2.1930"
+e2e_send F10
+e2e_shell_status 0
+[[ $(<"$json") == *'"born":"1930-02-01"'* ]] || e2e_fail "born: $(<"$json")"
+run_card "'$card'"
+e2e_send Tab Tab
+e2e_type "15.03.31"
+e2e_send Tab
+first_year=$(($(date +%Y) - 89))
+window_year=$((first_year + (31 - first_year % 100 + 100) % 100))
+e2e_wait_for "read as 15.03.$window_year"
+e2e_send F10
+e2e_shell_status 0
+[[ $(<"$json") == *"\"born\":\"$window_year-03-15\""* ]] || e2e_fail "born: $(<"$json")"
+
+# A paste of 1e2 into the fee is refused whole, one of 12,5 read whole.
+paste_text() {
+    e2e_tmux set-buffer -b e2e_paste -- "$1" || e2e_fail "set-buffer"
+    e2e_tmux paste-buffer -p -d -b e2e_paste -t e2e || e2e_fail "paste-buffer"
+}
+run_card "'$card'"
+e2e_send Tab Tab Tab Tab Tab
+paste_text "1e2"
+e2e_wait_for "not a number"
+paste_text "12,5"
+e2e_wait_for "Fee:        12.50"
+e2e_send F10
+e2e_shell_status 0
+[[ $(<"$json") == *'"fee":12.5'* ]] || e2e_fail "fee: $(<"$json")"
+
+# --set as typing: a year in full, a choice set back to none, trailing blanks dropped.
+run_card "'$card' --set born=15.03.1931 --set insurer=private --set insurer= --set 'first=Ann   '"
+e2e_wait_for "Born:       15.03.31"
+e2e_send F10
+e2e_shell_status 0
+[[ $(<"$json") == *'"first":"Ann","born":"1931-03-15","insured":true,"insurer":null'* ]] ||
+    e2e_fail "--set: $(<"$json")"
+
+# Ctrl-C interrupts as the signal does: nothing printed, status 130, the shell's line stopped.
+: >"$json"
+run_card "'$card'"
+e2e_type "Jones"
+e2e_send C-c
+e2e_wait_gone "Surname:"
+e2e_type "echo code=\$?"
+e2e_send Enter
+e2e_wait_for "code=130"
+[[ ! -s $json ]] || e2e_fail "Ctrl-C printed $(<"$json")"
+
+# Ctrl-Z stops the run as a job, fg continues it with the form and what was typed drawn again.
+e2e_shell 80 25 tmux-256color
+e2e_shell_run "'$E2E_FORMTOOL' run '$card' >'$json'"
+e2e_wait_for "Surname:"
+e2e_type "Jones"
+e2e_wait_for "Surname:    Jones"
+e2e_send C-z
+e2e_wait_for "Stopped"
+e2e_wait_gone "Surname:"
+e2e_type "fg"
+e2e_send Enter
+e2e_wait_for "Surname:    Jones"
+e2e_send F10
+e2e_wait_gone "Surname:"
+json_has_jones() { [[ $(<"$json") == *'"surname":"Jones"'* ]]; }
+e2e_wait_until json_has_jones
+
+# A form larger than the terminal: the message names the place tried, status 1. (The status goes
+# to a file: the terminal's late answer to the backend's keyboard query can land in the shell's
+# line.)
+too_large() { # ARGS EXPECTED
+    : >"$E2E_DIR/code"
+    e2e_shell 40 10 tmux-256color
+    e2e_shell_run "'$E2E_FORMTOOL' run '$card' $1 2>'$E2E_DIR/err'; echo \$? >'$E2E_DIR/code'"
+    e2e_wait_until code_written
+    [[ $(<"$E2E_DIR/code") == 1 ]] || e2e_fail "too large: status $(<"$E2E_DIR/code")"
+    [[ $(<"$E2E_DIR/err") == *"the form of 46 x 10 does not fit $2 on a terminal of 40 x 10" ]] ||
+        e2e_fail "too large: $(<"$E2E_DIR/err")"
+}
+code_written() { [[ -s $E2E_DIR/code ]]; }
+too_large "" "centred across and down"
+too_large "--col 2" "at column 2 and centred down"
+too_large "--col 2 --row 1" "at column 2, row 1"
+
 # A value the field may not hold, a name the form lacks, a protected field: errors, no screen.
 "$E2E_FORMTOOL" run "$card" --set fee=600 >"$E2E_DIR/out" 2>"$E2E_DIR/err" </dev/null
 (($? == 1)) || e2e_fail "--set fee=600 did not give status 1"
@@ -77,6 +172,14 @@ expect_json '{"surname":"Müller","first":"","born":"1950-02-01","insured":false
 [[ ! -s $E2E_DIR/out ]] || e2e_fail "--set fee=600 printed $(<"$E2E_DIR/out")"
 "$E2E_FORMTOOL" run "$card" --set born=31.02.15 2>"$E2E_DIR/err" </dev/null
 [[ $(<"$E2E_DIR/err") == *"--set born=31.02.15: February 2015 has 28 days" ]] || e2e_fail "born: $(<"$E2E_DIR/err")"
+"$E2E_FORMTOOL" run "$card" --set surname=Søren 2>"$E2E_DIR/err" </dev/null
+[[ $(<"$E2E_DIR/err") == *"--set surname=Søren: ø (U+00F8) is not a character of code page 437" ]] ||
+    e2e_fail "Søren: $(<"$E2E_DIR/err")"
+"$E2E_FORMTOOL" run "$card" --set note=$'ab\xe9cd' 2>"$E2E_DIR/err" </dev/null
+[[ $(<"$E2E_DIR/err") == *'--set note=ab\xE9cd: not UTF-8: byte 3 is 0xE9' ]] ||
+    e2e_fail "not UTF-8: $(<"$E2E_DIR/err")"
+"$E2E_FORMTOOL" run "$card" --set note=$'a\tb' 2>"$E2E_DIR/err" </dev/null
+[[ $(<"$E2E_DIR/err") == *'a tab (byte 2) cannot be typed into a field' ]] || e2e_fail "tab: $(<"$E2E_DIR/err")"
 "$E2E_FORMTOOL" run "$card" --set nobody=1 2>"$E2E_DIR/err" </dev/null
 [[ $(<"$E2E_DIR/err") == *"--set nobody: the form has no field of that name" ]] || e2e_fail "$(<"$E2E_DIR/err")"
 "$E2E_FORMTOOL" run "$card" --set fee 2>/dev/null </dev/null
