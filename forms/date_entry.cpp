@@ -239,8 +239,12 @@ int type_digit(DateEntry &d, char c, char *reason, std::size_t size)
 int type_separator(DateEntry &d, char *reason, std::size_t size)
 {
     int k = part_of(d.layout, d.p);
-    if (k < 0)
-        return d.p < d.length ? (d.p = next_place(d, d.p), DATE_KEY_DONE) : refused(reason, size);
+    if (k < 0) {
+        if (d.p >= d.length)
+            return refused(reason, size);
+        d.p = next_place(d, d.p);
+        return DATE_KEY_DONE;
+    }
     int start = date_part_start(d.layout, k);
     d.run = 0;
     if (d.p == start)

@@ -1,13 +1,12 @@
 // Values of each shape to and from their record bytes, and the checks that every row of the type
-// table fits the record and that every editable type can be read.
+// table fits the record.
 #include "forms/field_type.h"
 
 namespace
 {
 
 // Each type has one row, its limits fit the 16 bytes from FIELD_RECORD_LIMITS and its value the 8
-// from FIELD_RECORD_VALUE; an item count needs a value of one byte before it; an editable type
-// has a reader.
+// from FIELD_RECORD_VALUE; an item count needs a value of one byte before it.
 constexpr bool rows_fit_the_record()
 {
     for (const FieldTypeInfo &info : field_types) {
@@ -19,8 +18,6 @@ constexpr bool rows_fit_the_record()
             return false;
         if (info.trailing == TrailingData::ITEMS &&
             FIELD_RECORD_VALUE + value_shape_size(info.value) != FIELD_RECORD_ITEM_COUNT)
-            return false;
-        if ((info.entry != EntryKind::NONE) != (info.read != nullptr))
             return false;
     }
     return true;

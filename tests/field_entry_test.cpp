@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "forms/field_type.h"
 #include "forms/form.h"
 #include "ui/virtual_console.h"
 #include "values/date.h"
@@ -54,6 +55,16 @@ void expect_reads(const FormField &field, const Rows &rows, Member FieldValue::*
         FieldValue v{};
         EXPECT_EQ(read(field, row.text, &v), row.reason);
         EXPECT_EQ(v.*member, row.expected);
+    }
+}
+
+// The entry loop and --set read every editable type through its row's reader.
+TEST(FieldTypes, EveryEditableTypeHasAReader)
+{
+    for (const FieldTypeInfo &info : field_types) {
+        SCOPED_TRACE(info.name);
+        EXPECT_EQ(info.entry != EntryKind::NONE, info.read != nullptr);
+        EXPECT_TRUE(info.accept == nullptr || info.entry == EntryKind::LINE);
     }
 }
 
