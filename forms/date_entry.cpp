@@ -36,6 +36,25 @@ void say(char *reason, std::size_t size, const char *text)
         std::snprintf(reason, size, "%s", text);
 }
 
+// The date words as a reason lists them: "YESTERDAY, TODAY or TOMORROW".
+std::string words_listed()
+{
+    std::string list;
+    std::size_t n = sizeof date_words / sizeof *date_words;
+    for (std::size_t i = 0; i < n; ++i)
+        list += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + date_words[i].word;
+    return list;
+}
+
+// The word of today.
+const char *today()
+{
+    for (const DateWord &w : date_words)
+        if (w.days == 0)
+            return w.word;
+    return "";
+}
+
 // The part (0..2, in the order written) that place i belongs to; -1 for a separator or the end.
 int part_of(const DateLayout &layout, int i)
 {
@@ -268,7 +287,7 @@ int type_letter(DateEntry &d, char c, char *reason, std::size_t size)
         return DATE_KEY_DONE;
     }
     if (!places_blank(d) && !date_entry_unchanged(&d))
-        return refused(reason, size, "type TODAY, TOMORROW or YESTERDAY into an empty date");
+        return refused(reason, size, ("type " + words_listed() + " into an empty date").c_str());
     const char word[2] = {upper(c), 0};
     set_line(d, word);
     d.p = 1;
@@ -292,7 +311,7 @@ int step_day(DateEntry &d, const FormField *field, int step, char *reason, std::
     char note[1];
     if (date_entry_value(&d, field, &day, reason, size, note, sizeof note) != 1)
         return DATE_KEY_REFUSED;
-    long next = day != 0 ? day + step : date_to_days("TODAY", field->style);
+    long next = day != 0 ? day + step : date_to_days(today(), field->style);
     if (next < 1 || next > 65535)
         return refused(reason, size, "no date beyond 01.01.1900 and 05.06.2079");
     int p = d.p > d.length ? d.length : d.p;
@@ -334,7 +353,7 @@ int word_key(DateEntry &d, KeyCode key, char *reason, std::size_t size)
     } else if (key_is(key, KC_RIGHT)) {
         d.p = d.p < d.length ? d.p + 1 : d.length;
     } else if (key_char(key) >= 32) {
-        return refused(reason, size, "a date is digits, or one of TODAY, TOMORROW, YESTERDAY");
+        return refused(reason, size, ("a date is digits, or " + words_listed()).c_str());
     } else {
         return DATE_KEY_NONE;
     }
@@ -411,7 +430,7 @@ int date_entry_key(DateEntry *d, const FormField *field, KeyCode key, char *reas
     } else if (key_is(key, KC_RIGHT)) {
         d->p = next_place(*d, d->p);
     } else if (key_char(key) >= 32) {
-        return refused(reason, size, "a date is digits, or one of TODAY, TOMORROW, YESTERDAY");
+        return refused(reason, size, ("a date is digits, or " + words_listed()).c_str());
     } else {
         return DATE_KEY_NONE;
     }

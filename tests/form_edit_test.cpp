@@ -389,7 +389,7 @@ TEST_F(FormEdit, Dates)
          0},
         {{"a date partly emptied is no other date", "<Del>", "not a complete date"}, 1915, 3, 2},
         {{"a stray letter keeps the date typed", "150396<Home>n",
-          "type TODAY, TOMORROW or YESTERDAY into an empty date", true},
+          "type YESTERDAY, TODAY or TOMORROW into an empty date", true},
          1996,
          3,
          15},
