@@ -95,7 +95,7 @@ class EntryKeys final
         }
     }
 
-    std::function<void()> on_read; // called at each key asked for, after noting the message
+    std::function<void()> on_read;     // called at each key asked for, after noting the message
     std::vector<std::string> messages; // the message row at each key asked for
     int message_row = 0;
     ConsoleBeeps beeps;
