@@ -320,6 +320,11 @@ const StreamRow stream_rows[] = {
     {"kitty number too long", "\x1b[12345678u", true, {}},
     {"kitty flags reply", "a\x1b[?1ub", true, {0x1E61, 0x3062}},
     {"kitty euro sign is refused", "\x1b[8364u", true, {REFUSED_MARK}},
+    // Caps Lock and Num Lock count for nothing: a character code page 437 lacks is still refused
+    // (Ctrl or Alt with it would drop it silently instead).
+    {"kitty euro sign with Caps Lock is refused", "\x1b[8364;65u", true, {REFUSED_MARK}},
+    {"kitty euro sign with Num Lock is refused", "\x1b[8364;129u", true, {REFUSED_MARK}},
+    {"kitty euro sign with Ctrl is no key", "\x1b[8364;5u", true, {}},
     // Typed Unicode characters
     {"e acute in UTF-8", "\xc3\xa9", true, {0x0082}},
     {"one half in UTF-8", "\xc2\xbd", true, {0x00AB}},
