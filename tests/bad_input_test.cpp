@@ -312,11 +312,6 @@ std::vector<KeyCode> typed(const std::string &text)
         keys.push_back(key_for_char(static_cast<uint8_t>(c)));
     return keys;
 }
-std::vector<KeyCode> after(KeyCode first, std::vector<KeyCode> keys)
-{
-    keys.insert(keys.begin(), first);
-    return keys;
-}
 
 TEST(BadKeys, SequencesOfNoKeyAreDroppedTheSameHoweverSplit)
 {
@@ -326,10 +321,10 @@ TEST(BadKeys, SequencesOfNoKeyAreDroppedTheSameHoweverSplit)
         std::vector<KeyCode> keys;
     };
     const Row rows[] = {
-        // Alt-] then ordinary characters: a terminal sends OSC only as the answer to a query,
-        // and the program makes none.
-        {"OSC 52 ended by BEL", "\x1b]52;c;SGVsbG8=\x07x",
-         after(KC_ALT_RBRACKET, typed("52;c;SGVsbG8=\x07x"))},
+        // Control strings: a terminal's late colour reply, OSC 52, a DCS reply, each to its end.
+        {"OSC 52 ended by BEL", "\x1b]52;c;SGVsbG8=\x07x", typed("x")},
+        {"late colour reply", "\x1b]11;rgb:0000/0000/0000\x1b\\y", typed("y")},
+        {"DCS reply", "\x1bP1$r0;1m\x1b\\", {}},
         {"a bracketed paste is one key", "\x1b[200~ab\x1b[201~", {KC_PASTE}},
         {"mouse report", "\x1b[<0;12;5Mz", typed("z")},
         {"a modifier no PC key has", "\x1b[1;9A", {}},

@@ -325,6 +325,27 @@ const StreamRow stream_rows[] = {
     {"kitty euro sign with Caps Lock is refused", "\x1b[8364;65u", true, {REFUSED_MARK}},
     {"kitty euro sign with Num Lock is refused", "\x1b[8364;129u", true, {REFUSED_MARK}},
     {"kitty euro sign with Ctrl is no key", "\x1b[8364;5u", true, {}},
+    // Control strings a terminal sends (a late colour reply, a DCS reply, OSC 52, APC, PM, SOS)
+    // are skipped to their terminator, never characters; Esc and the introducer alone are Alt
+    {"OSC colour reply ended by ST", "\x1b]11;rgb:0000/0000/0000\x1b\\a", true, {0x1E61}},
+    {"OSC 52 ended by BEL", "\x1b]52;c;SGVsbG8=\x07x", true, {0x2D78}},
+    {"DCS reply", "\x1bP1$r0m\x1b\\b", true, {0x3062}},
+    {"APC, PM and SOS", "\x1b_Gi=1;OK\x1b\\\x1b^note\x1b\\\x1bXtext\x1b\\c", true, {0x2E63}},
+    {"CAN and SUB end a string",
+     "\x1bPabc\x18"
+     "d\x1b]x\x1a"
+     "e",
+     true,
+     {0x2064, 0x1265}},
+    {"an Esc that begins a key ends a string", "\x1b]11;rgb\x1b[A", true, {KC_UP}},
+    {"a string without its end, after the delay", "\x1b]11;rgb:00", true, {}},
+    {"Esc ] alone is Alt-]", "\x1b]", true, {KC_ALT_RBRACKET}},
+    {"Esc P alone is Alt-P", "\x1bP", true, {KC_ALT_P}},
+    {"8-bit OSC in Latin-1",
+     "\x9d"
+     "11;rgb:0/0/0\x9cz",
+     false,
+     {0x2C7A}},
     // Typed Unicode characters
     {"e acute in UTF-8", "\xc3\xa9", true, {0x0082}},
     {"one half in UTF-8", "\xc2\xbd", true, {0x00AB}},
@@ -399,8 +420,8 @@ std::ostream &operator<<(std::ostream &out, const Event &e)
     return out << std::hex << e.key << std::dec << " \"" << e.paste << "\"/" << e.refused;
 }
 
-// Everything the reads give, the delay passing after the last.
-std::vector<Event> events_of(KeyDecoder d, const std::vector<std::string> &reads)
+// Everything the reads give, the delay passing after the last; d is left as they leave it.
+std::vector<Event> events_of_decoder(KeyDecoder &d, const std::vector<std::string> &reads)
 {
     std::vector<Event> events;
     auto drain = [&](bool timed_out) {
@@ -422,6 +443,10 @@ std::vector<Event> events_of(KeyDecoder d, const std::vector<std::string> &reads
     drain(true);
     EXPECT_EQ(d.buffered(), 0u);
     return events;
+}
+std::vector<Event> events_of(KeyDecoder d, const std::vector<std::string> &reads)
+{
+    return events_of_decoder(d, reads);
 }
 
 // A paste is one key whatever it holds; the keys around it stay keys. Split at every byte into
@@ -497,68 +522,125 @@ std::vector<Event> typed(const std::string &text)
     return events;
 }
 
-// Without bracketed paste, a read that no person can have typed (text alone, long, with a line
-// break or tab) is a paste; keys typed ahead stay keys, Enter after a fast typist's text too.
-TEST(KeyDecoder, WithoutBracketedPasteAReadNoPersonTypedIsAPaste)
+// Without bracketed paste, text that arrived at once (no person types that fast), long and with
+// a line break or tab, is a paste, over as many reads as it takes until a pause or a key
+// sequence ends it; a line break or tab at its end stays its key, as a barcode scanner's Enter
+// must. Text typed ahead stays keys, and so does a fast typist's short text and Enter.
+TEST(KeyDecoder, WithoutBracketedPasteTextThatCameAtOnceIsAPaste)
 {
+    struct Read {
+        std::string bytes;
+        bool at_once = true;
+        bool pause_after = false; // the burst's pause passes after it
+    };
+    const std::string S = "\x1b[200~", E = "\x1b[201~";
+    const std::string line = std::string(60, 'x') + "\n";
     const struct {
         const char *name;
-        std::vector<std::string> reads;
+        std::vector<Read> reads;
         std::vector<Event> events;
     } rows[] = {
-        {"two lines in one read",
-         {"Hans Mueller\nsecond line"},
-         {{KC_PASTE, "Hans Mueller\nsecond line"}}},
-        {"fields with tabs", {"Hans\tMueller\t12.05.61"}, {{KC_PASTE, "Hans\tMueller\t12.05.61"}}},
-        {"each read of a long paste",
-         {"first line\nsecond", " line\nthird line"},
+        {"two lines", {{"Hans Mueller\nsecond line"}}, {{KC_PASTE, "Hans Mueller\nsecond line"}}},
+        {"fields with tabs",
+         {{"Hans\tMueller\t12.05.61"}},
+         {{KC_PASTE, "Hans\tMueller\t12.05.61"}}},
+        {"a long paste over three reads is one paste",
+         {{"first line\nsecond"}, {" line\nthird line\nfou"}, {"rth line", false}},
+         {{KC_PASTE, "first line\nsecond line\nthird line\nfourth line"}}},
+        {"a pause ends it",
+         {{"first line\nsecond", true, true}, {" line\nthird line"}},
          {{KC_PASTE, "first line\nsecond"}, {KC_PASTE, " line\nthird line"}}},
-        {"a fast typist's name and Enter", {"Hans Mueller\r"}, typed("Hans Mueller\r")},
-        {"arrows and Enter typed ahead",
-         {"\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\r"},
+        {"a scanner's code and Enter: the Enter is a key",
+         {{"(01)04006381333931\r"}},
+         {{KC_PASTE, "(01)04006381333931"}, {KC_ENTER}}},
+        {"a break as CR LF at the end is one Enter",
+         {{"Hans Mueller\r\nBerlin\r\n"}},
+         {{KC_PASTE, "Hans Mueller\r\nBerlin"}, {KC_ENTER}}},
+        {"a Tab at the end is a key",
+         {{"Hans\tMueller\tBerlin\t"}},
+         {{KC_PASTE, "Hans\tMueller\tBerlin"}, {KC_TAB}}},
+        {"a key sequence after it ends it",
+         {{"Hans Mueller\nBerlin"}, {"\x1b[B"}},
+         {{KC_PASTE, "Hans Mueller\nBerlin"}, {KC_DOWN}}},
+        {"past its bound the Enter at the end stays a key",
+         {{std::string(5000, 'a') + "\n"}},
+         {{KC_PASTE, std::string(KeyDecoder::paste_max, 'a')}, {KC_ENTER}}},
+        // Keys
+        {"text typed ahead", {{"Smithers\tJohnny\t", false}}, typed("Smithers\tJohnny\t")},
+        {"a fast typist's name and Enter", {{"Hans Mueller\r"}}, typed("Hans Mueller\r")},
+        {"arrows and Enter",
+         {{"\x1b[B\x1b[B\x1b[B\x1b[B\x1b[B\r"}},
          {{KC_DOWN}, {KC_DOWN}, {KC_DOWN}, {KC_DOWN}, {KC_DOWN}, {KC_ENTER}}},
         {"a control key among the text",
-         {"abcdefgh\x03ijklmnop\r"},
+         {{"abcdefgh\x03ijklmnop\r"}},
          typed("abcdefgh\x03ijklmnop\r")},
+        {"a terminal that brackets its pastes",
+         {{S + "ab" + E}, {"Hans Mueller\rBerlin"}},
+         [] {
+             std::vector<Event> events = {{KC_PASTE, "ab"}};
+             for (const Event &e : typed("Hans Mueller\rBerlin"))
+                 events.push_back(e);
+             return events;
+         }()},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         KeyDecoder d = xterm_decoder();
         d.set_burst_paste(true);
-        EXPECT_EQ(events_of(d, row.reads), row.events);
+        std::vector<Event> events;
+        auto drain = [&](bool timed_out) {
+            KeyCode key = 0;
+            while (d.take(&key, timed_out) == KeyDecoder::KEY)
+                events.push_back(key == KC_PASTE ? Event{key, d.paste()} : Event{key});
+        };
+        for (const Read &read : row.reads) {
+            d.feed(read.bytes.data(), read.bytes.size(), read.at_once);
+            drain(read.pause_after);
+        }
+        drain(true);
+        EXPECT_EQ(events, row.events);
+        EXPECT_EQ(d.buffered(), 0u);
     }
 }
 
-TEST(TermReplies, RepliesToTheKittyQueryAreTakenOutOfTheInput)
+// The terminal's answers to the start-up question and to the question after a lone Esc are no
+// keys: dropped as they come, split or not, and counted; the keys around them stay keys, and a
+// lone Esc before one still waits for the rest of its key.
+TEST(KeyDecoder, RepliesToTheTerminalsQuestionsAreCountedAndNoKeys)
 {
     const struct {
         const char *name;
         std::vector<std::string> reads; // the bytes of successive reads
-        bool kitty, attributes;
-        std::string left; // what stays for the decoder
+        unsigned attributes;
+        bool kitty;
+        std::vector<KeyCode> keys; // the delay passing after the last read
     } rows[] = {
-        {"kitty terminal", {"\x1b[?0u\x1b[?62;22c"}, true, true, ""},
-        {"device attributes only", {"\x1b[?1;2c"}, false, true, ""},
-        {"nothing yet", {""}, false, false, ""},
-        {"replies split across reads", {"\x1b[?", "1u\x1b[?6", "c"}, true, true, ""},
+        {"kitty terminal", {"\x1b[?0u\x1b[?62;22c"}, 1, true, {}},
+        {"device attributes only", {"\x1b[?1;2c"}, 1, false, {}},
+        {"replies split across reads", {"\x1b[?", "1u\x1b[?6", "c"}, 1, true, {}},
         {"keys typed around the replies",
          {"a\x1b[?0u\r", "\x1b[Ab\x1b[?1;2c"},
+         1,
          true,
-         true,
-         "a\r\x1b[Ab"},
-        {"a private sequence that is no reply", {"\x1b[?5n\x1b[?6c"}, false, true, "\x1b[?5n"},
+         {0x1E61, KC_ENTER, KC_UP, 0x3062}},
+        {"a lone Esc before the answer waits on for its key",
+         {"\x1b", "\x1b[?62c", "[B"},
+         1,
+         false,
+         {KC_DOWN}},
+        {"a lone Esc and the answer", {"\x1b", "\x1b[?62c"}, 1, false, {KC_ESC}},
+        {"a report that is no answer", {"\x1b[?5n\x1b[>1;2c"}, 0, false, {}},
+        {"two answers", {"\x1b[?6c", "x\x1b[?6c"}, 2, false, {0x2D78}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        std::string bytes;
-        TermReplies replies;
-        for (const std::string &read : row.reads) {
-            bytes += read;
-            term_take_replies(&bytes, &replies);
-        }
-        EXPECT_EQ(replies.kitty, row.kitty);
-        EXPECT_EQ(replies.attributes, row.attributes);
-        EXPECT_EQ(bytes, row.left);
+        KeyDecoder d = xterm_decoder();
+        std::vector<KeyCode> keys;
+        for (const Event &e : events_of_decoder(d, row.reads))
+            keys.push_back(e.key);
+        EXPECT_EQ(keys, row.keys);
+        EXPECT_EQ(d.attributes_replies(), row.attributes);
+        EXPECT_EQ(d.kitty_replied(), row.kitty);
     }
 }
 

@@ -1,9 +1,8 @@
 // The key decoder: terminal input bytes to BIOS key words. A table holds the terminal's own key
 // strings (terminfo) and the few forms no rule covers; the key rules (ui/key_rules.cpp) decode
-// the rest. Here is what lives between reads: the bytes of a sequence not yet complete and how
-// long they may wait, Esc before a key as Alt with it, bracketed pastes and bursts of text taken
-// as pastes, and what is dropped as it comes. Also takes the replies to the start-up keyboard
-// query out of the input.
+// the rest. Here is what lives between reads: the bytes of a sequence not yet complete, Esc
+// before a key as Alt with it, bracketed pastes and bursts of text taken as pastes, and what is
+// dropped as it comes (overlong sequences, control strings, the terminal's replies).
 #include "ui/key_decoder_int.h"
 
 #include <algorithm>
@@ -18,45 +17,26 @@ namespace
 
 constexpr KeyCode NO_KEY = 0;
 
-// Whether one read is text that no person typed: text alone, long, with a line break or tab.
-bool burst_of_text(const char *bytes, size_t n)
+// Whether the bytes are text alone: no control byte but line breaks and tabs.
+bool text_alone(std::string_view bytes)
 {
-    if (n < KeyDecoder::burst_paste_min)
-        return false;
-    bool breaks = false;
-    for (size_t i = 0; i < n; ++i) {
-        auto b = static_cast<uint8_t>(bytes[i]);
-        if (b == '\r' || b == '\n' || b == '\t')
-            breaks = true;
-        else if (b < 0x20 || b == 0x7F)
+    for (char c : bytes) {
+        auto b = static_cast<uint8_t>(c);
+        if ((b < 0x20 && b != '\r' && b != '\n' && b != '\t') || b == 0x7F)
             return false;
     }
-    return breaks;
+    return true;
+}
+
+// Whether a read is the start of a paste that no person typed: text alone, long, with a line
+// break or tab.
+bool burst_of_text(std::string_view bytes)
+{
+    return bytes.size() >= KeyDecoder::burst_paste_min && text_alone(bytes) &&
+           bytes.find_first_of("\r\n\t") != std::string_view::npos;
 }
 
 } // namespace
-
-// ---- Replies to the keyboard query --------------------------------------------------------
-
-void term_take_replies(std::string *bytes, TermReplies *replies)
-{
-    size_t at = 0;
-    while ((at = bytes->find("\x1b[?", at)) != std::string::npos) {
-        size_t end = at + 3;
-        while (end < bytes->size() &&
-               (((*bytes)[end] >= '0' && (*bytes)[end] <= '9') || (*bytes)[end] == ';'))
-            ++end;
-        if (end == bytes->size())
-            return; // cut off: the rest comes later
-        char final = (*bytes)[end];
-        if (final != 'u' && final != 'c') {
-            at = end;
-            continue;
-        }
-        (final == 'u' ? replies->kitty : replies->attributes) = true;
-        bytes->erase(at, end + 1 - at);
-    }
-}
 
 // ---- Decoder ------------------------------------------------------------------------------
 
@@ -96,22 +76,37 @@ void KeyDecoder::set_paste_markers(std::string_view start, std::string_view end)
     }
 }
 
-void KeyDecoder::feed(const char *bytes, size_t n)
+void KeyDecoder::feed(const char *bytes, size_t n, bool at_once)
 {
-    if (burst_paste_ && buf_.empty() && !in_paste_ && !paste_ready_ && skip_ == SKIP_NONE &&
-        burst_of_text(bytes, n)) {
-        add_paste_text(std::string_view(bytes, n), true);
-        paste_held_ += n;
-        paste_ready_ = true;
-        return;
+    std::string_view read(bytes, n);
+    if (in_burst_ && !text_alone(read))
+        end_burst();
+    if (!in_burst_ && burst_paste_ && at_once && buf_.empty() && !in_paste_ && !paste_ready_ &&
+        key_after_paste_ == 0 && skip_ == SKIP_NONE && burst_of_text(read))
+        in_burst_ = true;
+    if (in_burst_ && n > 0) {
+        burst_last_[0] = n >= 2 ? bytes[n - 2] : burst_last_[1];
+        burst_last_[1] = bytes[n - 1];
     }
     buf_.append(bytes, n);
+}
+
+KeyDecoder::Wait KeyDecoder::waiting() const
+{
+    if (in_paste_ || skip_ == SKIP_STRING)
+        return WAIT_MARKER;
+    return in_burst_ ? WAIT_BURST : WAIT_KEY;
 }
 
 KeyDecoder::Status KeyDecoder::take(KeyCode *key, bool timed_out)
 {
     size_t used = 0;
+    bool after_paste = !paste_ready_ && key_after_paste_ != 0;
     Status st = decode(key, &used, timed_out);
+    if (after_paste) {
+        key_after_paste_ = 0;
+        return st;
+    }
     if (st == KEY || st == REFUSED)
         buf_.erase(0, used);
     if (st == KEY && *key == KC_PASTE && paste_ready_) {
@@ -155,13 +150,18 @@ bool KeyDecoder::skip_overlong()
 KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out)
 {
     for (;;) {
-        if (paste_ready_) {
-            *key = KC_PASTE;
+        if (paste_ready_ || key_after_paste_ != 0) {
+            *key = paste_ready_ ? KeyCode{KC_PASTE} : key_after_paste_;
             *used = 0;
             return KEY;
         }
-        if (in_paste_) {
-            if (!gather_paste(timed_out))
+        if (in_paste_ || in_burst_) {
+            if (!(in_paste_ ? gather_paste(timed_out) : gather_burst(timed_out)))
+                return PENDING;
+            continue;
+        }
+        if (skip_ == SKIP_STRING) {
+            if (!skip_string(timed_out))
                 return PENDING;
             continue;
         }
@@ -173,6 +173,7 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
             buf_.erase(0, paste_start_.size());
             paste_held_ += paste_start_.size();
             in_paste_ = true;
+            burst_paste_ = false; // the terminal brackets its pastes
             continue;
         }
         if (!timed_out && buf_.size() < paste_start_.size() &&
@@ -211,6 +212,78 @@ bool KeyDecoder::gather_paste(bool timed_out)
     buf_.erase(0, taken);
     paste_held_ += taken;
     return ending;
+}
+
+// Moves a burst's bytes into its text, a character cut off at the end waiting for the next read;
+// true when it has ended (timed_out: the pause after it has passed).
+bool KeyDecoder::gather_burst(bool timed_out)
+{
+    if (timed_out) {
+        end_burst();
+        return true;
+    }
+    size_t taken = add_paste_text(buf_, false);
+    buf_.erase(0, taken);
+    paste_held_ += taken;
+    return false;
+}
+
+// Ends the burst's paste with every byte it has, the line break or tab that ended it taken off
+// its text to be its own key.
+void KeyDecoder::end_burst()
+{
+    paste_held_ += add_paste_text(buf_, true);
+    buf_.clear();
+    in_burst_ = false;
+    paste_ready_ = true;
+    char last = burst_last_[1];
+    size_t cut = last == '\n' && burst_last_[0] == '\r' ? 2 : 1;
+    if (last != '\r' && last != '\n' && last != '\t')
+        return;
+    key_after_paste_ = last == '\t' ? KeyCode{KC_TAB} : KeyCode{KC_ENTER};
+    // Taken off the text when it is there (a paste cut at paste_max has lost it already).
+    if (gathered_.size() >= cut &&
+        gathered_.compare(gathered_.size() - cut, cut, &burst_last_[2 - cut], cut) == 0)
+        gathered_.erase(gathered_.size() - cut);
+    paste_held_ -= std::min(paste_held_, cut);
+}
+
+// Drops a control string's bytes up to its terminator: ST (Esc \\), BEL, CAN or SUB, in a locale
+// of single bytes also the one-byte ST; another Esc ends it too and begins a sequence of its
+// own. True when it has ended; with timed_out it ends with what came.
+bool KeyDecoder::skip_string(bool timed_out)
+{
+    const std::string_view ends = utf8_ ? std::string_view("\x1b\x07\x18\x1a", 4)
+                                        : std::string_view("\x1b\x07\x18\x1a\x9c", 5);
+    size_t at = buf_.find_first_of(ends);
+    if (at == std::string::npos) {
+        buf_.clear();
+    } else if (buf_[at] != '\x1b') {
+        buf_.erase(0, at + 1);
+        skip_ = SKIP_NONE;
+        return true;
+    } else if (at + 1 < buf_.size()) {
+        buf_.erase(0, buf_[at + 1] == '\\' ? at + 2 : at);
+        skip_ = SKIP_NONE;
+        return true;
+    } else {
+        buf_.erase(0, at); // an Esc at the end may begin ST
+    }
+    if (!timed_out)
+        return false;
+    buf_.clear();
+    skip_ = SKIP_NONE;
+    return true;
+}
+
+// Counts a reply to the terminal's questions, the complete CSI sequence given.
+void KeyDecoder::note_reply(std::string_view sequence)
+{
+    KeyReply reply = key_rules_reply(sequence.substr(2, sequence.size() - 3), sequence.back());
+    if (reply == KEY_REPLY_ATTRIBUTES)
+        ++attributes_replies_;
+    else if (reply == KEY_REPLY_KITTY)
+        kitty_replied_ = true;
 }
 
 // Adds the characters of a paste's bytes to its text as code page 437 bytes, control bytes as
@@ -292,6 +365,13 @@ KeyDecoder::Match KeyDecoder::match_escape(size_t at, bool timed_out) const
         return {Match::Kind::KEY, best_key, best};
     if (s.size() < 2)
         return {timed_out ? Match::Kind::NONE : Match::Kind::PENDING, 0, 0};
+    if (key_rules_string_introducer(static_cast<uint8_t>(s[1]))) {
+        // A terminal sends a string's introducer and its text at once; Esc and the byte alone
+        // until the delay has passed is Alt with that key.
+        if (s.size() > 2)
+            return {Match::Kind::STRING, 0, 2};
+        return {timed_out ? Match::Kind::NONE : Match::Kind::PENDING, 0, 0};
+    }
     if (s[1] != '[' && s[1] != 'O')
         return {Match::Kind::NONE, 0, 0};
     size_t n = key_rules_length(s);
@@ -312,6 +392,8 @@ KeyDecoder::Match KeyDecoder::match_escape(size_t at, bool timed_out) const
         return {Match::Kind::DROPPED, 0,
                 n}; // cut by a byte that cannot continue it, or intermediates
     std::string_view params = s.substr(2, n - 3);
+    if (s[1] == '[' && key_rules_reply(params, final) != KEY_REPLY_NONE)
+        return {Match::Kind::REPLY, 0, n};
     KeyRule r = s[1] == '[' ? key_rules_csi(params, final) : key_rules_ss3(params, final);
     if (r.refused)
         return {Match::Kind::REFUSED, 0, n};
@@ -335,9 +417,16 @@ KeyDecoder::Step KeyDecoder::decode_escape(KeyCode *key, size_t *used, bool time
     case Match::Kind::REFUSED:
         *used = m.used;
         return STEP_REFUSED;
+    case Match::Kind::REPLY:
+        note_reply(std::string_view(buf_).substr(0, m.used));
+        buf_.erase(0, m.used);
+        return STEP_DROPPED;
     case Match::Kind::OVERLONG:
+    case Match::Kind::STRING:
         // The introducer goes now; the rest is dropped as it is, or as it comes.
-        skip_ = buf_[1] == 'O' ? SKIP_SS3 : SKIP_PARAMETERS;
+        skip_ = m.kind == Match::Kind::STRING ? SKIP_STRING
+                : buf_[1] == 'O'              ? SKIP_SS3
+                                              : SKIP_PARAMETERS;
         buf_.erase(0, 2);
         return STEP_DROPPED;
     case Match::Kind::NONE:
@@ -363,6 +452,12 @@ KeyDecoder::Step KeyDecoder::decode_alt(KeyCode *key, size_t *used, bool timed_o
         Match m = match_escape(1, timed_out);
         if (m.kind == Match::Kind::PENDING)
             return STEP_PENDING;
+        if (m.kind == Match::Kind::REPLY) {
+            // A reply that came after a lone Esc tells nothing of it: the Esc waits on.
+            note_reply(std::string_view(buf_).substr(1, m.used));
+            buf_.erase(1, m.used);
+            return STEP_DROPPED;
+        }
         if (m.kind != Match::Kind::KEY) {
             *key = KC_ESC;
             *used = 1;
@@ -410,7 +505,10 @@ KeyDecoder::Step KeyDecoder::decode_character(KeyCode *key, size_t *used, bool t
         return STEP_DROPPED;
     }
     if (c.cp >= 0x80 && c.cp < 0xA0) {
-        buf_.erase(0, c.length); // a C1 control, no character
+        // A C1 control, no character; in a locale of single bytes it may begin a control string.
+        if (!utf8_ && key_rules_string_introducer(static_cast<uint8_t>(c.cp - 0x40)))
+            skip_ = SKIP_STRING;
+        buf_.erase(0, c.length);
         return STEP_DROPPED;
     }
     int ch = cp437_from_unicode(c.cp);

@@ -1,8 +1,8 @@
 // Inside the terminal backend: the decoder that turns the terminal's input bytes into BIOS key
-// words (escape sequences with their modifiers, the kitty keyboard protocol's key form, Alt as an
-// Esc before a key, UTF-8 or the locale's single bytes) and pastes into text, and the replies to
-// the start-up keyboard query taken out of that input. Nothing here touches a file descriptor,
-// so tests drive it with byte strings alone.
+// words as they come (escape sequences split across reads, Alt as an Esc before a key, pastes
+// bracketed or in a burst, control strings skipped) by the key rules of ui/key_rules_int.h, and
+// notes the terminal's replies to its questions on the way. Nothing here touches a file
+// descriptor or a clock, so tests drive it with byte strings alone.
 #pragma once
 
 #include <cstddef>
@@ -13,22 +13,13 @@
 
 #include "../ui/console.h"
 
-// What the terminal has answered to term_kitty_query (ui/term_writer_int.h) so far.
-struct TermReplies {
-    bool kitty = false;      // a kitty flags reply (CSI ? flags u) came
-    bool attributes = false; // the device attributes reply (CSI ? ... c) came: no more will come
-};
-
-// Takes the replies to term_kitty_query out of the bytes read from the terminal, noting them in
-// *replies, and leaves everything else (keys typed meanwhile) in *bytes in order. A reply cut off
-// at the end stays in *bytes for the next call, with more bytes appended.
-void term_take_replies(std::string *bytes, TermReplies *replies);
-
 // Decodes terminal input into key words. Bytes are fed as they arrive; a sequence split across
 // reads decodes the same as one read in one piece. A prefix of a known sequence (a lone Esc, for
-// instance) stays pending until more bytes come or the caller decides that the Esc delay has
-// passed. A bracketed paste (between the paste markers) is one key, KC_PASTE, whose text
-// paste() gives once it is taken.
+// instance) stays pending until more bytes come or the caller decides that the delay has passed
+// (waiting() says which). A paste (between the paste markers, or a burst of text) is one key,
+// KC_PASTE, whose text paste() gives once it is taken. A control string (OSC, DCS, APC, PM, SOS:
+// Esc and ] P _ ^ X, then text up to ST or BEL) is dropped whole, as it comes; the replies to
+// the device attributes and kitty keyboard questions are dropped too, and counted.
 class KeyDecoder
 {
   public:
@@ -39,8 +30,8 @@ class KeyDecoder
 
     // Longest paste text kept; the rest of a longer paste is dropped.
     static constexpr size_t paste_max = 4096;
-    // Without bracketed paste: one read of at least this many bytes of text alone, with a line
-    // break or tab in it, is taken as a paste (set_burst_paste).
+    // Without bracketed paste: a read at once of at least this many bytes of text alone, with a
+    // line break or tab in it, begins a paste (set_burst_paste).
     static constexpr size_t burst_paste_min = 16;
 
     KeyDecoder();
@@ -54,11 +45,18 @@ class KeyDecoder
     // The markers around a bracketed paste (CSI 200 ~ and CSI 201 ~ unless the terminal has
     // others); each at least two bytes, starting with Esc.
     void set_paste_markers(std::string_view start, std::string_view end);
-    // For a terminal without bracketed paste: a read that a person cannot have typed (text alone,
-    // burst_paste_min bytes or more, with a line break or tab) is a paste too.
+    // For a terminal that may not bracket its pastes: a burst of text (see feed) is a paste too.
+    // It goes off for good when a bracketed paste comes: the terminal brackets its pastes.
     void set_burst_paste(bool on) { burst_paste_ = on; }
 
-    void feed(const char *bytes, size_t n);
+    // Adds bytes read from the terminal. at_once: they arrived together, faster than anyone types
+    // (the caller was waiting for input when they came). With burst paste on, such a read of
+    // burst_paste_min bytes or more of text alone (no control byte but line breaks and tabs),
+    // with a line break or tab, begins a paste, and every read of text alone after it belongs to
+    // it until the short pause of WAIT_BURST (take with timed_out) or a read with other bytes
+    // ends it. A line break or tab that ends it is not its text but its own key after it, as a
+    // barcode scanner's Enter is.
+    void feed(const char *bytes, size_t n, bool at_once = false);
     // Takes the next key from what was fed. KEY: *key set and its bytes consumed. PENDING: the
     // bytes so far begin a sequence (or a paste has not ended); with timed_out true they are
     // resolved instead (a lone Esc becomes the Esc key, the bytes after it keys of their own; a
@@ -74,10 +72,18 @@ class KeyDecoder
     // they came, no NUL; and how many of its characters code page 437 lacks (left out of it).
     const std::string &paste() const { return paste_; }
     int paste_refused() const { return paste_refused_; }
-    // A bracketed paste has begun and not ended: timed_out then stands for the paste's own delay.
-    bool in_paste() const { return in_paste_; }
+    // What pending input waits for, and so the delay that timed_out stands for: the rest of a key
+    // (the Esc delay); the end marker of a bracketed paste or of a control string (a long delay,
+    // so that a lost marker never swallows the keys after it); the next read of a burst (a
+    // short pause ends it).
+    enum Wait { WAIT_KEY, WAIT_MARKER, WAIT_BURST };
+    Wait waiting() const;
     // Bytes fed that no key taken has used up yet, those of a paste being gathered included.
-    size_t buffered() const { return buf_.size() + paste_held_; }
+    size_t buffered() const { return buf_.size() + paste_held_ + (key_after_paste_ != 0 ? 1 : 0); }
+    // The replies that came to a device attributes request (CSI c) so far, and whether one to the
+    // kitty keyboard query (CSI ? u) came; both are no keys.
+    unsigned attributes_replies() const { return attributes_replies_; }
+    bool kitty_replied() const { return kitty_replied_; }
 
   private:
     // What decoding at the front of the buffer came to: a key of *used bytes, bytes that may
@@ -85,8 +91,9 @@ class KeyDecoder
     enum Step { STEP_KEY, STEP_PENDING, STEP_DROPPED, STEP_REFUSED };
     // What an escape sequence at some place of the buffer is: as Step, or no sequence at all
     // (Esc alone, or before a byte that begins none), or one too long to be any.
+    // A control string begins there; or a terminal's reply, dropped and counted.
     struct Match {
-        enum class Kind { KEY, PENDING, DROPPED, REFUSED, NONE, OVERLONG } kind;
+        enum class Kind { KEY, PENDING, DROPPED, REFUSED, NONE, OVERLONG, STRING, REPLY } kind;
         KeyCode key;
         size_t used;
     };
@@ -98,8 +105,12 @@ class KeyDecoder
     Step decode_character(KeyCode *key, size_t *used, bool timed_out);
     Match match_escape(size_t at, bool timed_out) const;
     bool gather_paste(bool timed_out);
+    bool gather_burst(bool timed_out);
+    void end_burst();
     size_t add_paste_text(std::string_view bytes, bool final);
     bool skip_overlong();
+    bool skip_string(bool timed_out);
+    void note_reply(std::string_view sequence);
 
     // The table's sequences as a tree of their bytes (first child, next sibling; 0 is none),
     // node 0 the Esc they all begin with, so that a match walks the input's bytes once.
@@ -114,13 +125,25 @@ class KeyDecoder
     bool utf8_ = true;
     bool burst_paste_ = false;
     std::string paste_start_ = "\x1b[200~", paste_end_ = "\x1b[201~";
-    bool in_paste_ = false;    // between the paste markers
-    bool paste_ready_ = false; // a whole paste waits to be taken as KC_PASTE
-    std::string gathered_;     // its text so far, at most paste_max bytes
-    int gathered_refused_ = 0; // its characters that code page 437 lacks
-    size_t paste_held_ = 0;    // bytes fed for it, markers included
-    std::string paste_;        // the last paste taken
+    bool in_paste_ = false;       // between the paste markers
+    bool in_burst_ = false;       // a burst's paste goes on with the next read of text
+    bool paste_ready_ = false;    // a whole paste waits to be taken as KC_PASTE
+    KeyCode key_after_paste_ = 0; // the Enter or Tab that ended a burst, after its KC_PASTE
+    char burst_last_[2] = {};     // the burst's last two bytes, for the break that may end it
+    std::string gathered_;        // its text so far, at most paste_max bytes
+    int gathered_refused_ = 0;    // its characters that code page 437 lacks
+    size_t paste_held_ = 0;       // bytes fed for it, markers included
+    std::string paste_;           // the last paste taken
     int paste_refused_ = 0;
-    // Dropping the rest of an overlong sequence, and which of its bytes may still come.
-    enum Skip { SKIP_NONE, SKIP_PARAMETERS, SKIP_INTERMEDIATES, SKIP_SS3 } skip_ = SKIP_NONE;
+    // Dropping the rest of an overlong sequence (and which of its bytes may still come), or of a
+    // control string up to its terminator.
+    enum Skip {
+        SKIP_NONE,
+        SKIP_PARAMETERS,
+        SKIP_INTERMEDIATES,
+        SKIP_SS3,
+        SKIP_STRING
+    } skip_ = SKIP_NONE;
+    unsigned attributes_replies_ = 0;
+    bool kitty_replied_ = false;
 };

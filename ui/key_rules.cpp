@@ -334,6 +334,19 @@ size_t key_rules_length(std::string_view s)
     return i;
 }
 
+bool key_rules_string_introducer(uint8_t byte)
+{
+    return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
+}
+
+KeyReply key_rules_reply(std::string_view params, char final)
+{
+    if (params.empty() || params[0] != '?' ||
+        params.find_first_not_of("0123456789;", 1) != std::string_view::npos)
+        return KEY_REPLY_NONE;
+    return final == 'c' ? KEY_REPLY_ATTRIBUTES : final == 'u' ? KEY_REPLY_KITTY : KEY_REPLY_NONE;
+}
+
 KeyCharacter key_rules_character(std::string_view s, bool utf8)
 {
     auto b = static_cast<uint8_t>(s[0]);

@@ -44,6 +44,16 @@ size_t key_rules_length(std::string_view s);
 KeyRule key_rules_csi(std::string_view params, char final);
 KeyRule key_rules_ss3(std::string_view params, char final);
 
+// Whether Esc and this byte (or, in a locale of single bytes, the C1 control of the byte plus
+// 0x40) begin a control string: OSC ], DCS P, APC _, PM ^, SOS X, text up to ST or BEL that a
+// terminal sends as a reply (a colour, a clipboard), which is no key.
+bool key_rules_string_introducer(uint8_t byte);
+
+// The terminal's reply that a complete CSI sequence (its parameters and final byte) is: to a
+// device attributes request (CSI ? ... c), to the kitty keyboard query (CSI ? flags u), or none.
+enum KeyReply { KEY_REPLY_NONE, KEY_REPLY_ATTRIBUTES, KEY_REPLY_KITTY };
+KeyReply key_rules_reply(std::string_view params, char final);
+
 // A character of more than one byte at the start of s (UTF-8), or one byte above 0x7F in another
 // locale: its code point and length. length 0: s cannot start one (the lead byte is to be
 // dropped); KEY_RULES_INCOMPLETE: more bytes may complete it.

@@ -14,9 +14,12 @@
 
 // The start-up question for the kitty keyboard protocol (its flags query), bounded by a primary
 // device attributes request that every terminal answers (the replies are taken out of the input
-// by term_take_replies); disambiguation on and off (a push and a pop of the terminal's keyboard
+// by the key decoder); disambiguation on and off (a push and a pop of the terminal's keyboard
 // modes).
 constexpr std::string_view term_kitty_query = "\x1b[?u\x1b[c";
+// The device attributes request alone: its answer shows that what the terminal sent before it
+// has come.
+constexpr std::string_view term_attributes_query = "\x1b[c";
 constexpr std::string_view term_kitty_on = "\x1b[>1u";
 constexpr std::string_view term_kitty_off = "\x1b[<u";
 

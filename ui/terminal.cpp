@@ -70,11 +70,11 @@ class TerminalBackend final : public ConsoleBackend
         for (const auto &[bytes, key] : caps.keys)
             decoder_.add(bytes, key);
         decoder_.set_utf8(caps.utf8);
-        if (!caps.be.empty())
-            decoder_.set_paste_markers(caps.ps.empty() ? "\x1b[200~" : caps.ps,
-                                       caps.pe.empty() ? "\x1b[201~" : caps.pe);
-        else
-            decoder_.set_burst_paste(true);
+        if (!caps.ps.empty() && !caps.pe.empty())
+            decoder_.set_paste_markers(caps.ps, caps.pe);
+        // Bracketed paste is asked of every terminal; one whose entry does not say it takes it
+        // may ignore it, and until its first bracketed paste a burst of text counts as one.
+        decoder_.set_burst_paste(caps.be.empty());
         writer_.set_size(cols, rows);
         writer_.set_visible(vis_cols, vis_rows);
     }
@@ -82,15 +82,19 @@ class TerminalBackend final : public ConsoleBackend
     // Keys typed ahead are answered without presenting: the grid reaches the terminal only when
     // the next key is not there yet, so a burst of keys costs one presentation. A refused
     // character beeps and is no key; so does every key while the window is too small for the
-    // screen, since nothing may happen that the user cannot see.
+    // screen, since nothing may happen that the user cannot see. Beeps never hold a key back:
+    // the bell sounds when the keys waiting are answered, once for all of them.
     KeyCode read_key() override
     {
         for (;;) {
             KeyCode key = 0;
-            // The clock is read only where the Esc delay decides.
             KeyDecoder::Status st = decoder_.take(&key, false);
-            if (st == KeyDecoder::PENDING && input_expired())
+            note_replies(st);
+            // The clock is read only where a delay decides; bytes that came meanwhile count.
+            if (st == KeyDecoder::PENDING && input_expired() && !take_waiting_input()) {
                 st = decoder_.take(&key, true);
+                note_replies(st);
+            }
             if ((st == KeyDecoder::KEY || st == KeyDecoder::REFUSED) && writer_.too_small()) {
                 ring();
                 continue;
@@ -107,13 +111,11 @@ class TerminalBackend final : public ConsoleBackend
             }
             if (!just_drained() && take_waiting_input())
                 continue;
+            if (st == KeyDecoder::PENDING)
+                ask_if_alone();
             present();
-            int wait = st == KeyDecoder::PENDING ? input_left_ms() : -1;
-            if (!held_.empty())
-                wait = std::min(wait < 0 ? kitty_wait_ms : wait, query_left_ms());
-            poll_input(wait);
-            if (negotiating_ && query_left_ms() == 0)
-                end_keyboard_query();
+            sound_bell();
+            poll_input(st == KeyDecoder::PENDING ? pending_wait_ms() : question_wait_ms());
         }
     }
 
@@ -127,16 +129,25 @@ class TerminalBackend final : public ConsoleBackend
             decoder_.take(&key, input_expired());
             ring();
         }
+        note_replies(st);
         return st == KeyDecoder::KEY ? 1 : 0;
     }
 
     const char *paste_text() override { return last_was_paste_ ? decoder_.paste().c_str() : ""; }
 
-    void speaker_on(unsigned) override { ring(); }
+    // The terminal's bell is one sound, however long the tone: the wait of a beep costs nothing.
+    void speaker_on(unsigned) override
+    {
+        tone_ = true;
+        ring();
+    }
 
     void delay_ms(unsigned ms) override
     {
+        if (tone_)
+            return;
         present();
+        sound_bell();
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -151,17 +162,16 @@ class TerminalBackend final : public ConsoleBackend
         }
     }
 
-    void speaker_off() override {}
+    void speaker_off() override { tone_ = false; }
 
-    // Asks the terminal whether it speaks the kitty keyboard protocol. The answer is taken from
-    // the input as it comes, for at most kitty_wait_ms or until the device attributes reply ends
-    // it, so that start-up and the first frame never wait for it; when the terminal answers,
-    // disambiguation goes on (a lone Esc then comes as a sequence of its own and needs no wait).
+    // Asks the terminal whether it speaks the kitty keyboard protocol, with its device
+    // attributes after it, which every terminal answers. The answers are taken from the input as
+    // they come, so that start-up and the first frame never wait for them; when the terminal
+    // speaks it, disambiguation goes on (a lone Esc then comes as a sequence of its own).
     void start_keyboard_query()
     {
         write_out(std::string(term_kitty_query));
-        negotiating_ = true;
-        query_end_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kitty_wait_ms);
+        asked(kitty_wait_ms);
     }
 
     // Brings the terminal up to date with the grid in one write, comparing only the rows written
@@ -174,12 +184,16 @@ class TerminalBackend final : public ConsoleBackend
         write_out(writer_.present(console_cells(), col, row, start, end, first, last));
     }
 
-  private:
-    void ring()
+    // The bell that a refusal asked for, once for every refusal since the last.
+    void sound_bell()
     {
-        present();
-        write_out(caps_.bel);
+        if (bell_due_)
+            write_out(caps_.bel);
+        bell_due_ = false;
     }
+
+  private:
+    void ring() { bell_due_ = true; }
 
     void write_out(const std::string &bytes)
     {
@@ -188,23 +202,98 @@ class TerminalBackend final : public ConsoleBackend
             term_lost();
     }
 
-    // How long pending input may wait for more bytes since the last came: the Esc delay, or
-    // within a bracketed paste the paste delay.
-    int input_delay_ms() const { return decoder_.in_paste() ? paste_delay_ms : esc_delay_; }
+    // How long pending input may wait for more bytes since the last came: the Esc delay, the
+    // marker delay of a bracketed paste or control string, or the pause that ends a burst.
+    int input_delay_ms() const
+    {
+        switch (decoder_.waiting()) {
+        case KeyDecoder::WAIT_MARKER:
+            return marker_delay_ms;
+        case KeyDecoder::WAIT_BURST:
+            return burst_pause_ms;
+        case KeyDecoder::WAIT_KEY:
+            break;
+        }
+        return esc_delay_;
+    }
 
+    // Pending input may be resolved: its delay has passed, and, for the rest of a key, the
+    // terminal has answered a question asked after its first byte (or does not answer).
     bool input_expired() const
     {
         return std::chrono::steady_clock::now() - last_input_ >=
-               std::chrono::milliseconds(input_delay_ms());
+                   std::chrono::milliseconds(input_delay_ms()) &&
+               (decoder_.waiting() != KeyDecoder::WAIT_KEY || !question_open());
     }
 
-    int input_left_ms() const
+    int ms_until(std::chrono::steady_clock::time_point when) const
     {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        last_input_ + std::chrono::milliseconds(input_delay_ms()) -
-                        std::chrono::steady_clock::now())
+                        when - std::chrono::steady_clock::now())
                         .count();
         return left > 0 ? static_cast<int>(left) + 1 : 0;
+    }
+
+    // How long to wait for input while some is pending: until its delay has passed, then until
+    // the terminal's answer.
+    int pending_wait_ms() const
+    {
+        int left = ms_until(last_input_ + std::chrono::milliseconds(input_delay_ms()));
+        if (left == 0 && decoder_.waiting() == KeyDecoder::WAIT_KEY && question_open())
+            left = ms_until(question_end_);
+        return left;
+    }
+
+    // How long to wait for input with nothing pending: for ever, or until an unanswered
+    // question no longer counts.
+    int question_wait_ms() const { return question_open() ? ms_until(question_end_) : -1; }
+
+    // The rest of a key that a slow link cut off after its Esc arrives before the terminal's
+    // answer to a question asked now, so that pending input is resolved only after the answer:
+    // a cut sequence never becomes an Esc. Asked once per pending input, of a terminal that has
+    // answered before and has no kitty keyboard (whose Esc needs no wait).
+    void ask_if_alone()
+    {
+        if (!answers_ || confirmed_ || question_open() || term_sig.kitty != 0 ||
+            decoder_.waiting() != KeyDecoder::WAIT_KEY)
+            return;
+        write_out(std::string(term_attributes_query));
+        asked(question_wait_max_ms);
+    }
+
+    void asked(int wait_ms)
+    {
+        question_replies_ = decoder_.attributes_replies();
+        question_end_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+        question_pending_ = true;
+    }
+
+    // A question was asked and its answer has neither come nor been given up on.
+    bool question_open() const
+    {
+        return question_pending_ && std::chrono::steady_clock::now() < question_end_;
+    }
+
+    // Takes note of what the terminal answered, after a take that gave st: the device
+    // attributes end a question (and show that the terminal answers; input still pending came
+    // before them), the kitty reply turns disambiguation on. A question not answered in time is
+    // not asked again.
+    void note_replies(KeyDecoder::Status st)
+    {
+        if (st != KeyDecoder::PENDING)
+            confirmed_ = false;
+        if (question_pending_ && decoder_.attributes_replies() != question_replies_) {
+            question_pending_ = false;
+            answers_ = true;
+            confirmed_ = st == KeyDecoder::PENDING;
+        } else if (question_pending_ && !question_open()) {
+            question_pending_ = false;
+            answers_ = false;
+        }
+        if (decoder_.kitty_replied() && term_sig.kitty == 0) {
+            term_sig.kitty = 1;
+            write_out(std::string(term_kitty_on));
+        }
     }
 
     // The last read left nothing waiting (it did not fill the buffer) and came less than
@@ -230,6 +319,7 @@ class TerminalBackend final : public ConsoleBackend
     {
         struct pollfd fds[2] = {{term_sig.in_fd, POLLIN, 0}, {term_sig.pipe_rd, POLLIN, 0}};
         int n = poll(fds, 2, timeout_ms);
+        auto woke = std::chrono::steady_clock::now();
         if (n < 0) {
             if (errno != EINTR && errno != EAGAIN)
                 term_lost();
@@ -241,66 +331,30 @@ class TerminalBackend final : public ConsoleBackend
         if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0)
             term_lost();
         if ((fds[0].revents & POLLIN) != 0) {
+            // Waiting, the backend saw the bytes as they came; otherwise they may have gathered
+            // since it last found none.
+            if (timeout_ms != 0)
+                quiet_at_ = woke;
             char bytes[1024];
             ssize_t got = ::read(term_sig.in_fd, bytes, sizeof bytes);
             if (got > 0) {
                 last_input_ = std::chrono::steady_clock::now();
                 drained_ = static_cast<size_t>(got) < sizeof bytes;
-                if (negotiating_)
-                    take_replies(bytes, static_cast<size_t>(got));
-                else
-                    decoder_.feed(bytes, static_cast<size_t>(got));
+                // Faster than anyone types: less than typing_gap for each byte since none waited.
+                bool at_once = last_input_ - quiet_at_ < typing_gap * got;
+                if (drained_)
+                    quiet_at_ = last_input_;
+                decoder_.feed(bytes, static_cast<size_t>(got), at_once);
                 return true;
             }
             if (got == 0 || (errno != EINTR && errno != EAGAIN))
                 term_lost();
         } else if ((fds[0].revents & POLLHUP) != 0) {
             term_lost();
+        } else if (n == 0) {
+            quiet_at_ = woke;
         }
         return false;
-    }
-
-    // During the keyboard query: takes the replies out of the input and passes the rest on, a
-    // reply cut off at the end (or a last Esc that may begin one) held back until it is complete
-    // or the query ends.
-    void take_replies(const char *bytes, size_t n)
-    {
-        held_.append(bytes, n);
-        if (query_left_ms() == 0) {
-            end_keyboard_query(); // too late: what came is input (a late reply is dropped there)
-            return;
-        }
-        term_take_replies(&held_, &replies_);
-        if (replies_.kitty && term_sig.kitty == 0) {
-            term_sig.kitty = 1;
-            write_out(std::string(term_kitty_on));
-        }
-        if (replies_.attributes) {
-            end_keyboard_query();
-            return;
-        }
-        size_t cut = std::min(held_.find("\x1b[?"), held_.size());
-        for (size_t tail = 1; tail <= 2 && cut == held_.size(); ++tail)
-            if (held_.size() >= tail &&
-                held_.compare(held_.size() - tail, tail, "\x1b[", tail) == 0)
-                cut = held_.size() - tail; // may begin a reply
-        decoder_.feed(held_.data(), cut);
-        held_.erase(0, cut);
-    }
-
-    void end_keyboard_query()
-    {
-        negotiating_ = false;
-        decoder_.feed(held_.data(), held_.size());
-        held_.clear();
-    }
-
-    int query_left_ms() const
-    {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        query_end_ - std::chrono::steady_clock::now())
-                        .count();
-        return left > 0 ? static_cast<int>(left) + 1 : 0;
     }
 
     void handle_signals()
@@ -327,18 +381,31 @@ class TerminalBackend final : public ConsoleBackend
     TermCaps caps_;
     TermWriter writer_;
     KeyDecoder decoder_;
-    static constexpr int kitty_wait_ms = 100; // longest wait for the keyboard query's answer
-    // A bracketed paste whose end marker does not come within this many ms of its last bytes
-    // ends with what came, so that a lost marker never swallows the keys after it.
-    static constexpr int paste_delay_ms = 1000;
+    static constexpr int kitty_wait_ms = 100; // longest wait for the start-up question's answer
+    // Longest wait for the answer that shows pending input is all there is; one not answered in
+    // time is not asked again.
+    static constexpr int question_wait_max_ms = 500;
+    // A bracketed paste or control string whose end marker does not come within this many ms
+    // of its last bytes ends with what came, so that a lost marker never swallows the keys
+    // after it.
+    static constexpr int marker_delay_ms = 1000;
+    // A burst of text taken as a paste ends when its reads pause this long.
+    static constexpr int burst_pause_ms = 50;
+    // Less time than this for each byte of a read since input was last found empty: too fast
+    // for typing, so the bytes came at once.
+    static constexpr std::chrono::milliseconds typing_gap{20};
     static constexpr std::chrono::milliseconds drained_for{1};
-    int esc_delay_;                                     // ms a lone Esc waits for more bytes
-    bool last_was_paste_ = false;                       // the last key read was KC_PASTE
-    bool negotiating_ = false;                          // the keyboard query's answer may come
-    std::chrono::steady_clock::time_point query_end_{}; // when it no longer counts
-    TermReplies replies_;                               // what has been answered
-    std::string held_; // input from the start of a cut-off reply, while negotiating
-    std::chrono::steady_clock::time_point last_input_{}; // when the last bytes came
+    int esc_delay_;                 // ms a lone Esc waits for more bytes
+    bool last_was_paste_ = false;   // the last key read was KC_PASTE
+    bool bell_due_ = false;         // a refusal asked for the bell, not yet sounded
+    bool tone_ = false;             // between speaker_on and speaker_off
+    bool answers_ = false;          // the terminal answers the device attributes question
+    bool question_pending_ = false; // asked; its answer has not come
+    unsigned question_replies_ = 0; // the decoder's count of answers when it was asked
+    bool confirmed_ = false;        // an answer came after the input now pending
+    std::chrono::steady_clock::time_point question_end_{}; // when its answer no longer counts
+    std::chrono::steady_clock::time_point last_input_{};   // when the last bytes came
+    std::chrono::steady_clock::time_point quiet_at_{};     // input last found empty
     bool drained_ = false; // the read at last_input_ took everything that was waiting
 };
 

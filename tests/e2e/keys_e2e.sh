@@ -118,7 +118,11 @@ before=$(e2e_screen_sgr)
 e2e_tmux resize-window -t e2e -x 60 -y 20
 e2e_wait_for "The screen needs 80 x 25."
 e2e_wait_for "This window is 60 x 20."
-e2e_send F1 Enter
+# Each key beeps; keys that arrive together share one beep.
+e2e_send F1
+one_bell() { (($(bells "$out") >= 1)); }
+e2e_wait_until one_bell
+e2e_send Enter
 two_bells() { (($(bells "$out") >= 2)); }
 e2e_wait_until two_bells
 e2e_tmux resize-window -t e2e -x 80 -y 25
