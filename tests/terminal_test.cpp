@@ -980,8 +980,8 @@ TEST(TermWriter, CursorMovesAreTheShortest)
 }
 
 // Smaller than the screen, the terminal shows a notice of both sizes and no cut screen; back at
-// the screen's size it shows the screen exactly; larger, the rest is the screen's blank (0x07
-// in colours of its own), not the terminal's default.
+// the screen's size it shows the screen exactly; larger, the rest is blank in the terminal's own
+// colours, as everywhere beyond the grid, and costs nothing.
 TEST(TermWriter, WindowSmallerShowsANoticeLargerTheScreensBlank)
 {
     TermCaps caps = xterm_caps();
@@ -1025,17 +1025,70 @@ TEST(TermWriter, WindowSmallerShowsANoticeLargerTheScreensBlank)
     EXPECT_EQ(emu.cursor().row, 1);
     EXPECT_EQ(emu.cursor().col, 2);
 
+    // A terminal that showed something in colours there before.
     writer.set_visible(24, 8);
     Emulator large(24, 8, true);
-    large.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
+    large.feed("\x1b[45;33m" + std::string(24 * 8, '#'));
+    std::string larger = writer.present(grid.cells.data(), 3, 2, 12, 13);
+    large.feed(larger);
     expect_screen_equals(large, grid, 20, 6, false);
     for (int row = 1; row <= 8; ++row)
         for (int col = row <= 6 ? 21 : 1; col <= 24; ++col) {
             SCOPED_TRACE(testing::Message() << "cell " << col << "," << row);
             EXPECT_EQ(large.glyph(col, row), ' ');
-            EXPECT_EQ(colour_index(large.cell(col, row).fg), 7);
-            EXPECT_EQ(colour_index(large.cell(col, row).bg), 0);
+            VTermScreenCell cell = large.cell(col, row);
+            EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) << "the terminal's own colours";
+            EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
         }
+
+    // However large the window, the repaint costs what the grid costs.
+    writer.set_visible(65535, 65535);
+    EXPECT_EQ(writer.present(grid.cells.data(), 3, 2, 12, 13).size(), larger.size());
+}
+
+// Start and end on every kind of terminal: bracketed paste asked of each (by its entry's own
+// strings where it has them), Meta and Alt as Esc asked of xterm's kind and given back as they
+// were; and what the program leaves, with or without an alternate screen, is blank in the
+// terminal's own colours.
+TEST(TermWriter, StartAndEndSequencesLeaveTheTerminalInItsOwnColours)
+{
+    TermCaps xterm = xterm_caps();
+    TermCaps rxvt = xterm_caps(); // rxvt-unicode: no BE, not xterm
+    rxvt.be = rxvt.bd = rxvt.ps = rxvt.pe = "";
+    rxvt.xterm_like = false;
+    TermCaps linux_console = rxvt; // no alternate screen
+    linux_console.smcup = linux_console.rmcup = "";
+    const struct {
+        const char *name;
+        TermCaps caps;
+        bool meta;
+    } rows[] = {{"xterm", xterm, true}, {"rxvt", rxvt, false}, {"linux", linux_console, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string setup = term_setup_sequence(row.caps),
+                    restore = term_restore_sequence(row.caps);
+        EXPECT_NE(setup.find("\x1b[?2004h"), std::string::npos);
+        EXPECT_NE(restore.find("\x1b[?2004l"), std::string::npos);
+        EXPECT_EQ(setup.find("\x1b[?1036;1039s\x1b[?1036;1039h") != std::string::npos, row.meta);
+        EXPECT_EQ(restore.find("\x1b[?1036;1039r") != std::string::npos, row.meta);
+
+        Grid grid(10, 3);
+        for (ConsoleCell &c : grid.cells)
+            c = {0xDB, 0x1E};
+        grid.at(1, 1) = {' ', 0x07};
+        TermWriter writer(row.caps);
+        writer.set_size(10, 3);
+        Emulator emu(10, 3, true);
+        emu.feed(setup + writer.present(grid.cells.data(), 1, 1, 12, 13) + restore);
+        for (int r = 1; r <= 3; ++r)
+            for (int col = 1; col <= 10; ++col) {
+                SCOPED_TRACE(testing::Message() << "cell " << col << "," << r);
+                VTermScreenCell cell = emu.cell(col, r);
+                EXPECT_EQ(emu.glyph(col, r), ' ');
+                EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+                EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
+            }
+    }
 }
 
 TEST(TermWriter, CursorTypesBecomeVisibleShapes)

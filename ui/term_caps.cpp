@@ -69,6 +69,7 @@ TermCaps caps_of_entry()
     caps.ss = extended_string("Ss");
     const char *term = std::getenv("TERM");
     caps.linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+    caps.xterm_like = term != nullptr && std::strncmp(term, "xterm", 5) == 0;
     caps.smcup = cap_string(enter_ca_mode);
     caps.rmcup = cap_string(exit_ca_mode);
     caps.smkx = cap_string(keypad_xmit);

@@ -27,6 +27,7 @@ struct TermCaps {
     std::string civis, cnorm;    // cursor invisible, cursor normal (visible)
     std::string ss;              // DECSCUSR-style cursor style (Ss), parameter 0 the default
     bool linux_console = false;  // cursor shapes by the Linux console's CSI ? n c
+    bool xterm_like = false;     // TERM is xterm's (or one claiming to be xterm): Meta modes
     std::string smcup, rmcup;    // enter and leave the alternate screen
     std::string smkx, rmkx;      // keypad transmit mode on and off
     std::string smacs, rmacs;    // line-drawing set on and off

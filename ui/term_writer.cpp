@@ -140,18 +140,25 @@ char term_acs_letter(uint8_t ch)
 
 std::string term_setup_sequence(const TermCaps &caps)
 {
-    return caps.smcup + caps.smkx + (caps.utf8 ? std::string() : caps.enacs) + caps.be;
+    std::string out = caps.smcup + caps.smkx + (caps.utf8 ? std::string() : caps.enacs);
+    out += caps.be.empty() ? std::string(term_paste_on) : caps.be;
+    if (caps.xterm_like)
+        out += std::string(term_meta_save) + std::string(term_meta_on);
+    return out;
 }
 
 std::string term_restore_sequence(const TermCaps &caps)
 {
-    std::string out = caps.rmacs + caps.sgr0;
+    std::string out = caps.rmacs + caps.sgr0 + caps.clear;
     if (!caps.ss.empty())
         out += term_caps_expand(caps.ss, 0);
     out += caps.cnorm;
     if (caps.linux_console)
         out += "\x1b[?0c";
-    return out + caps.bd + caps.rmkx + caps.rmcup;
+    out += caps.bd.empty() ? std::string(term_paste_off) : caps.bd;
+    if (caps.xterm_like)
+        out += term_meta_restore;
+    return out + caps.rmkx + caps.rmcup;
 }
 
 // ---- Writer -------------------------------------------------------------------------------
@@ -431,25 +438,6 @@ void TermWriter::put_notice()
     put_cursor(0, 0, 0x20, 0);
 }
 
-// After a full repaint, what the terminal has beyond the screen is the screen's blank: attribute
-// 0x07, not the terminal's own colours.
-void TermWriter::put_margin()
-{
-    bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
-    for (int row = 1; row <= vis_rows_; ++row) {
-        int from = row <= rows_ ? columns_ + 1 : 1;
-        int to = vis_columns_ - (skip_corner && row == vis_rows_ ? 1 : 0);
-        if (from > to)
-            continue;
-        move_to(from, row);
-        set_attr(0x07);
-        leave_acs();
-        out_.append(static_cast<size_t>(to - from + 1), ' ');
-        col_ = to < vis_columns_ ? to + 1 : 0;
-        row_ = to < vis_columns_ ? row : 0;
-    }
-}
-
 const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col, int cursor_row,
                                        int cursor_start, int cursor_end, int first_row,
                                        int last_row)
@@ -463,6 +451,7 @@ const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col,
     }
     bool repaint = full_;
     if (full_) {
+        // The clear leaves what lies beyond the grid blank in the terminal's own colours.
         leave_acs();
         put(caps_.sgr0);
         put(caps_.clear);
@@ -518,8 +507,6 @@ const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col,
         }
     }
     full_ = false;
-    if (repaint && (vis_columns_ > columns_ || vis_rows_ > rows_))
-        put_margin();
     put_cursor(cursor_col, cursor_row, cursor_start, cursor_end);
     return out_;
 }

@@ -23,9 +23,20 @@ constexpr std::string_view term_attributes_query = "\x1b[c";
 constexpr std::string_view term_kitty_on = "\x1b[>1u";
 constexpr std::string_view term_kitty_off = "\x1b[<u";
 
+// Bracketed paste on and off where the terminfo entry does not say (DEC mode 2004): a terminal
+// that does not know the mode ignores it. Meta and Alt sending Esc before the key (modes 1036 and
+// 1039), asked of xterm-like terminals, whose default sends Alt with a letter as a character of
+// its own; their state is saved first and given back at the end.
+constexpr std::string_view term_paste_on = "\x1b[?2004h";
+constexpr std::string_view term_paste_off = "\x1b[?2004l";
+constexpr std::string_view term_meta_save = "\x1b[?1036;1039s";
+constexpr std::string_view term_meta_on = "\x1b[?1036;1039h";
+constexpr std::string_view term_meta_restore = "\x1b[?1036;1039r";
+
 // Sequences for starting and leaving the full-screen mode: alternate screen, keypad mode,
-// line-drawing set enabled, bracketed paste on; and the reverse, with the cursor visible in the
-// terminal's default style and attributes reset.
+// line-drawing set enabled, bracketed paste on, Meta as Esc; and the reverse, with the screen
+// cleared in the terminal's own colours (what stays where there is no alternate screen), the
+// cursor visible in the terminal's default style and attributes reset.
 std::string term_setup_sequence(const TermCaps &caps);
 std::string term_restore_sequence(const TermCaps &caps);
 
@@ -54,8 +65,9 @@ class TermWriter
     explicit TermWriter(const TermCaps &caps);
 
     // The logical screen size (the grid's) and the terminal's real size. Both force a full
-    // repaint. A terminal larger than the screen shows the rest blank in attribute 0x07; one
-    // smaller shows a notice of its size and the size needed instead of the grid.
+    // repaint. A terminal larger than the screen shows the rest blank in its own colours, cleared
+    // and never written, so that a window of any size costs what the grid costs; one smaller
+    // shows a notice of its size and the size needed instead of the grid.
     void set_size(int columns, int rows);
     void set_visible(int columns, int rows);
     // The terminal is smaller than the screen: presentations show the notice.
@@ -79,7 +91,6 @@ class TermWriter
     void put_glyph(uint8_t ch);
     void put_cursor(int col, int row, int start, int end);
     void put_notice();
-    void put_margin();
     unsigned video_for(uint8_t attr) const;
 
     TermCaps caps_;                      // rev holds smso where the terminal has no rev

@@ -558,9 +558,7 @@ void terminal_stop()
 {
     if (term_sig.active == 0)
         return;
-    // The screen as the program put it back reaches the terminal: without an alternate screen
-    // (TERM=linux) that is what stays after the program.
-    backend->present();
+    backend->sound_bell();
     term_restore_now();
     term_sig.active = 0;
     term_sig.kitty = 0;
