@@ -110,6 +110,44 @@ class PtyProgram : public PtyChild
     }
 };
 
+// A program with arguments on a pseudo-terminal of the given size, SIGHUP ignored from the start
+// (as under nohup: a closed terminal then shows as the end of its input), its standard error
+// going to a file.
+class PtyCommand : public PtyChild
+{
+  public:
+    PtyCommand(const std::vector<std::string> &args, const std::string &stderr_path, int cols = 80,
+               int rows = 24)
+        : PtyChild(
+              false,
+              [&] {
+                  signal(SIGHUP, SIG_IGN);
+                  setenv("FORMS", FORMS_DIR, 1);
+                  int fd = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                  dup2(fd, 2);
+                  std::vector<char *> argv;
+                  for (const std::string &arg : args)
+                      argv.push_back(const_cast<char *>(arg.c_str()));
+                  argv.push_back(nullptr);
+                  execv(argv[0], argv.data());
+              },
+              cols, rows)
+    {
+    }
+};
+
+std::string file_text(const std::string &path)
+{
+    std::string text;
+    if (std::FILE *f = std::fopen(path.c_str(), "r")) {
+        char buf[512];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+            text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
 const char *const F1 = "\x1bOP", *const ESC = "\x1b", *const ENTER = "\r";
 
 // A state that waits for keys: the program, the keys that lead there from the start, a text
@@ -228,6 +266,39 @@ TEST_F(SignalTable, ClosedTerminalEndsTheProgramWithoutSpinning)
         // A terminal whose other side is closed takes no modes any more (EIO): nothing to check.
         EXPECT_TRUE(p.group_gone());
     }
+}
+
+// The terminal gone while a program waits for a key, its input ending: it ends at once with its
+// own status for that, the one its man page gives, and says so in one line on standard error.
+// formtool's 3 is a run cancelled with Esc, so its lost terminal is 4.
+TEST_F(SignalTable, ALostTerminalEndsEachProgramWithItsStatusAndALine)
+{
+    if (!program_exists(FORMTOOL_PROGRAM))
+        GTEST_SKIP() << "formtool is not built";
+    const std::string card = std::string(FORMS_DIR) + "/card.CFO";
+    const struct {
+        const char *name;
+        std::vector<std::string> args;
+        const char *shown;
+        int status;
+    } rows[] = {
+        {"medoffice", {MEDOFFICE_PROGRAM}, "LOGOUT", TERMINAL_EXIT_LOST},
+        {"formtool run", {FORMTOOL_PROGRAM, "run", card}, "Surname:", 4},
+        {"formtool preview", {FORMTOOL_PROGRAM, "preview", card}, "Surname:", 4},
+    };
+    const std::string err = testing::TempDir() + "lost_terminal_stderr";
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        PtyCommand p(row.args, err);
+        ASSERT_TRUE(p.read_until(row.shown)) << p.output;
+        p.close_master();
+        ASSERT_TRUE(p.wait_end()) << "the program did not end after its terminal closed";
+        ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+        EXPECT_EQ(WEXITSTATUS(p.status), row.status);
+        EXPECT_EQ(file_text(err),
+                  std::string(row.name) + ": the terminal went away (its input ended or failed)\n");
+    }
+    std::remove(err.c_str());
 }
 
 TEST_F(SignalTable, StopAndContinueGiveTheTerminalBackAndRepaint)

@@ -2,7 +2,7 @@
 // file, dump writes the source of a form file, check loads a file the way the program does and
 // says why it is refused, preview shows the form in the terminal, run lets the user fill it in
 // there and prints the values as JSON. Exit status: 0 done, 1 an error in the input or its file,
-// 2 a usage error, 3 the form was cancelled.
+// 2 a usage error, 3 the form was cancelled, 4 the terminal went away during run or preview.
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -39,6 +39,7 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_INPUT = 1;
 constexpr int EXIT_USAGE = 2;
 constexpr int EXIT_CANCELLED = 3;
+constexpr int EXIT_TERMINAL_LOST = 4;
 
 const char usage_text[] =
     "Usage: formtool COMMAND [ARGUMENTS]\n"
@@ -63,7 +64,8 @@ const char usage_text[] =
     "Options:\n"
     "  -h, --help                   show this help and exit\n"
     "\n"
-    "Exit status: 0 done, 1 an error in the input, 2 a usage error, 3 run was cancelled.\n"
+    "Exit status: 0 done, 1 an error in the input, 2 a usage error, 3 run was cancelled,\n"
+    "4 the terminal went away during run or preview.\n"
     "The source format is described in docs/form-source.md.\n";
 
 // Whether messages and dumps keep to ASCII: everywhere but where the locale's characters are
@@ -319,10 +321,12 @@ int preview_svg(const std::string &path, Form *form, const std::string &output)
 
 // Shows the form on the terminal, centred where no position is given, and runs `use` on it
 // while it is open (use closes it). The form stays loaded. EXIT_INPUT with the message on stderr
-// when there is no terminal or the form does not fit where it was placed or centred.
+// when there is no terminal or the form does not fit where it was placed or centred; a terminal
+// that goes away meanwhile ends formtool at once with EXIT_TERMINAL_LOST and a line on stderr.
 template <typename Use>
 int on_terminal(const std::string &path, Form *form, const char *command, int col, int row, Use use)
 {
+    terminal_set_lost((std::string("formtool ") + command).c_str(), EXIT_TERMINAL_LOST);
     if (int started = terminal_start(); started != TERMINAL_OK) {
         say(stderr, std::string("formtool: ") + command + ": " + terminal_start_problem(started));
         return EXIT_INPUT;

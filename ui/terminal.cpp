@@ -26,12 +26,30 @@
 namespace
 {
 
-// The lost terminal: restores what can be and ends the process at once with TERMINAL_EXIT_LOST.
+// How a lost terminal ends the program: its status and its line for standard error (empty until
+// terminal_set_lost or the first loss makes it).
+int lost_status = TERMINAL_EXIT_LOST;
+char lost_message[160];
+size_t lost_message_len = 0;
+
+void set_lost(const char *program, int status)
+{
+    int n = std::snprintf(lost_message, sizeof lost_message,
+                          "%.100s: the terminal went away (its input ended or failed)\n", program);
+    lost_message_len = n > 0 ? std::min(static_cast<size_t>(n), sizeof lost_message - 1) : 0;
+    lost_status = status;
+}
+
+// The lost terminal: restores what can be, says so on standard error and ends the process at
+// once with its status.
 [[noreturn]] void term_lost()
 {
     term_restore_now();
     term_sig.active = 0;
-    std::_Exit(TERMINAL_EXIT_LOST);
+    if (lost_message_len == 0)
+        set_lost(program_invocation_short_name, lost_status);
+    term_write_all(2, lost_message, lost_message_len);
+    std::_Exit(lost_status);
 }
 
 int esc_delay_ms()
@@ -522,6 +540,11 @@ int terminal_start()
     backend->present();
     malloc_trim(0); // start-up's freed memory goes back: a running copy holds only what it uses
     return TERMINAL_OK;
+}
+
+void terminal_set_lost(const char *program, int status)
+{
+    set_lost(program != nullptr ? program : "", status);
 }
 
 const char *terminal_start_problem(int result)

@@ -9,10 +9,17 @@ enum {
     TERMINAL_NO_TTY = 1,      // neither standard input nor /dev/tty is a terminal
     TERMINAL_NO_TERMINFO = 2, // TERM is unset or names no terminfo entry
     // Exit status of the program when its terminal goes away while it runs (EOF, EIO or a
-    // hang-up on input): the program ends at once with this status, the terminal restored as far
-    // as it still can be. Also the status main() gives when terminal_start() fails.
+    // hang-up on input, a failed write), unless terminal_set_lost() gives another: the program
+    // ends at once with this status, the terminal restored as far as it still can be. Also the
+    // status main() gives when terminal_start() fails.
     TERMINAL_EXIT_LOST = 3,
 };
+
+// How the program ends when its terminal goes away while it runs: with `status`, after one line
+// on standard error, "<program>: the terminal went away (its input ended or failed)". Until it
+// is called: TERMINAL_EXIT_LOST and the process's own name. A program whose statuses give 3 a
+// meaning of its own gives another here; `program` is copied (a long one cut).
+void terminal_set_lost(const char *program, int status);
 
 // Takes over the terminal: standard input when it is a terminal, /dev/tty otherwise; the locale
 // from the environment; the alternate screen and keypad mode; raw input without echo, signals
