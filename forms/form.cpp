@@ -10,7 +10,6 @@
 #include "forms/field_type.h"
 #include "forms/form_file.h"
 #include "ui/frame.h"
-#include "ui/mem.h"
 #include "values/display.h"
 #include "values/logical.h"
 #include "values/validate.h"
@@ -24,14 +23,6 @@ bool has_inside(const Form *form)
     return form->width >= 3 && form->height >= 3;
 }
 
-// The caller's window, attribute and cursor, put back in that order.
-void restore_caller(const TextInfo &info)
-{
-    console_set_attr(info.attribute);
-    console_set_window(info.win_left, info.win_top, info.win_right, info.win_bottom);
-    console_goto(info.cursor_x, info.cursor_y);
-}
-
 void set_inside_window(const Form *form)
 {
     console_set_window(form->col + 1, form->row + 1, form->col + form->width - 2,
@@ -40,11 +31,7 @@ void set_inside_window(const Form *form)
 
 void restore_screen(Form *form)
 {
-    if (form->saved_screen == nullptr)
-        return;
-    console_restore_rect(form->col, form->row, form->col + form->width - 1,
-                         form->row + form->height - 1, form->saved_screen);
-    mem_free(form->saved_screen);
+    console_window_release(form->saved_screen);
     form->saved_screen = nullptr;
 }
 
@@ -186,21 +173,18 @@ int form_open(Form *form, int16_t col, int16_t row)
     if (col < 1 || col + form->width - 1 > window_width || row < 1 ||
         row + form->height - 1 > window_height)
         return 2;
-    std::size_t cells = std::size_t{form->width} * form->height;
-    auto *saved = static_cast<ConsoleCell *>(mem_alloc(cells * sizeof(ConsoleCell)));
-    if (saved == nullptr)
-        return 2;
     int right = col + form->width - 1;
     int bottom = row + form->height - 1;
-    if (console_save_rect(col, row, right, bottom, saved) == 0) {
-        mem_free(saved);
+    ConsoleWindow *window = console_window_open(col, row, right, bottom);
+    if (window == nullptr)
         return 2;
-    }
     form->col = static_cast<uint8_t>(col);
     form->row = static_cast<uint8_t>(row);
-    form->saved_screen = saved;
+    form->saved_screen = window;
     form->state = FS_OPEN;
 
+    ConsoleDrawing drawing;
+    console_draw_begin(&drawing, window);
     console_set_attr(form->attr);
     console_set_window(col, row, right, bottom);
     // A form of width or height 1 or 2 is drawn as far as its frame goes.
@@ -211,7 +195,7 @@ int form_open(Form *form, int16_t col, int16_t row)
         for (uint16_t i = 0; i < form->field_count; ++i)
             form_draw_field(form, i);
     }
-    restore_caller(info);
+    console_draw_end(&drawing);
     return 1;
 }
 
@@ -229,8 +213,8 @@ void form_draw_field(Form *form, uint16_t index)
     if (form->state != FS_OPEN || index >= form->field_count || !has_inside(form))
         return;
     const FormField *field = form->fields[index];
-    TextInfo info;
-    console_get_info(&info);
+    ConsoleDrawing drawing;
+    console_draw_begin(&drawing, form->saved_screen);
     set_inside_window(form);
     console_set_attr(field_display_attr(field));
     // The text is drawn in full, over the frame if the form file puts it there, but never past
@@ -242,7 +226,7 @@ void form_draw_field(Form *form, uint16_t index)
                       field_display_text(field));
         put_text_at(field->col, field->row, text);
     }
-    restore_caller(info);
+    console_draw_end(&drawing);
 }
 
 int form_redraw_field(Form *form, int16_t number)

@@ -1,5 +1,6 @@
 // The console model on the virtual backend: attributes, cursor types, text placement, rectangles,
-// the window, PC-style output and the clock.
+// the window, PC-style output, the clock, and the windows of the toolkit: what is drawn under a
+// shown window is there when it goes.
 #include "ui/console.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "forms/form.h"
+#include "tests/form_bytes.h"
+#include "tests/script_backend.h"
+#include "ui/keys.h"
+#include "ui/mem.h"
+#include "ui/menubar.h"
+#include "ui/msgbox.h"
+#include "ui/pulldown.h"
 #include "ui/virtual_console.h"
 
 using namespace medoffice;
@@ -351,6 +360,189 @@ TEST_F(ConsoleTest, CurrentDateFollowsTheVirtualClock)
     current_date(-86400, &day, &month, &year);
     EXPECT_EQ(day, 29);
     EXPECT_EQ(month, 2);
+}
+
+// ---- Windows of the toolkit ----------------------------------------------------------------
+
+// The row's text from a column on.
+std::string text_at(int col, int row, int count)
+{
+    return vconsole_row(row).substr(static_cast<size_t>(col - 1), static_cast<size_t>(count));
+}
+
+void put_at(int col, int row, const char *text)
+{
+    put_text_at(col, row, text);
+}
+
+// Windows stack in the order they open; drawing into one goes under the windows above it, into
+// the cells they keep, and a window closed out of order gives back what it kept under the others.
+TEST_F(ConsoleTest, DrawingUnderWindowsIsThereWhenTheyGo)
+{
+    const struct {
+        const char *name;
+        // Opens windows, draws, closes some; the row 1 text from column 1 is then expected.
+        void (*run)();
+        const char *while_shown; // row 1 while the upper windows are still open
+        const char *after;       // row 1 once every window has gone
+    } rows[] = {
+        {"drawing into a window that another covers",
+         [] {
+             ConsoleWindow *low = console_window_open(1, 1, 10, 1);
+             put_at(1, 1, "low-------");
+             ConsoleWindow *high = console_window_open(4, 1, 6, 1);
+             put_at(4, 1, "HHH");
+             ConsoleDrawing d;
+             console_draw_begin(&d, low);
+             put_at(1, 1, "0123456789");
+             console_draw_end(&d);
+             EXPECT_EQ(text_at(1, 1, 10), "012HHH6789");
+             console_window_release(high);
+             EXPECT_EQ(text_at(1, 1, 10), "0123456789");
+             console_window_release(low);
+         },
+         "012HHH6789", "          "},
+        {"the lowest window above it that covers a cell keeps it",
+         [] {
+             ConsoleWindow *low = console_window_open(1, 1, 10, 1);
+             ConsoleWindow *mid = console_window_open(2, 1, 5, 1);
+             put_at(2, 1, "MMMM");
+             ConsoleWindow *top = console_window_open(4, 1, 8, 1);
+             put_at(4, 1, "TTTTT");
+             ConsoleDrawing d;
+             console_draw_begin(&d, low);
+             put_at(1, 1, "abcdefghij");
+             console_draw_end(&d);
+             console_window_release(top);
+             EXPECT_EQ(text_at(1, 1, 10), "aMMMMfghij") << "under mid still";
+             console_window_release(mid);
+             EXPECT_EQ(text_at(1, 1, 10), "abcdefghij");
+             console_window_release(low);
+         },
+         "aMMMMfghij", "          "},
+        {"a window closed under another",
+         [] {
+             put_at(1, 1, "screen....");
+             ConsoleWindow *low = console_window_open(1, 1, 10, 1);
+             put_at(1, 1, "LLLLLLLLLL");
+             ConsoleWindow *high = console_window_open(5, 1, 7, 1);
+             put_at(5, 1, "HHH");
+             console_window_release(low);
+             EXPECT_EQ(text_at(1, 1, 10), "screHHH...");
+             console_window_release(high);
+         },
+         "screHHH...", "screen...."},
+        {"drawing that names no window goes on top",
+         [] {
+             ConsoleWindow *w = console_window_open(1, 1, 10, 1);
+             put_at(1, 1, "on top");
+             console_window_release(w);
+         },
+         "on top    ", "          "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        vconsole_start(80, 25);
+        row.run();
+        EXPECT_EQ(text_at(1, 1, 10), row.after);
+        EXPECT_EQ(mem_live_blocks(), 0);
+    }
+}
+
+// A window of an earlier install of the console is no longer on the screen: closing it puts
+// nothing back; a held window serves again when it is large enough.
+TEST_F(ConsoleTest, WindowsOfAnEarlierScreenAndHeldWindows)
+{
+    ConsoleWindow *old = console_window_open(1, 1, 4, 1);
+    vconsole_start(80, 25);
+    put_at(1, 1, "new");
+    console_window_release(old);
+    EXPECT_EQ(text_at(1, 1, 3), "new");
+
+    ConsoleWindow *w = console_window_open(1, 1, 10, 2);
+    console_window_close(w);
+    EXPECT_EQ(console_window_open(2, 2, 5, 3, w), w) << "large enough";
+    console_window_close(w);
+    ConsoleWindow *larger = console_window_open(1, 1, 20, 2, w);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_EQ(mem_live_blocks(), 1) << "the smaller one released";
+    console_window_close(larger);
+    mem_fail_nth(1);
+    EXPECT_EQ(console_window_open(1, 1, 40, 2, larger), nullptr);
+    EXPECT_EQ(console_window_open(1, 1, 81, 1), nullptr) << "off the screen";
+    console_window_release(larger);
+    EXPECT_EQ(mem_live_blocks(), 0);
+}
+
+// Every window of the toolkit over a form field that the program sets while the window is
+// shown (the status form's numbers under an open pull-down): when the window goes, the field
+// shows its last value, not the one saved when the window came.
+TEST(ToolkitWindows, AFieldSetUnderAShownWindowShowsItsValueWhenTheWindowGoes)
+{
+    static Form form;
+    static const char *const items[] = {"One", "Two", nullptr};
+    static PullDown pd;
+    static MenuBar bar;
+    static PullDown *const menus[] = {nullptr, nullptr};
+    static const char *const titles[] = {"A", "B", nullptr};
+    auto set_menu = [](int32_t n) {
+        FieldValue v{};
+        v.number = n;
+        EXPECT_EQ(form_set_field(&form, 1, &v), 1);
+    };
+    const struct {
+        const char *name;
+        int form_row; // where the form opens
+        void (*run)(ScriptBackend &, void (*set)(int32_t));
+    } rows[] = {
+        {"pull-down", 2,
+         [](ScriptBackend &, void (*set)(int32_t)) {
+             pulldown_init(&pd, "T", 0x3E, 0x31, 0x5F, 0x1F, 0x57, PD_END_ESC, 2, items);
+             ASSERT_EQ(pulldown_show(&pd, 1, 2), 0);
+             set(7);
+             EXPECT_NE(text_at(2, 3, 2), " 7") << "the pull-down covers the field";
+             pulldown_hide(&pd);
+         }},
+        {"message box", 2,
+         [](ScriptBackend &console, void (*set)(int32_t)) {
+             msgbox_begin(0x79, 0x71, 1);
+             msgbox_print("a box over the field");
+             console.push(KC_ENTER, [set] { set(7); });
+             EXPECT_EQ(msgbox_show(1, 2), 0);
+             msgbox_end();
+         }},
+        {"menu bar row", 1,
+         [](ScriptBackend &console, void (*set)(int32_t)) {
+             menubar_init(&bar, 0x1F, 0x1E, 0x4E, titles, menus);
+             int16_t title = 0, item = 0;
+             console.push(KC_ESC, [set] { set(7); });
+             EXPECT_EQ(menubar_run(&bar, &title, &item), 0);
+             menubar_close(&bar);
+         }},
+        {"form window", 2,
+         [](ScriptBackend &, void (*set)(int32_t)) {
+             static Form cover;
+             ASSERT_EQ(read_form(FormBytes(0, 0x4F, 8, 4, 1), &cover), 1);
+             ASSERT_EQ(form_open(&cover, 1, 1), 1);
+             set(7);
+             form_close(&cover);
+             form_free(&cover);
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptBackend console(80, 25);
+        FormBytes file(1, 0x1F, 12, 3, 1);
+        file.record(FieldRecord("menu", FT_NUMBER, 2).at(1, 1).attr(0x1E));
+        ASSERT_EQ(read_form(file, &form), 1);
+        ASSERT_EQ(form_open(&form, 1, static_cast<int16_t>(row.form_row)), 1);
+        set_menu(3);
+        row.run(console, set_menu);
+        EXPECT_EQ(text_at(2, row.form_row + 1, 2), " 7");
+        form_close(&form);
+        form_free(&form);
+        EXPECT_EQ(mem_live_blocks(), 0);
+    }
 }
 
 } // namespace

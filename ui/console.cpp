@@ -8,9 +8,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
+#include "ui/mem.h"
+
 using namespace medoffice;
+
+// A window and the cells under it, in one block from mem_alloc: the record, then its cells row by
+// row, as many as `capacity`.
+struct ConsoleWindow {
+    int left = 0, top = 0, right = 0, bottom = 0;     // absolute, inclusive, while open
+    size_t capacity = 0;                              // cells the block holds
+    bool open = false;                                // on the stack of the console's install...
+    unsigned install = 0;                             // ...of this number
+    ConsoleWindow *below = nullptr, *above = nullptr; // opened before and after it, while open
+
+    ConsoleCell *cells() { return reinterpret_cast<ConsoleCell *>(this + 1); }
+    bool covers(int col, int row) const
+    {
+        return col >= left && col <= right && row >= top && row <= bottom;
+    }
+    ConsoleCell &at(int col, int row)
+    {
+        return cells()[static_cast<size_t>((row - top) * (right - left + 1) + (col - left))];
+    }
+};
 
 namespace
 {
@@ -25,9 +48,12 @@ struct ConsoleState {
     int cx = 1, cy = 1; // cursor, relative to the window
     int cursor_start = 12, cursor_end = 13;
     int changed_first = 1, changed_last = 0; // rows written since the backend last asked
+    ConsoleWindow *lowest = nullptr, *highest = nullptr; // the stack of open windows
+    ConsoleWindow *into = nullptr; // drawing goes into it (under the windows above); null: on top
 };
 
 ConsoleState con;
+unsigned install_count = 0; // windows opened under an earlier install are no longer on the stack
 
 void mark_rows(int first, int last)
 {
@@ -40,6 +66,48 @@ ConsoleCell &cell(int col, int row)
     return con.cells[static_cast<size_t>((row - 1) * con.width + (col - 1))];
 }
 
+bool is_open(const ConsoleWindow *w)
+{
+    return w != nullptr && w->open && w->install == install_count;
+}
+
+// The cell at (col, row) as seen by drawing that goes under the windows from `first` upwards: the
+// one kept by the lowest of them that covers it, else the grid's.
+ConsoleCell *kept_cell(ConsoleWindow *first, int col, int row)
+{
+    for (ConsoleWindow *w = first; w != nullptr; w = w->above)
+        if (w->covers(col, row))
+            return &w->at(col, row);
+    return nullptr;
+}
+
+ConsoleWindow *above_drawing()
+{
+    return con.into != nullptr ? con.into->above : nullptr;
+}
+
+void put_cell_under(ConsoleWindow *first, int col, int row, ConsoleCell c)
+{
+    if (ConsoleCell *kept = kept_cell(first, col, row)) {
+        *kept = c;
+        return;
+    }
+    mark_rows(row, row);
+    cell(col, row) = c;
+}
+
+// Drawing: a cell written and read where the window drawn into sees it.
+void put_cell(int col, int row, ConsoleCell c)
+{
+    put_cell_under(above_drawing(), col, row, c);
+}
+
+ConsoleCell get_cell(int col, int row)
+{
+    ConsoleCell *kept = kept_cell(above_drawing(), col, row);
+    return kept != nullptr ? *kept : cell(col, row);
+}
+
 bool rect_on_screen(int left, int top, int right, int bottom)
 {
     return left >= 1 && top >= 1 && left <= right && top <= bottom && right <= con.width &&
@@ -49,12 +117,11 @@ bool rect_on_screen(int left, int top, int right, int bottom)
 // Moves the window's lines up by one and blanks its last line in the current attribute.
 void scroll_window_up()
 {
-    mark_rows(con.top, con.bottom);
     for (int row = con.top; row < con.bottom; ++row)
         for (int col = con.left; col <= con.right; ++col)
-            cell(col, row) = cell(col, row + 1);
+            put_cell(col, row, get_cell(col, row + 1));
     for (int col = con.left; col <= con.right; ++col)
-        cell(col, con.bottom) = {' ', con.attr};
+        put_cell(col, con.bottom, {' ', con.attr});
 }
 
 void next_line()
@@ -76,6 +143,7 @@ void ConsoleBackend::local_date(long offset_seconds, int *day, int *month, int *
 void console_install(ConsoleBackend *backend, int columns, int rows)
 {
     con = ConsoleState{};
+    ++install_count;
     con.backend = backend;
     if (backend == nullptr)
         return;
@@ -157,10 +225,9 @@ void console_set_attr(TextAttr attr)
 
 void console_clear()
 {
-    mark_rows(con.top, con.bottom);
     for (int row = con.top; row <= con.bottom && con.width > 0; ++row)
         for (int col = con.left; col <= con.right; ++col)
-            cell(col, row) = {' ', con.attr};
+            put_cell(col, row, {' ', con.attr});
     con.cx = con.cy = 1;
 }
 
@@ -186,9 +253,7 @@ void console_put_char(uint8_t ch)
     default:
         break;
     }
-    int row = con.top + con.cy - 1;
-    mark_rows(row, row);
-    cell(con.left + con.cx - 1, row) = {ch, con.attr};
+    put_cell(con.left + con.cx - 1, con.top + con.cy - 1, {ch, con.attr});
     ++con.cx;
     if (con.left + con.cx - 1 > con.right) {
         con.cx = 1;
@@ -217,7 +282,7 @@ int console_save_rect(int left, int top, int right, int bottom, void *buffer)
     auto *out = static_cast<ConsoleCell *>(buffer);
     for (int row = top; row <= bottom; ++row)
         for (int col = left; col <= right; ++col)
-            *out++ = cell(col, row);
+            *out++ = get_cell(col, row);
     return 1;
 }
 
@@ -226,11 +291,82 @@ int console_restore_rect(int left, int top, int right, int bottom, const void *b
     if (!rect_on_screen(left, top, right, bottom) || buffer == nullptr)
         return 0;
     const auto *in = static_cast<const ConsoleCell *>(buffer);
-    mark_rows(top, bottom);
     for (int row = top; row <= bottom; ++row)
         for (int col = left; col <= right; ++col)
-            cell(col, row) = *in++;
+            put_cell(col, row, *in++);
     return 1;
+}
+
+ConsoleWindow *console_window_open(int left, int top, int right, int bottom, ConsoleWindow *held)
+{
+    if (!rect_on_screen(left, top, right, bottom))
+        return nullptr;
+    size_t cells = static_cast<size_t>(right - left + 1) * static_cast<size_t>(bottom - top + 1);
+    ConsoleWindow *w = held;
+    if (w == nullptr || is_open(w) || w->capacity < cells) {
+        void *block = mem_alloc(sizeof(ConsoleWindow) + cells * sizeof(ConsoleCell));
+        if (block == nullptr)
+            return nullptr;
+        if (held != nullptr && !is_open(held))
+            mem_free(held);
+        w = new (block) ConsoleWindow;
+        w->capacity = cells;
+    }
+    w->left = left;
+    w->top = top;
+    w->right = right;
+    w->bottom = bottom;
+    for (int row = top; row <= bottom; ++row)
+        for (int col = left; col <= right; ++col)
+            w->at(col, row) = cell(col, row);
+    w->open = true;
+    w->install = install_count;
+    w->below = con.highest;
+    w->above = nullptr;
+    (con.highest != nullptr ? con.highest->above : con.lowest) = w;
+    con.highest = w;
+    return w;
+}
+
+void console_window_close(ConsoleWindow *w)
+{
+    if (!is_open(w))
+        return;
+    ConsoleWindow *first_above = w->above;
+    (w->below != nullptr ? w->below->above : con.lowest) = w->above;
+    (w->above != nullptr ? w->above->below : con.highest) = w->below;
+    w->open = false;
+    w->below = w->above = nullptr;
+    if (con.into == w)
+        con.into = nullptr;
+    // What it kept goes where it was before, under the windows opened after it.
+    for (int row = w->top; row <= w->bottom; ++row)
+        for (int col = w->left; col <= w->right; ++col)
+            put_cell_under(first_above, col, row, w->at(col, row));
+}
+
+void console_window_release(ConsoleWindow *w)
+{
+    if (w == nullptr)
+        return;
+    console_window_close(w);
+    mem_free(w);
+}
+
+void console_draw_begin(ConsoleDrawing *d, ConsoleWindow *window)
+{
+    console_get_info(&d->caller);
+    d->into = con.into;
+    con.into = is_open(window) ? window : nullptr;
+}
+
+void console_draw_end(const ConsoleDrawing *d)
+{
+    const TextInfo &c = d->caller;
+    console_set_attr(c.attribute);
+    console_set_window(c.win_left, c.win_top, c.win_right, c.win_bottom);
+    console_goto(c.cursor_x, c.cursor_y);
+    con.into = is_open(d->into) ? d->into : nullptr;
 }
 
 KeyCode key_read()
@@ -329,15 +465,21 @@ void put_text_at(int col, int row, const char *text)
     if (y < 1 || y > con.height)
         return;
     int x = con.left + col - 1;
-    mark_rows(y, y);
     // Clipped to the row once; the attribute read once, since a cell store may alias it.
     int first = std::max(0, 1 - x);
     int last = std::min(static_cast<int>(strnlen(text, PUT_TEXT_MAX)), con.width - x + 1);
     if (first >= last)
         return;
-    ConsoleCell *to = &cell(x + first, y);
     const char *from = text + first;
     const TextAttr attr = con.attr;
+    if (ConsoleWindow *above = above_drawing()) {
+        // Under windows: each cell where the window drawn into sees it.
+        for (int i = 0; i < last - first; ++i)
+            put_cell_under(above, x + first + i, y, {static_cast<uint8_t>(from[i]), attr});
+        return;
+    }
+    mark_rows(y, y);
+    ConsoleCell *to = &cell(x + first, y);
     for (int i = 0; i < last - first; ++i)
         to[i] = {static_cast<uint8_t>(from[i]), attr};
 }

@@ -67,9 +67,44 @@ void console_put_char(uint8_t ch);
 
 // Copy cells between the screen rectangle (absolute, inclusive) and a buffer of
 // 2 x columns x rows bytes. Result 1 done; 0 when the rectangle is empty or leaves the screen,
-// and then nothing is copied. Window and cursor are never touched.
+// and then nothing is copied. Window and cursor are never touched. Like every drawing operation
+// they see the screen as it is under the windows opened after the one drawn into.
 int console_save_rect(int left, int top, int right, int bottom, void *buffer);
 int console_restore_rect(int left, int top, int right, int bottom, const void *buffer);
+
+// ---- Windows of the toolkit ----------------------------------------------------------------
+
+// A window of the toolkit (a pull-down, the menu bar's row, a message box, a form) shown over the
+// screen: the console keeps the cells under it, whole, until it goes. Windows stack in the order
+// they were opened. What is drawn into a window that windows opened after it cover, or under
+// them, goes into the cells they keep (and what a window closed under others keeps goes there
+// too), so that it is there when they go; drawing that names no window goes on top of them all.
+struct ConsoleWindow;
+
+// Opens a window over the rectangle (absolute, inclusive) on top of every other, keeping the
+// cells under it. `held`, a window closed before, is used again when it is large enough and
+// released otherwise. Result the open window; null, with nothing changed (`held` still held),
+// when the rectangle leaves the screen or no memory is left.
+ConsoleWindow *console_window_open(int left, int top, int right, int bottom,
+                                   ConsoleWindow *held = nullptr);
+// Puts back the cells under an open window and takes it off the stack; it stays held for a later
+// console_window_open. Nothing happens to a window that is not open.
+void console_window_close(ConsoleWindow *window);
+// Closes the window when it is open and releases it; null is ignored.
+void console_window_release(ConsoleWindow *window);
+
+// What a widget changes while it draws and puts back when it is done: the caller's text window,
+// attribute and cursor position, and the window that drawing goes into.
+struct ConsoleDrawing {
+    TextInfo caller;
+    ConsoleWindow *into;
+};
+// Keeps the caller's state in *d and sends what is drawn from now on into `window` (null, or a
+// window not open: on top of every window).
+void console_draw_begin(ConsoleDrawing *d, ConsoleWindow *window);
+// Gives the caller's attribute, text window and cursor position back, in that order, and sends
+// drawing where it went before console_draw_begin.
+void console_draw_end(const ConsoleDrawing *d);
 
 // Waits for a key (presenting the screen first) and removes it.
 KeyCode key_read();

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "ui/keys.h"
-#include "ui/mem.h"
 
 namespace
 {
@@ -61,8 +60,11 @@ PullDown *menu_of(const MenuBar *bar, int title)
 
 void draw_title(const MenuBar *bar, const Layout &layout, int title, TextAttr attr)
 {
+    ConsoleDrawing drawing;
+    console_draw_begin(&drawing, bar->saved_screen);
     console_set_attr(attr);
     put_text_at(layout.start[title - 1], 1, bar->titles[title - 1]);
+    console_draw_end(&drawing);
 }
 
 // The title left or right of `title`, wrapping at both ends.
@@ -113,23 +115,10 @@ struct Run {
     }
 };
 
-// The first run's buffer of row 1, as wide as the widest screen so that a close after any
-// change of screen size never reads past it; false when no memory is left.
-bool hold_row(MenuBar *bar)
-{
-    bar->saved_screen =
-        static_cast<ConsoleCell *>(mem_alloc(CONSOLE_MAX_COLUMNS * sizeof(ConsoleCell)));
-    if (bar->saved_screen == nullptr)
-        return false;
-    for (int i = 0; i < CONSOLE_MAX_COLUMNS; ++i)
-        bar->saved_screen[i] = {' ', 0x07};
-    return true;
-}
-
-// Gives every pull-down the bar's ending keys, draws the bar (saving row 1 first on the first
-// run) and picks the title and state to start in: the pull-down of the last choice again, when
-// it is still shown.
-void begin(Run &run, bool first_run)
+// Gives every pull-down the bar's ending keys, draws the bar (its row kept since the first run)
+// and picks the title and state to start in: the pull-down of the last choice again, when it is
+// still shown.
+void begin(Run &run)
 {
     MenuBar *bar = run.bar;
     Layout &layout = run.layout;
@@ -139,14 +128,15 @@ void begin(Run &run, bool first_run)
             pd->options = MENUBAR_RUN_OPTIONS;
         }
     lay_out(bar, &layout);
-    if (first_run)
-        console_save_rect(1, 1, layout.width, 1, bar->saved_screen);
 
     char blanks[CONSOLE_MAX_COLUMNS + 1];
     std::memset(blanks, ' ', static_cast<size_t>(layout.width));
     blanks[layout.width] = 0;
+    ConsoleDrawing drawing;
+    console_draw_begin(&drawing, bar->saved_screen);
     console_set_attr(bar->bar_attr);
     put_text_at(1, 1, blanks);
+    console_draw_end(&drawing);
     for (int i = 1; i <= layout.n; ++i)
         draw_title(bar, layout, i, bar->title_attr);
 
@@ -268,18 +258,15 @@ int menubar_run(MenuBar *bar, int16_t *title, int16_t *item)
     Run run(bar);
     run.layout.width = info.screen_width;
     run.layout.n = count_titles(bar);
-    bool first_run = bar->saved_screen == nullptr;
-    if (first_run && !hold_row(bar))
+    if (run.layout.n < 2 || run.layout.n > MENUBAR_MAX_TITLES)
         return 1;
-    if (run.layout.n < 2 || run.layout.n > MENUBAR_MAX_TITLES) {
-        if (first_run) {
-            mem_free(bar->saved_screen);
-            bar->saved_screen = nullptr;
-        }
+    if (bar->saved_screen == nullptr &&
+        (bar->saved_screen = console_window_open(1, 1, info.screen_width, 1)) == nullptr)
         return 1;
-    }
+    ConsoleDrawing caller;
+    console_draw_begin(&caller, nullptr);
 
-    begin(run, first_run);
+    begin(run);
     while (run.state != State::Done) {
         if (run.state == State::Bar)
             bar_key(run);
@@ -297,8 +284,7 @@ int menubar_run(MenuBar *bar, int16_t *title, int16_t *item)
     for (int i = run.layout.n; i >= 1; --i)
         if (PullDown *pd = menu_of(bar, i))
             pd->options = run.own_options[i - 1];
-    console_set_attr(info.attribute);
-    console_goto(info.cursor_x, info.cursor_y);
+    console_draw_end(&caller);
     set_cursor_shape(CS_NORMAL);
     return 0;
 }
@@ -311,14 +297,8 @@ int menubar_close(MenuBar *bar)
     if (bar->last >= 1 && bar->last <= n)
         if (PullDown *pd = menu_of(bar, bar->last))
             pulldown_hide(pd);
-    if (bar->saved_screen != nullptr) {
-        TextInfo info;
-        console_get_info(&info);
-        if (info.screen_width >= 1)
-            console_restore_rect(1, 1, info.screen_width, 1, bar->saved_screen);
-        mem_free(bar->saved_screen);
-        bar->saved_screen = nullptr;
-    }
+    console_window_release(bar->saved_screen);
+    bar->saved_screen = nullptr;
     bar->active = 0;
     return 0;
 }

@@ -25,7 +25,8 @@ struct MenuBar {
     HelpProc help;             // F1 on the bar; null beeps
     uint8_t last;              // title of the latest choice, 0 for none; its pull-down still shown
     uint8_t active;            // 1 from menubar_init to menubar_close, else 0
-    ConsoleCell *saved_screen; // row 1 as before the first run; null until then and after close
+    ConsoleWindow *saved_screen; // row 1 as before the first run, kept by the console; null
+                                 // until then and after close
 };
 
 // Stores the colours, titles and pull-downs; active, no choice, no help, no saved row. Draws

@@ -17,9 +17,6 @@ MessageBox medoffice::message_box;
 namespace
 {
 
-// Cells the save buffer holds; a box that grew after it was shown needs a larger one.
-long saved_cells = 0;
-
 int screen_columns()
 {
     TextInfo info;
@@ -38,24 +35,8 @@ void release_lines()
 
 void release_save_buffer()
 {
-    mem_free(message_box.saved_screen);
+    console_window_release(message_box.saved_screen);
     message_box.saved_screen = nullptr;
-    saved_cells = 0;
-}
-
-// A save buffer of at least `cells` cells, keeping the one held when it is large enough.
-bool hold_save_buffer(long cells)
-{
-    if (message_box.saved_screen != nullptr && saved_cells >= cells)
-        return true;
-    auto *buffer =
-        static_cast<ConsoleCell *>(mem_alloc(static_cast<size_t>(cells) * sizeof(ConsoleCell)));
-    if (buffer == nullptr)
-        return false;
-    release_save_buffer();
-    message_box.saved_screen = buffer;
-    saved_cells = cells;
-    return true;
 }
 
 } // namespace
@@ -147,12 +128,16 @@ int msgbox_show(int16_t col, int16_t row)
     if (!b.active || col < 1 || row < 1 || b.height < 3 ||
         col + b.width - 1 > caller.screen_width || row + b.height - 1 > caller.screen_height)
         return 1;
-    if (!hold_save_buffer(static_cast<long>(b.width) * b.height))
-        return 1;
     int right = col + b.width - 1;
     int bottom = row + b.height - 1;
-    console_save_rect(col, row, right, bottom, b.saved_screen);
+    // The window held since an earlier show serves again when the box has not grown.
+    ConsoleWindow *window = console_window_open(col, row, right, bottom, b.saved_screen);
+    if (window == nullptr)
+        return 1;
+    b.saved_screen = window;
 
+    ConsoleDrawing drawing;
+    console_draw_begin(&drawing, window);
     console_set_window(col, row, right, bottom);
     console_set_attr(b.frame_attr);
     set_cursor_shape(CS_HIDDEN);
@@ -178,10 +163,8 @@ int msgbox_show(int16_t col, int16_t row)
         }
     }
 
-    console_restore_rect(col, row, right, bottom, b.saved_screen);
-    console_set_window(caller.win_left, caller.win_top, caller.win_right, caller.win_bottom);
-    console_goto(caller.cursor_x, caller.cursor_y);
-    console_set_attr(caller.attribute);
+    console_window_close(window);
+    console_draw_end(&drawing);
     set_cursor_shape(CS_NORMAL);
     return 0;
 }

@@ -13,7 +13,7 @@ enum { MSGBOX_MAX_LINES = 23, MSGBOX_LINE_BUFFER = 130 };
 
 struct MessageBox {
     int16_t active;                // 1 from msgbox_begin to msgbox_end, else 0
-    ConsoleCell *saved_screen;     // cells under the box from msgbox_show, or null; owned
+    ConsoleWindow *saved_screen;   // the screen under the box from msgbox_show, or null; owned
     int16_t height;                // line_count + 2
     int16_t width;                 // columns with both frame lines, >= 4
     TextAttr frame_attr;           // the frame

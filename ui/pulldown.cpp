@@ -6,7 +6,6 @@
 
 #include "ui/frame.h"
 #include "ui/keys.h"
-#include "ui/mem.h"
 
 using namespace medoffice;
 
@@ -200,19 +199,15 @@ int pulldown_show(PullDown *pd, int col, int row)
         pd->current = 1;
 
     if (pd->col == 0) {
-        size_t cells = static_cast<size_t>(pd->width) * static_cast<size_t>(pd->height);
-        auto *buffer = static_cast<ConsoleCell *>(mem_alloc(cells * sizeof(ConsoleCell)));
-        if (buffer == nullptr)
+        ConsoleWindow *window =
+            console_window_open(col, row, col + pd->width - 1, row + pd->height - 1);
+        if (window == nullptr)
             return 1;
-        console_save_rect(col, row, col + pd->width - 1, row + pd->height - 1, buffer);
-        pd->saved_screen = buffer;
+        pd->saved_screen = window;
     }
 
-    TextInfo info;
-    console_get_info(&info);
-    int cursor_col = console_cursor_col();
-    int cursor_row = console_cursor_row();
-
+    ConsoleDrawing drawing;
+    console_draw_begin(&drawing, pd->saved_screen);
     console_set_attr(pd->frame_attr);
     frame_draw(col, row, pd->width, pd->height, pd->frame_style);
     draw_title(pd, col, row);
@@ -229,8 +224,7 @@ int pulldown_show(PullDown *pd, int col, int row)
 
     pd->col = static_cast<int16_t>(col);
     pd->row = static_cast<int16_t>(row);
-    console_set_attr(info.attribute);
-    console_goto(cursor_col, cursor_row);
+    console_draw_end(&drawing);
     return 0;
 }
 
@@ -303,8 +297,8 @@ int pulldown_run(PullDown *pd)
     if (pd->col == 0)
         return 0;
     int n = item_count(pd);
-    TextInfo info;
-    console_get_info(&info);
+    ConsoleDrawing caller;
+    console_draw_begin(&caller, nullptr);
     set_cursor_shape(CS_HIDDEN);
     int result;
     for (;;) {
@@ -316,12 +310,15 @@ int pulldown_run(PullDown *pd)
             if (!selectable)
                 continue;
             int item = pd->current;
+            ConsoleDrawing drawing;
+            console_draw_begin(&drawing, pd->saved_screen);
             pulldown_draw_item(pd->col, pd->row, pd, item, 0);
             do
                 item = code == PD_KEY_DOWN ? next_item(item, n) : previous_item(item, n);
             while (!item_enabled(pd, item));
             pd->current = static_cast<uint8_t>(item);
             pulldown_draw_item(pd->col, pd->row, pd, item, 1);
+            console_draw_end(&drawing);
         } else if (code == PD_KEY_ENTER) {
             if (!selectable || !item_enabled(pd, pd->current))
                 continue;
@@ -332,8 +329,7 @@ int pulldown_run(PullDown *pd)
             break;
         }
     }
-    console_set_attr(info.attribute);
-    console_goto(info.cursor_x, info.cursor_y);
+    console_draw_end(&caller);
     set_cursor_shape(CS_NORMAL);
     return result;
 }
@@ -347,9 +343,7 @@ int pulldown_hide(PullDown *pd)
 {
     if (pd->col == 0)
         return 1;
-    console_restore_rect(pd->col, pd->row, pd->col + pd->width - 1, pd->row + pd->height - 1,
-                         pd->saved_screen);
-    mem_free(pd->saved_screen);
+    console_window_release(pd->saved_screen);
     pd->saved_screen = nullptr;
     pd->col = 0;
     pd->row = 0;

@@ -56,8 +56,8 @@ struct PullDown {
     uint8_t current;          // highlighted item, 1..n; enabled while shown if any item is
     HelpProc help;            // F1 callback; null beeps
     const char *const *items; // n texts then a null; not copied, kept alive by the caller
-    ConsoleCell
-        *saved_screen; // width x height cells under the pull-down; non-null exactly while shown
+    ConsoleWindow
+        *saved_screen; // the screen under it, kept by the console; set exactly while shown
     uint32_t enabled;  // bit n-1 set: item n (1..31) enabled; starts at 0x7FFFFFFF
 };
 

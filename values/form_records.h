@@ -107,5 +107,6 @@ struct Form {
     FrameStyle frame_style = 0;              // 1 single, 2 double, other values blanks
     uint8_t state = FS_EMPTY;                // FS_EMPTY, FS_LOADED or FS_OPEN
     FormField *fields[FORM_MAX_FIELDS] = {}; // entries below field_count, in file order
-    ConsoleCell *saved_screen = nullptr;     // while open: width x height cells under the form
+    ConsoleWindow *saved_screen = nullptr;   // while open: the screen under the form, kept by the
+                                             // console
 };
