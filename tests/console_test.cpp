@@ -492,10 +492,10 @@ TEST(ToolkitWindows, AFieldSetUnderAShownWindowShowsItsValueWhenTheWindowGoes)
     };
     const struct {
         const char *name;
-        int form_row; // where the form opens
+        int form_row, field_row; // where the form opens, its field's row in it (0: the frame's)
         void (*run)(ScriptBackend &, void (*set)(int32_t));
     } rows[] = {
-        {"pull-down", 2,
+        {"pull-down", 2, 1,
          [](ScriptBackend &, void (*set)(int32_t)) {
              pulldown_init(&pd, "T", 0x3E, 0x31, 0x5F, 0x1F, 0x57, PD_END_ESC, 2, items);
              ASSERT_EQ(pulldown_show(&pd, 1, 2), 0);
@@ -503,7 +503,7 @@ TEST(ToolkitWindows, AFieldSetUnderAShownWindowShowsItsValueWhenTheWindowGoes)
              EXPECT_NE(text_at(2, 3, 2), " 7") << "the pull-down covers the field";
              pulldown_hide(&pd);
          }},
-        {"message box", 2,
+        {"message box", 2, 1,
          [](ScriptBackend &console, void (*set)(int32_t)) {
              msgbox_begin(0x79, 0x71, 1);
              msgbox_print("a box over the field");
@@ -511,7 +511,7 @@ TEST(ToolkitWindows, AFieldSetUnderAShownWindowShowsItsValueWhenTheWindowGoes)
              EXPECT_EQ(msgbox_show(1, 2), 0);
              msgbox_end();
          }},
-        {"menu bar row", 1,
+        {"menu bar row", 1, 0,
          [](ScriptBackend &console, void (*set)(int32_t)) {
              menubar_init(&bar, 0x1F, 0x1E, 0x4E, titles, menus);
              int16_t title = 0, item = 0;
@@ -519,7 +519,7 @@ TEST(ToolkitWindows, AFieldSetUnderAShownWindowShowsItsValueWhenTheWindowGoes)
              EXPECT_EQ(menubar_run(&bar, &title, &item), 0);
              menubar_close(&bar);
          }},
-        {"form window", 2,
+        {"form window", 2, 1,
          [](ScriptBackend &, void (*set)(int32_t)) {
              static Form cover;
              ASSERT_EQ(read_form(FormBytes(0, 0x4F, 8, 4, 1), &cover), 1);
@@ -533,12 +533,14 @@ TEST(ToolkitWindows, AFieldSetUnderAShownWindowShowsItsValueWhenTheWindowGoes)
         SCOPED_TRACE(row.name);
         ScriptBackend console(80, 25);
         FormBytes file(1, 0x1F, 12, 3, 1);
-        file.record(FieldRecord("menu", FT_NUMBER, 2).at(1, 1).attr(0x1E));
+        file.record(FieldRecord("menu", FT_NUMBER, 2)
+                        .at(1, static_cast<uint8_t>(row.field_row))
+                        .attr(0x1E));
         ASSERT_EQ(read_form(file, &form), 1);
         ASSERT_EQ(form_open(&form, 1, static_cast<int16_t>(row.form_row)), 1);
         set_menu(3);
         row.run(console, set_menu);
-        EXPECT_EQ(text_at(2, row.form_row + 1, 2), " 7");
+        EXPECT_EQ(text_at(2, row.form_row + row.field_row, 2), " 7");
         form_close(&form);
         form_free(&form);
         EXPECT_EQ(mem_live_blocks(), 0);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The status form of the real program in tmux, at 80 x 25 and at 80 x 24: Esc as the first key
 # ends with status 1 and the shell's screen back; every choice shown below the bar (Records,
-# Staff with the pull-down entered again at Staff; Invoices, Print; LOGOUT; Finance, Unpaid after
+# Staff with the pull-down entered again at Staff, and Doctors, whose numbers stay when the
+# pull-down over them goes; Invoices, Print; LOGOUT; Finance, Unpaid after
 # LOGOUT); a form whose field names are in capitals, lacks "option" and whose "message" is too
 # narrow; without a usable form file (missing, or not a form) the same menus with status 2; and
 # the shipped form with a field of another type than the program writes.
@@ -82,6 +83,8 @@ for rows in 25 24; do
     expect_row 3 "│ Menu║ Patient     ║ 3 "
     e2e_send Escape
     e2e_wait_gone "╡ Records ╞"
+    # What was set under the pull-down is there once it has gone: the numbers of the last choice.
+    expect_row 3 "│ Menu:  1   Option:  3"
     e2e_send Right Right Right Enter
     e2e_wait_for "╡ Invoices ╞"
     e2e_send Down Down Down
