@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -116,13 +117,15 @@ class PtyProgram : public PtyChild
 class PtyCommand : public PtyChild
 {
   public:
-    PtyCommand(const std::vector<std::string> &args, const std::string &stderr_path, int cols = 80,
-               int rows = 24)
+    PtyCommand(const std::vector<std::string> &args, const std::string &stderr_path,
+               const std::vector<PtyProgram::Setting> &settings = {}, int cols = 80, int rows = 24)
         : PtyChild(
               false,
               [&] {
                   signal(SIGHUP, SIG_IGN);
                   setenv("FORMS", FORMS_DIR, 1);
+                  for (const PtyProgram::Setting &setting : settings)
+                      setenv(setting.name, setting.value, 1);
                   int fd = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                   dup2(fd, 2);
                   std::vector<char *> argv;
@@ -471,6 +474,150 @@ TEST_F(SignalTable, APasteIsTextAndACharacterWithoutAByteBeeps)
     ASSERT_TRUE(p.wait_end()) << "the editor did not end on the Enter after the paste";
     EXPECT_NE(p.output.find("edited:Hans Mueller!"), std::string::npos) << p.output;
     expect_given_back(p);
+}
+
+// ---- Terminals that do not bracket pastes, slow links, refused keys, huge windows -----------
+
+// The patient card in `formtool run` on a terminal of the given TERM, its answer to the start-up
+// question given (or none), at its note, the last field, where an Enter would accept the form.
+struct CardRun {
+    explicit CardRun(const char *term, bool answers = false)
+        : p({FORMTOOL_PROGRAM, "run", std::string(FORMS_DIR) + "/card.CFO"}, err, {{"TERM", term}})
+    {
+        EXPECT_TRUE(p.read_until("Surname:")) << p.output;
+        if (answers)
+            p.send("\x1b[?62;22c");
+    }
+    ~CardRun() { std::remove(err.c_str()); }
+    void to_note()
+    {
+        std::size_t mark = p.output.size();
+        p.send("\t\t\t\t\t\t");
+        EXPECT_TRUE(p.read_until("\x1b[15;32H", mark)) << "the cursor did not reach the note";
+    }
+    // Ends the run with the keys (F10 accepts the form); its status.
+    int end(const char *keys = "\x1b[21~")
+    {
+        usleep(100000); // a person's pause before the key
+        p.send(keys);
+        EXPECT_TRUE(p.wait_end()) << p.output;
+        return WIFEXITED(p.status) ? WEXITSTATUS(p.status) : -1;
+    }
+    std::string values() const
+    {
+        std::size_t at = p.output.rfind("{\"");
+        return at == std::string::npos ? "" : p.output.substr(at, p.output.find('}', at) - at + 1);
+    }
+    std::string err = testing::TempDir() + "card_run_stderr";
+    PtyCommand p;
+};
+
+// On rxvt-unicode (its entry has no BE) a paste of 3 KB in one write, line breaks and all, goes
+// into the note as one paste: cut at the field's width, the form still open for F10.
+TEST_F(SignalTable, WithoutBracketedPasteALongPasteStaysOnePaste)
+{
+    if (!program_exists(FORMTOOL_PROGRAM))
+        GTEST_SKIP() << "formtool is not built";
+    std::string paste;
+    for (int line = 0; paste.size() < 3000; ++line)
+        paste += "Pays cash, line " + std::to_string(line) + " of the note\n";
+    paste += "last line";
+    CardRun run("rxvt-unicode-256color");
+    EXPECT_NE(run.p.output.find("\x1b[?2004h"), std::string::npos) << "bracketed paste asked";
+    run.to_note();
+    run.p.send(paste);
+    usleep(300000);
+    while (run.p.read_some(0)) {
+    }
+    EXPECT_EQ(run.p.output.find("{\""), std::string::npos) << "a line break of the paste acted";
+    EXPECT_EQ(run.end(), 0);
+    EXPECT_NE(run.values().find("\"note\":\"Pays cash, line 0 of the note\""), std::string::npos)
+        << run.values();
+}
+
+// A key sequence cut after its Esc by a pause longer than the Esc delay (a slow link): the
+// program asks the terminal a question, whose answer comes after the rest of the sequence, so
+// the sequence is its key and never an Esc that cancels the form. A lone Esc still cancels.
+TEST_F(SignalTable, AKeyCutAfterItsEscByAPauseNeverCancelsTheForm)
+{
+    if (!program_exists(FORMTOOL_PROGRAM))
+        GTEST_SKIP() << "formtool is not built";
+    const struct {
+        const char *name;
+        const char *rest; // after the Esc and the pause, then the terminal's answer
+        int status;
+        const char *surname; // in the values of an accepted form
+    } rows[] = {
+        {"Down cut after its Esc", "[B", 0, "Miller"},
+        {"paste start cut after its Esc", "[200~Smith\r\nJohn\x1b[201~", 0, "MillerSmith John"},
+        {"a lone Esc", "", 3, ""}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        CardRun run("xterm-256color", true);
+        run.p.send("Miller");
+        std::size_t mark = run.p.output.size();
+        run.p.send("\x1b");
+        ASSERT_TRUE(run.p.read_until("\x1b[c", mark)) << "no question after the lone Esc";
+        usleep(100000);
+        run.p.send(std::string(row.rest) + "\x1b[?62;22c");
+        EXPECT_EQ(run.end(row.status == 0 ? "\x1b[21~" : ""), row.status);
+        if (row.status == 0) {
+            EXPECT_NE(run.values().find("\"surname\":\"" + std::string(row.surname) + "\""),
+                      std::string::npos)
+                << run.values();
+        }
+    }
+}
+
+// Refused keys never hold the keys after them back: a burst of characters code page 437 lacks
+// and the Esc after it sound one bell, and the Esc ends the program.
+TEST_F(SignalTable, RefusedKeysBeepOnceAndHoldNothingBack)
+{
+    PtyProgram p(MEDOFFICE_PROGRAM, false);
+    ASSERT_TRUE(reach(p, states[0]));
+    std::size_t mark = p.output.size();
+    std::string burst;
+    for (int i = 0; i < 150; ++i)
+        burst += "\u20AC";
+    p.send(burst + ESC);
+    ASSERT_TRUE(p.wait_end());
+    ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+    EXPECT_EQ(WEXITSTATUS(p.status), 1);
+    std::string after = p.output.substr(mark);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 1) << "beeps coalesce";
+}
+
+// A window of 65535 x 65535: the program and formtool run start with their screen, end normally,
+// and cost what a window a little larger than the screen costs.
+TEST_F(SignalTable, AHugeWindowCostsWhatTheScreenCosts)
+{
+    if (!program_exists(FORMTOOL_PROGRAM))
+        GTEST_SKIP() << "formtool is not built";
+    const struct {
+        const char *name;
+        std::vector<std::string> args;
+        const char *shown;
+        int status;
+    } rows[] = {
+        {"medoffice", {MEDOFFICE_PROGRAM}, "LOGOUT", 1},
+        {"formtool run",
+         {FORMTOOL_PROGRAM, "run", std::string(FORMS_DIR) + "/card.CFO"},
+         "Surname:",
+         3},
+    };
+    const std::string err = testing::TempDir() + "huge_window_stderr";
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        PtyCommand p(row.args, err, {}, 65535, 65535);
+        ASSERT_TRUE(p.read_until(row.shown)) << p.output.substr(0, 2000);
+        p.send(ESC);
+        ASSERT_TRUE(p.wait_end());
+        ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+        EXPECT_EQ(WEXITSTATUS(p.status), row.status);
+        EXPECT_LT(p.output.size(), 64u * 1024) << "bytes written";
+        EXPECT_LT(p.usage.ru_maxrss, 200L * 1024) << "kB of memory at most";
+    }
+    std::remove(err.c_str());
 }
 
 // ---- A bad environment ---------------------------------------------------------------------

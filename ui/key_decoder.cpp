@@ -79,8 +79,20 @@ void KeyDecoder::set_paste_markers(std::string_view start, std::string_view end)
 void KeyDecoder::feed(const char *bytes, size_t n, bool at_once)
 {
     std::string_view read(bytes, n);
-    if (in_burst_ && !text_alone(read))
+    if (in_burst_ && !text_alone(read)) {
+        // The text before the first other byte is the burst's last part.
+        size_t text = 0;
+        while (text < n && text_alone(read.substr(text, 1)))
+            ++text;
+        if (text > 0) {
+            buf_.append(bytes, text);
+            burst_last_[0] = text >= 2 ? bytes[text - 2] : burst_last_[1];
+            burst_last_[1] = bytes[text - 1];
+        }
         end_burst();
+        buf_.append(bytes + text, n - text);
+        return;
+    }
     if (!in_burst_ && burst_paste_ && at_once && buf_.empty() && !in_paste_ && !paste_ready_ &&
         key_after_paste_ == 0 && skip_ == SKIP_NONE && burst_of_text(read))
         in_burst_ = true;

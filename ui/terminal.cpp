@@ -281,7 +281,6 @@ class TerminalBackend final : public ConsoleBackend
 
     void asked(int wait_ms)
     {
-        question_replies_ = decoder_.attributes_replies();
         question_end_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
         question_pending_ = true;
     }
@@ -300,10 +299,11 @@ class TerminalBackend final : public ConsoleBackend
     {
         if (st != KeyDecoder::PENDING)
             confirmed_ = false;
-        if (question_pending_ && decoder_.attributes_replies() != question_replies_) {
+        if (decoder_.attributes_replies() != replies_seen_) {
+            replies_seen_ = decoder_.attributes_replies();
+            answers_ = true; // also when the answer came late
+            confirmed_ = question_pending_ && st == KeyDecoder::PENDING;
             question_pending_ = false;
-            answers_ = true;
-            confirmed_ = st == KeyDecoder::PENDING;
         } else if (question_pending_ && !question_open()) {
             question_pending_ = false;
             answers_ = false;
@@ -419,7 +419,7 @@ class TerminalBackend final : public ConsoleBackend
     bool tone_ = false;             // between speaker_on and speaker_off
     bool answers_ = false;          // the terminal answers the device attributes question
     bool question_pending_ = false; // asked; its answer has not come
-    unsigned question_replies_ = 0; // the decoder's count of answers when it was asked
+    unsigned replies_seen_ = 0;     // the decoder's count of answers, as last noted
     bool confirmed_ = false;        // an answer came after the input now pending
     std::chrono::steady_clock::time_point question_end_{}; // when its answer no longer counts
     std::chrono::steady_clock::time_point last_input_{};   // when the last bytes came
