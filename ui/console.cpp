@@ -353,11 +353,17 @@ void console_window_release(ConsoleWindow *w)
     mem_free(w);
 }
 
+ConsoleWindow *console_draw_into(ConsoleWindow *window)
+{
+    ConsoleWindow *before = con.into;
+    con.into = is_open(window) ? window : nullptr;
+    return before;
+}
+
 void console_draw_begin(ConsoleDrawing *d, ConsoleWindow *window)
 {
     console_get_info(&d->caller);
-    d->into = con.into;
-    con.into = is_open(window) ? window : nullptr;
+    d->into = console_draw_into(window);
 }
 
 void console_draw_end(const ConsoleDrawing *d)
@@ -366,7 +372,7 @@ void console_draw_end(const ConsoleDrawing *d)
     console_set_attr(c.attribute);
     console_set_window(c.win_left, c.win_top, c.win_right, c.win_bottom);
     console_goto(c.cursor_x, c.cursor_y);
-    con.into = is_open(d->into) ? d->into : nullptr;
+    console_draw_into(d->into);
 }
 
 KeyCode key_read()

@@ -99,8 +99,10 @@ struct ConsoleDrawing {
     TextInfo caller;
     ConsoleWindow *into;
 };
-// Keeps the caller's state in *d and sends what is drawn from now on into `window` (null, or a
-// window not open: on top of every window).
+// Sends what is drawn from now on into `window` (null, or a window not open: on top of every
+// window); result the window it went into before.
+ConsoleWindow *console_draw_into(ConsoleWindow *window);
+// Keeps the caller's state in *d and sends drawing into `window`, as console_draw_into.
 void console_draw_begin(ConsoleDrawing *d, ConsoleWindow *window);
 // Gives the caller's attribute, text window and cursor position back, in that order, and sends
 // drawing where it went before console_draw_begin.

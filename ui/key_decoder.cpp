@@ -292,6 +292,7 @@ bool KeyDecoder::skip_string(bool timed_out)
 void KeyDecoder::note_reply(std::string_view sequence)
 {
     KeyReply reply = key_rules_reply(sequence.substr(2, sequence.size() - 3), sequence.back());
+    ++replies_;
     if (reply == KEY_REPLY_ATTRIBUTES)
         ++attributes_replies_;
     else if (reply == KEY_REPLY_KITTY)

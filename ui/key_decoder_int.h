@@ -84,6 +84,8 @@ class KeyDecoder
     // kitty keyboard query (CSI ? u) came; both are no keys.
     unsigned attributes_replies() const { return attributes_replies_; }
     bool kitty_replied() const { return kitty_replied_; }
+    // Every reply counted so far, of either kind: what changes when one comes.
+    unsigned replies() const { return replies_; }
 
   private:
     // What decoding at the front of the buffer came to: a key of *used bytes, bytes that may
@@ -146,4 +148,5 @@ class KeyDecoder
     } skip_ = SKIP_NONE;
     unsigned attributes_replies_ = 0;
     bool kitty_replied_ = false;
+    unsigned replies_ = 0;
 };

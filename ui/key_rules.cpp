@@ -366,12 +366,3 @@ KeyCharacter key_rules_character(std::string_view s, bool utf8)
         cp = cp << 6 | (static_cast<uint8_t>(s[i]) & 0x3Fu);
     return {cp, len};
 }
-
-KeyCode key_rules_byte(uint8_t b)
-{
-    if (b == 0x7F || b == 0x08)
-        return KC_BACKSPACE;
-    if (b == '\r' || b == '\n')
-        return KC_ENTER;
-    return key_for_char(b);
-}

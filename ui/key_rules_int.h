@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "ui/console.h"
+#include "ui/keys.h"
 
 // What a rule gives: a key, no key (key 0: the bytes are dropped), or a typed character that code
 // page 437 lacks, which is refused.
@@ -64,5 +65,12 @@ struct KeyCharacter {
 KeyCharacter key_rules_character(std::string_view s, bool utf8);
 
 // The key word of a single byte below 0x80: Backspace for both DEL and BS, Enter for CR and LF,
-// the rest as key_for_char gives them.
-KeyCode key_rules_byte(uint8_t b);
+// the rest as key_for_char gives them. Inline: every typed character goes through it.
+inline KeyCode key_rules_byte(uint8_t b)
+{
+    if (b == 0x7F || b == 0x08)
+        return KC_BACKSPACE;
+    if (b == '\r' || b == '\n')
+        return KC_ENTER;
+    return key_for_char(b);
+}

@@ -310,15 +310,14 @@ int pulldown_run(PullDown *pd)
             if (!selectable)
                 continue;
             int item = pd->current;
-            ConsoleDrawing drawing;
-            console_draw_begin(&drawing, pd->saved_screen);
+            ConsoleWindow *was = console_draw_into(pd->saved_screen);
             pulldown_draw_item(pd->col, pd->row, pd, item, 0);
             do
                 item = code == PD_KEY_DOWN ? next_item(item, n) : previous_item(item, n);
             while (!item_enabled(pd, item));
             pd->current = static_cast<uint8_t>(item);
             pulldown_draw_item(pd->col, pd->row, pd, item, 1);
-            console_draw_end(&drawing);
+            console_draw_into(was);
         } else if (code == PD_KEY_ENTER) {
             if (!selectable || !item_enabled(pd, pd->current))
                 continue;

@@ -295,12 +295,18 @@ class TerminalBackend final : public ConsoleBackend
     // attributes end a question (and show that the terminal answers; input still pending came
     // before them), the kitty reply turns disambiguation on. A question not answered in time is
     // not asked again.
-    void note_replies(KeyDecoder::Status st)
+    [[gnu::always_inline]] void note_replies(KeyDecoder::Status st)
     {
         if (st != KeyDecoder::PENDING)
             confirmed_ = false;
-        if (decoder_.attributes_replies() != replies_seen_) {
-            replies_seen_ = decoder_.attributes_replies();
+        if (decoder_.replies() != replies_seen_ || question_pending_)
+            note_new_replies(st);
+    }
+    void note_new_replies(KeyDecoder::Status st)
+    {
+        replies_seen_ = decoder_.replies();
+        if (decoder_.attributes_replies() != attributes_seen_) {
+            attributes_seen_ = decoder_.attributes_replies();
             answers_ = true; // also when the answer came late
             confirmed_ = question_pending_ && st == KeyDecoder::PENDING;
             question_pending_ = false;
@@ -337,7 +343,6 @@ class TerminalBackend final : public ConsoleBackend
     {
         struct pollfd fds[2] = {{term_sig.in_fd, POLLIN, 0}, {term_sig.pipe_rd, POLLIN, 0}};
         int n = poll(fds, 2, timeout_ms);
-        auto woke = std::chrono::steady_clock::now();
         if (n < 0) {
             if (errno != EINTR && errno != EAGAIN)
                 term_lost();
@@ -349,19 +354,17 @@ class TerminalBackend final : public ConsoleBackend
         if ((fds[0].revents & (POLLERR | POLLNVAL)) != 0)
             term_lost();
         if ((fds[0].revents & POLLIN) != 0) {
-            // Waiting, the backend saw the bytes as they came; otherwise they may have gathered
-            // since it last found none.
-            if (timeout_ms != 0)
-                quiet_at_ = woke;
             char bytes[1024];
             ssize_t got = ::read(term_sig.in_fd, bytes, sizeof bytes);
             if (got > 0) {
+                auto before = last_input_;
                 last_input_ = std::chrono::steady_clock::now();
+                // The bytes came at once when they woke a wait (the backend saw them come), went
+                // on from a read that filled the buffer, or came faster than anyone types since
+                // the last read took everything: less than typing_gap for each byte.
+                bool at_once =
+                    timeout_ms != 0 || !drained_ || last_input_ - before < typing_gap * got;
                 drained_ = static_cast<size_t>(got) < sizeof bytes;
-                // Faster than anyone types: less than typing_gap for each byte since none waited.
-                bool at_once = last_input_ - quiet_at_ < typing_gap * got;
-                if (drained_)
-                    quiet_at_ = last_input_;
                 decoder_.feed(bytes, static_cast<size_t>(got), at_once);
                 return true;
             }
@@ -369,8 +372,6 @@ class TerminalBackend final : public ConsoleBackend
                 term_lost();
         } else if ((fds[0].revents & POLLHUP) != 0) {
             term_lost();
-        } else if (n == 0) {
-            quiet_at_ = woke;
         }
         return false;
     }
@@ -409,8 +410,8 @@ class TerminalBackend final : public ConsoleBackend
     static constexpr int marker_delay_ms = 1000;
     // A burst of text taken as a paste ends when its reads pause this long.
     static constexpr int burst_pause_ms = 50;
-    // Less time than this for each byte of a read since input was last found empty: too fast
-    // for typing, so the bytes came at once.
+    // Less time than this for each byte of a read since the last: too fast for typing, so the
+    // bytes came at once.
     static constexpr std::chrono::milliseconds typing_gap{20};
     static constexpr std::chrono::milliseconds drained_for{1};
     int esc_delay_;                 // ms a lone Esc waits for more bytes
@@ -419,11 +420,11 @@ class TerminalBackend final : public ConsoleBackend
     bool tone_ = false;             // between speaker_on and speaker_off
     bool answers_ = false;          // the terminal answers the device attributes question
     bool question_pending_ = false; // asked; its answer has not come
-    unsigned replies_seen_ = 0;     // the decoder's count of answers, as last noted
+    unsigned replies_seen_ = 0;     // the decoder's count of replies, as last noted
+    unsigned attributes_seen_ = 0;  // and of device attributes answers
     bool confirmed_ = false;        // an answer came after the input now pending
     std::chrono::steady_clock::time_point question_end_{}; // when its answer no longer counts
     std::chrono::steady_clock::time_point last_input_{};   // when the last bytes came
-    std::chrono::steady_clock::time_point quiet_at_{};     // input last found empty
     bool drained_ = false; // the read at last_input_ took everything that was waiting
 };
 
