@@ -1,8 +1,9 @@
 // Fuzz target: the terminal's key decoder on arbitrary bytes. Every key it gives is a defined key
 // word (a character key as key_for_char gives it, or a named word of character 0: a function,
 // cursor or Alt key, or a paste), a paste's text has no NUL and stays within its bound, every
-// call returns at once, and the keys, refusals and pastes do not depend on how the bytes were
-// split into reads.
+// call returns at once, nothing stays pending once the delay has passed, and the keys, refusals
+// and pastes do not depend on how the bytes were split into reads. With bursts taken as pastes
+// (which depend on the reads by design) the same holds but for the splits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -69,15 +70,16 @@ void drain(KeyDecoder &decoder, bool timed_out, Events *events)
     }
 }
 
-Events decode(const uint8_t *data, std::size_t size, bool utf8, std::size_t chunk)
+Events decode(const uint8_t *data, std::size_t size, bool utf8, std::size_t chunk, bool bursts)
 {
     KeyDecoder decoder;
     decoder.add_builtin();
     decoder.set_utf8(utf8);
+    decoder.set_burst_paste(bursts);
     Events keys;
     for (std::size_t at = 0; at < size; at += chunk) {
         std::size_t n = size - at < chunk ? size - at : chunk;
-        decoder.feed(reinterpret_cast<const char *>(data + at), n);
+        decoder.feed(reinterpret_cast<const char *>(data + at), n, bursts);
         drain(decoder, false, &keys);
     }
     drain(decoder, true, &keys);
@@ -92,16 +94,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
     if (size == 0)
         return 0;
-    // The first byte: the character set and the size of the reads the rest arrives in.
+    // The first byte: the character set, whether bursts are pastes, and the size of the reads the
+    // rest arrives in (in bursts of 16 to 31 bytes then).
     const bool utf8 = (data[0] & 0x80) == 0;
-    const std::size_t chunk = (data[0] & 0x0F) + 1u;
+    const bool bursts = (data[0] & 0x40) != 0;
+    const std::size_t chunk = (data[0] & 0x0F) + (bursts ? 16u : 1u);
     ++data;
     --size;
-    Events whole = decode(data, size, utf8, size == 0 ? 1 : size);
-    Events split = decode(data, size, utf8, chunk);
-    if (whole != split)
+    Events whole = decode(data, size, utf8, size == 0 ? 1 : size, bursts);
+    Events split = decode(data, size, utf8, chunk, bursts);
+    if (!bursts && whole != split)
         std::abort();
-    if (whole.size() > size)
+    // Each event but a paste's text uses a byte of its own: a burst's Enter or Tab after its
+    // paste is the byte that ended it.
+    if (whole.size() > size + 1 || split.size() > size + 1)
         std::abort();
     return 0;
 }
