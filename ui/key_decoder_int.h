@@ -50,12 +50,12 @@ class KeyDecoder
     void set_burst_paste(bool on) { burst_paste_ = on; }
 
     // Adds bytes read from the terminal. at_once: they arrived together, faster than anyone types
-    // (the caller was waiting for input when they came). With burst paste on, such a read of
-    // burst_paste_min bytes or more of text alone (no control byte but line breaks and tabs),
-    // with a line break or tab, begins a paste, and every read of text alone after it belongs to
-    // it until the short pause of WAIT_BURST (take with timed_out) or a read with other bytes
-    // ends it. A line break or tab that ends it is not its text but its own key after it, as a
-    // barcode scanner's Enter is.
+    // (the caller knows: they woke its wait, or came quicker than typing since its last read). With
+    // burst paste on, such a read of burst_paste_min bytes or more of text alone (no control byte
+    // but line breaks and tabs), with a line break or tab, begins a paste, and every read of text
+    // alone after it belongs to it until the short pause of WAIT_BURST (take with timed_out) or a
+    // read with other bytes ends it. A line break or tab that ends it is not its text but its own
+    // key after it, as a barcode scanner's Enter is.
     void feed(const char *bytes, size_t n, bool at_once = false);
     // Takes the next key from what was fed. KEY: *key set and its bytes consumed. PENDING: the
     // bytes so far begin a sequence (or a paste has not ended); with timed_out true they are
@@ -92,8 +92,8 @@ class KeyDecoder
     // begin one, bytes dropped (decoding goes on after them), or a refused character.
     enum Step { STEP_KEY, STEP_PENDING, STEP_DROPPED, STEP_REFUSED };
     // What an escape sequence at some place of the buffer is: as Step, or no sequence at all
-    // (Esc alone, or before a byte that begins none), or one too long to be any.
-    // A control string begins there; or a terminal's reply, dropped and counted.
+    // (Esc alone, or before a byte that begins none), or one too long to be any, or the start of
+    // a control string, or a terminal's reply (dropped and counted).
     struct Match {
         enum class Kind { KEY, PENDING, DROPPED, REFUSED, NONE, OVERLONG, STRING, REPLY } kind;
         KeyCode key;
