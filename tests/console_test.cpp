@@ -186,6 +186,67 @@ TEST_F(ConsoleTest, RectanglesOffTheScreenAreRefusedUntouched)
     EXPECT_EQ(vconsole_char(79, 25), ' ');
 }
 
+// Scrolling a rectangle moves its cells, blanks the rows it leaves and tells the backend of the
+// one scroll since it last asked; scrolls that do not add up to one tell it of none.
+TEST_F(ConsoleTest, ScrollRectMovesCellsAndTellsTheBackendOfTheScroll)
+{
+    auto fill = [] {
+        for (int row = 1; row <= 6; ++row)
+            put_text_at(1, row, std::string(10, static_cast<char>('0' + row)).c_str());
+    };
+    struct Scroll {
+        int top, bottom, lines;
+    };
+    const struct {
+        const char *name;
+        std::vector<Scroll> scrolls;
+        int result;           // of the last scroll
+        const char *column_5; // rows 1-6 at column 5 afterwards
+        int top, bottom, lines;
+    } rows[] = {
+        {"up by one", {{2, 5, 1}}, 1, "1345 6", 2, 5, 1},
+        {"down by two", {{2, 5, -2}}, 1, "1  236", 2, 5, -2},
+        {"two that add up", {{2, 5, 1}, {2, 5, 1}}, 1, "145  6", 2, 5, 2},
+        {"two that cancel", {{2, 5, 1}, {2, 5, -1}}, 1, "1 3456", 2, 5, 0},
+        {"different rows: no hint", {{2, 5, 1}, {1, 6, 1}}, 1, "345 6 ", 0, 0, 0},
+        {"the whole height is refused", {{2, 5, 4}}, 0, "123456", 0, 0, 0},
+        {"no lines is refused", {{2, 5, 0}}, 0, "123456", 0, 0, 0},
+        {"off the screen is refused", {{20, 26, 1}}, 0, "123456", 0, 0, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        fill();
+        int top = 0, bottom = 0, lines = 0;
+        console_take_scroll(&top, &bottom, &lines);
+        console_set_attr(0x1E);
+        int result = -1;
+        for (const Scroll &s : row.scrolls)
+            result = console_scroll_rect(3, s.top, 7, s.bottom, s.lines);
+        console_set_attr(0x07);
+        EXPECT_EQ(result, row.result);
+        std::string column;
+        for (int r = 1; r <= 6; ++r)
+            column += static_cast<char>(vconsole_char(5, r));
+        EXPECT_EQ(column, row.column_5);
+        EXPECT_EQ(vconsole_char(2, 3), '3') << "outside the rectangle nothing moves";
+        console_take_scroll(&top, &bottom, &lines);
+        EXPECT_EQ(lines, row.lines);
+        if (lines != 0) {
+            EXPECT_EQ(top, row.top);
+            EXPECT_EQ(bottom, row.bottom);
+        }
+        console_take_scroll(&top, &bottom, &lines);
+        EXPECT_EQ(lines, 0) << "told once";
+    }
+    // The rows left behind are blank in the attribute of the scroll.
+    fill();
+    console_set_attr(0x1E);
+    console_scroll_rect(3, 2, 7, 5, 1);
+    EXPECT_EQ(vconsole_char(5, 5), ' ');
+    EXPECT_EQ(vconsole_attr(5, 5), 0x1E);
+    EXPECT_EQ(vconsole_attr(5, 4), 0x07);
+}
+
 TEST_F(ConsoleTest, ClearFillsOnlyTheWindowAndHomesTheCursor)
 {
     console_set_window(3, 2, 6, 3);

@@ -936,6 +936,76 @@ TEST(TermWriter, SecondPresentationWritesOnlyTheChangedCells)
     EXPECT_EQ(second.find("\x1b[3;7H"), std::string::npos);
 }
 
+// A scroll that the grid reports is made on the terminal where that is shorter, by a scroll
+// region or by deleting and inserting lines; the screen always ends as the grid is, never in more
+// bytes than without the hint, also when the hint does not match what changed.
+TEST(TermWriter, ScrolledRowsUseTheTerminalsScrollingWhereShorter)
+{
+    TermCaps no_region = xterm_caps();
+    no_region.csr.clear();
+    TermCaps no_lines = xterm_caps();
+    no_lines.il1.clear();
+    TermCaps neither = no_region;
+    neither.il1.clear();
+    const struct {
+        const char *name;
+        TermCaps caps;
+        int lines;       // the grid's rows 3..10 moved by this many (up when positive)
+        int hint;        // the hint given: lines, or something else
+        const char *way; // the scrolling the output holds, or null for the cells alone
+    } rows[] = {
+        {"one row up: a line deleted and one inserted", xterm_caps(), 1, 1,
+         "\x1b[3;1H\x1b[M\x1b[10;1H\x1b[L"},
+        {"one row down", xterm_caps(), -1, -1, "\x1b[10;1H\x1b[M\x1b[3;1H\x1b[L"},
+        {"three rows up: a scroll region is shorter", xterm_caps(), 3, 3,
+         "\x1b[3;10r\x1b[10;1H\n\n\n\x1b[1;12r"},
+        {"one row down without inserting lines", no_lines, -1, -1,
+         "\x1b[3;10r\x1b[3;1H\x1bM\x1b[1;12r"},
+        {"no region: lines deleted and inserted", no_region, 1, 1, "\x1b[M"},
+        {"neither: the cells written", neither, 1, 1, nullptr},
+        {"a hint that does not match: the cells written", xterm_caps(), 0, 1, nullptr},
+        {"a hint the other way: the cells written", xterm_caps(), 1, -1, nullptr},
+    };
+    const char *names[] = {"Andersen", "Bauer",    "Castillo", "Dubois",  "Eriksson",
+                           "Fischer",  "Garcia",   "Hansen",   "Iversen", "Jensen",
+                           "Keller",   "Lefebvre", "Moreau",   "Nielsen"};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Grid grid(30, 12);
+        auto list_rows = [&](int moved) {
+            for (int r = 3; r <= 10; ++r) {
+                char text[32];
+                std::snprintf(text, sizeof text, "| %-12s %10d  |", names[r + moved], r + moved);
+                for (int c = 0; c < 30; ++c)
+                    grid.at(c + 1, r) = {static_cast<uint8_t>(text[c]), 0x1F};
+            }
+        };
+        list_rows(0);
+        TermWriter writer(row.caps), plain(row.caps);
+        writer.set_size(30, 12);
+        plain.set_size(30, 12);
+        Emulator emu(30, 12, true);
+        emu.feed(writer.present(grid.cells.data(), 1, 1, 0x20, 0));
+        plain.present(grid.cells.data(), 1, 1, 0x20, 0);
+
+        list_rows(row.lines);
+        if (row.lines == 0)
+            grid.at(5, 5) = {'#', 0x1F};
+        writer.scrolled(3, 10, row.hint);
+        std::string out = writer.present(grid.cells.data(), 1, 1, 0x20, 0);
+        std::string without_hint = plain.present(grid.cells.data(), 1, 1, 0x20, 0);
+        emu.feed(out);
+        expect_screen_equals(emu, grid, 30, 12, false);
+        EXPECT_EQ(writer.present(grid.cells.data(), 1, 1, 0x20, 0), "");
+        if (row.way != nullptr) {
+            EXPECT_NE(out.find(row.way), std::string::npos);
+            EXPECT_LT(out.size(), without_hint.size());
+        } else {
+            EXPECT_EQ(out, without_hint);
+        }
+    }
+}
+
 // Typing and editing on a row: each cursor move is the shortest the terminal has, and the
 // emulated terminal's cursor ends where the grid's is.
 TEST(TermWriter, CursorMovesAreTheShortest)

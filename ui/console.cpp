@@ -50,6 +50,10 @@ struct ConsoleState {
     int changed_first = 1, changed_last = 0; // rows written since the backend last asked
     ConsoleWindow *lowest = nullptr, *highest = nullptr; // the stack of open windows
     ConsoleWindow *into = nullptr; // drawing goes into it (under the windows above); null: on top
+    // The scroll since the backend last asked: rows scroll_top..scroll_bottom moved up by
+    // scroll_lines (down when negative); scroll_mixed when scrolls that do not add up came.
+    int scroll_top = 0, scroll_bottom = 0, scroll_lines = 0;
+    bool scroll_mixed = false;
 };
 
 ConsoleState con;
@@ -373,6 +377,62 @@ void console_draw_end(const ConsoleDrawing *d)
     console_set_window(c.win_left, c.win_top, c.win_right, c.win_bottom);
     console_goto(c.cursor_x, c.cursor_y);
     console_draw_into(d->into);
+}
+
+int console_scroll_rect(int left, int top, int right, int bottom, int lines)
+{
+    int height = bottom - top + 1;
+    if (!rect_on_screen(left, top, right, bottom) || lines == 0 || lines >= height ||
+        -lines >= height)
+        return 0;
+    // The cells where the window drawn into sees them; rows are copied in the direction that
+    // reads each source row before it is overwritten.
+    if (lines > 0)
+        for (int row = top; row <= bottom - lines; ++row)
+            for (int col = left; col <= right; ++col)
+                put_cell(col, row, get_cell(col, row + lines));
+    else
+        for (int row = bottom; row >= top - lines; --row)
+            for (int col = left; col <= right; ++col)
+                put_cell(col, row, get_cell(col, row + lines));
+    int blank_from = lines > 0 ? bottom - lines + 1 : top;
+    int blank_to = lines > 0 ? bottom : top - lines - 1;
+    for (int row = blank_from; row <= blank_to; ++row)
+        for (int col = left; col <= right; ++col)
+            put_cell(col, row, {' ', con.attr});
+
+    // The backend is told only of rows that moved on the screen: none of them under a window
+    // above the one drawn into.
+    bool covered = false;
+    for (ConsoleWindow *w = above_drawing(); w != nullptr; w = w->above)
+        covered = covered || (w->left <= right && w->right >= left && w->top <= bottom &&
+                              w->bottom >= top);
+    if (covered) {
+        con.scroll_lines = 0;
+        con.scroll_mixed = true;
+        return 1;
+    }
+    if (con.scroll_lines == 0 && !con.scroll_mixed) {
+        con.scroll_top = top;
+        con.scroll_bottom = bottom;
+        con.scroll_lines = lines;
+    } else if (!con.scroll_mixed && con.scroll_top == top && con.scroll_bottom == bottom &&
+               con.scroll_lines + lines < height && -(con.scroll_lines + lines) < height) {
+        con.scroll_lines += lines;
+    } else {
+        con.scroll_lines = 0;
+        con.scroll_mixed = true;
+    }
+    return 1;
+}
+
+void console_take_scroll(int *top, int *bottom, int *lines)
+{
+    *top = con.scroll_top;
+    *bottom = con.scroll_bottom;
+    *lines = con.scroll_mixed ? 0 : con.scroll_lines;
+    con.scroll_lines = 0;
+    con.scroll_mixed = false;
 }
 
 KeyCode key_read()

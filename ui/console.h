@@ -72,6 +72,13 @@ void console_put_char(uint8_t ch);
 int console_save_rect(int left, int top, int right, int bottom, void *buffer);
 int console_restore_rect(int left, int top, int right, int bottom, const void *buffer);
 
+// Moves the cells of the screen rectangle (absolute, inclusive) up by `lines` rows, or down when
+// `lines` is negative; the rows left behind are blanked in the current attribute. The backend is
+// told (console_take_scroll), so that it may scroll the terminal instead of writing every row
+// again. Result 1 done; 0, with nothing changed, when the rectangle is empty or leaves the screen
+// or `lines` is 0 or not less than its height. Window and cursor are never touched.
+int console_scroll_rect(int left, int top, int right, int bottom, int lines);
+
 // ---- Windows of the toolkit ----------------------------------------------------------------
 
 // A window of the toolkit (a pull-down, the menu bar's row, a message box, a form) shown over the
@@ -182,6 +189,11 @@ void console_cursor_state(int *col, int *row, int *start, int *end);
 // The rows written since the last call (or the install), first to last, absolute; first > last
 // when none was: a backend compares only these with what it presented.
 void console_take_changed_rows(int *first, int *last);
+// The one scroll made with console_scroll_rect since the last call (or the install): the
+// rectangle's rows top..bottom moved up by *lines rows (down when negative). *lines is 0 when
+// there was none, or when scrolls of different rows or by the whole height came in between: the
+// rows are then only changed rows. A hint: presenting the changed rows is right without it.
+void console_take_scroll(int *top, int *bottom, int *lines);
 
 // The local calendar date at `instant` moved by offset_seconds, as current_date() computes it
 // from the system clock (whole days as calendar days, the rest as seconds); the time zone is the

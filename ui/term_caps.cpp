@@ -55,6 +55,11 @@ TermCaps caps_of_entry()
     caps.cub = cap_string(parm_left_cursor);
     caps.cuf = cap_string(parm_right_cursor);
     caps.clear = cap_string(clear_screen);
+    caps.csr = cap_string(change_scroll_region);
+    caps.ind = cap_string(scroll_forward);
+    caps.ri = cap_string(scroll_reverse);
+    caps.il1 = cap_string(insert_line);
+    caps.dl1 = cap_string(delete_line);
     caps.sgr0 = cap_string(exit_attribute_mode);
     caps.bold = cap_string(enter_bold_mode);
     caps.rev = cap_string(enter_reverse_mode);

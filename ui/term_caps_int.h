@@ -17,6 +17,9 @@ struct TermCaps {
     std::string cub1, cuf1;      // cursor one column left, right
     std::string cub, cuf;        // cursor n columns left, right
     std::string clear;           // clear the screen
+    std::string csr;             // scroll region: top and bottom row from 0 (cursor then unknown)
+    std::string ind, ri;         // at the region's bottom (top) row: scroll its rows up (down)
+    std::string il1, dl1;        // insert, delete a line at the cursor's row
     std::string sgr0;            // all attributes off (may also leave the line-drawing set)
     std::string bold;            // bold, for bright foregrounds on terminals of 8 colours
     std::string rev, smso;       // reverse video, standout (its stand-in where rev is missing)

@@ -438,29 +438,94 @@ void TermWriter::put_notice()
     put_cursor(0, 0, 0x20, 0);
 }
 
-const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col, int cursor_row,
-                                       int cursor_start, int cursor_end, int first_row,
-                                       int last_row)
+void TermWriter::scrolled(int top, int bottom, int lines)
 {
-    out_.clear();
-    if (too_small()) {
-        if (full_)
-            put_notice();
-        full_ = false;
-        return out_;
+    scroll_top_ = top;
+    scroll_bottom_ = bottom;
+    scroll_lines_ = lines;
+}
+
+TermWriter::Known TermWriter::known() const
+{
+    return Known{shown_, stale_, col_, row_, fg_, bg_, attr_, video_, acs_};
+}
+
+void TermWriter::set_known(Known &&k)
+{
+    shown_ = std::move(k.shown);
+    stale_ = std::move(k.stale);
+    col_ = k.col;
+    row_ = k.row;
+    fg_ = k.fg;
+    bg_ = k.bg;
+    attr_ = k.attr;
+    video_ = k.video;
+    acs_ = k.acs;
+}
+
+// Scrolls the terminal's rows top..bottom up by `lines` (down when negative) in the fewest bytes
+// it has: a scroll region with its scroll commands, or deleting lines on one side and inserting
+// as many on the other; shown_ follows, the rows that come in marked stale. False, with nothing
+// written, when the terminal has neither, or its rows outside the grid (a wider terminal, the
+// corner cell never written) would move with them.
+bool TermWriter::put_scroll(int top, int bottom, int lines)
+{
+    bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
+    int n = lines < 0 ? -lines : lines;
+    if (top < 1 || bottom > rows_ || bottom > vis_rows_ || n == 0 || n > bottom - top ||
+        vis_columns_ != columns_ || (skip_corner && bottom == vis_rows_))
+        return false;
+    // Each way as the steps of one kind: cursor row, then the command repeated n times.
+    std::string region;
+    if (usable(caps_.csr) && usable(lines > 0 ? caps_.ind : caps_.ri)) {
+        const std::string &step = lines > 0 ? caps_.ind : caps_.ri;
+        region = term_caps_expand(caps_.csr, top - 1, bottom - 1) +
+                 term_caps_expand(caps_.cup, (lines > 0 ? bottom : top) - 1, 0);
+        for (int i = 0; i < n; ++i)
+            region += step;
+        region += term_caps_expand(caps_.csr, 0, vis_rows_ - 1);
     }
-    bool repaint = full_;
-    if (full_) {
-        // The clear leaves what lies beyond the grid blank in the terminal's own colours.
-        leave_acs();
-        put(caps_.sgr0);
-        put(caps_.clear);
-        col_ = row_ = 0;
-        attr_ = -1;
-        shown_.assign(static_cast<size_t>(columns_ * rows_), ConsoleCell{});
-        first_row = 1;
-        last_row = rows_;
+    std::string lines_way;
+    if (usable(caps_.il1) && usable(caps_.dl1)) {
+        int delete_at = lines > 0 ? top : bottom - n + 1;
+        int insert_at = lines > 0 ? bottom - n + 1 : top;
+        lines_way = term_caps_expand(caps_.cup, delete_at - 1, 0);
+        for (int i = 0; i < n; ++i)
+            lines_way += caps_.dl1;
+        lines_way += term_caps_expand(caps_.cup, insert_at - 1, 0);
+        for (int i = 0; i < n; ++i)
+            lines_way += caps_.il1;
     }
+    const std::string *way = &region;
+    if (region.empty() || (!lines_way.empty() && lines_way.size() < region.size()))
+        way = &lines_way;
+    if (way->empty())
+        return false;
+    leave_acs();
+    put(*way);
+    col_ = row_ = 0; // a scroll region puts the cursor home on some terminals, not on others
+
+    auto row_cells = [this](int row) {
+        return shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * columns_);
+    };
+    auto row_stale = [this](int row) {
+        return stale_.begin() + static_cast<std::ptrdiff_t>(row - 1);
+    };
+    if (lines > 0) {
+        std::move(row_cells(top + n), row_cells(bottom + 1), row_cells(top));
+        std::move(row_stale(top + n), row_stale(bottom + 1), row_stale(top));
+    } else {
+        std::move_backward(row_cells(top), row_cells(bottom - n + 1), row_cells(bottom + 1));
+        std::move_backward(row_stale(top), row_stale(bottom - n + 1), row_stale(bottom + 1));
+    }
+    int in_from = lines > 0 ? bottom - n + 1 : top;
+    std::fill(row_stale(in_from), row_stale(in_from + n), 1);
+    return true;
+}
+
+// The changed cells of rows first_row..last_row (every cell of a repaint or of a stale row).
+void TermWriter::put_rows(const ConsoleCell *cells, int first_row, int last_row, bool repaint)
+{
     // Where writing the last cell would scroll the screen, it is left out.
     bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
     auto same = [](const ConsoleCell &a, const ConsoleCell &b) {
@@ -470,10 +535,12 @@ const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col,
         size_t line = static_cast<size_t>((row - 1) * columns_);
         const ConsoleCell *now = cells + line;
         ConsoleCell *was = shown_.data() + line;
+        bool whole = repaint || stale_[static_cast<size_t>(row - 1)] != 0;
+        stale_[static_cast<size_t>(row - 1)] = 0;
         // The changed part of the row: from its first changed cell to its last, found four
         // cells at a time.
         int from = 0, to = columns_ - 1;
-        if (!repaint) {
+        if (!whole) {
             if (std::memcmp(now, was, static_cast<size_t>(columns_) * sizeof(ConsoleCell)) == 0)
                 continue;
             while (from + 4 <= columns_ && std::memcmp(now + from, was + from, 8) == 0)
@@ -486,7 +553,7 @@ const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col,
                 --to;
         }
         for (int c = from; c <= to; ++c) {
-            if (!repaint && same(now[c], was[c]))
+            if (!whole && same(now[c], was[c]))
                 continue;
             was[c] = now[c];
             int col = c + 1;
@@ -505,6 +572,54 @@ const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col,
             col_ = col < vis_columns_ ? col + 1 : 0;
             row_ = col < vis_columns_ ? row : 0;
         }
+    }
+}
+
+const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col, int cursor_row,
+                                       int cursor_start, int cursor_end, int first_row,
+                                       int last_row)
+{
+    out_.clear();
+    int lines = scroll_lines_;
+    scroll_lines_ = 0;
+    if (too_small()) {
+        if (full_)
+            put_notice();
+        full_ = false;
+        return out_;
+    }
+    bool repaint = full_;
+    if (full_) {
+        // The clear leaves what lies beyond the grid blank in the terminal's own colours.
+        leave_acs();
+        put(caps_.sgr0);
+        put(caps_.clear);
+        col_ = row_ = 0;
+        attr_ = -1;
+        shown_.assign(static_cast<size_t>(columns_ * rows_), ConsoleCell{});
+        stale_.assign(static_cast<size_t>(rows_), 0);
+        first_row = 1;
+        last_row = rows_;
+    }
+    if (!repaint && lines != 0) {
+        // Both ways, the shorter kept: the changed cells alone, or the scroll and then the
+        // cells that still differ (the rows that came in, and whatever else changed).
+        Known before = known();
+        put_rows(cells, first_row, last_row, false);
+        std::string plain = out_;
+        Known after = known();
+        set_known(Known(before));
+        out_.clear();
+        bool scrolled = put_scroll(scroll_top_, scroll_bottom_, lines);
+        if (scrolled)
+            put_rows(cells, std::min(first_row, scroll_top_), std::max(last_row, scroll_bottom_),
+                     false);
+        if (!scrolled || out_.size() >= plain.size()) {
+            set_known(std::move(after));
+            out_ = std::move(plain);
+        }
+    } else {
+        put_rows(cells, first_row, last_row, repaint);
     }
     full_ = false;
     put_cursor(cursor_col, cursor_row, cursor_start, cursor_end);

@@ -74,6 +74,12 @@ class TermWriter
     bool too_small() const;
     // Forgets what the terminal shows: the next presentation clears and writes every cell.
     void invalidate();
+    // The grid's rows top..bottom (absolute, 1-based) moved up by `lines` rows (down when
+    // negative) since the last presentation, as console_take_scroll reports: the next
+    // presentation scrolls them on the terminal (a scroll region, or deleting and inserting
+    // lines) where that and the cells still different come to fewer bytes than writing the
+    // changed cells alone. A hint that does not match the grid only costs bytes.
+    void scrolled(int top, int bottom, int lines);
 
     // The bytes for this grid (columns x rows cells, row by row) and cursor (absolute 1-based
     // position, BIOS scan lines, placed also while hidden); empty when the terminal already shows
@@ -84,6 +90,18 @@ class TermWriter
                                int last_row = CONSOLE_MAX_ROWS);
 
   private:
+    // What the writer knows of the terminal, saved while two ways of a presentation are tried.
+    struct Known {
+        std::vector<ConsoleCell> shown;
+        std::vector<uint8_t> stale;
+        int col, row, fg, bg, attr;
+        unsigned video;
+        bool acs;
+    };
+    Known known() const;
+    void set_known(Known &&k);
+    void put_rows(const ConsoleCell *cells, int first_row, int last_row, bool repaint);
+    bool put_scroll(int top, int bottom, int lines);
     void move_to(int col, int row);
     bool put_horizontal_move(int columns, size_t limit);
     void set_attr(uint8_t attr);
@@ -99,16 +117,18 @@ class TermWriter
     int columns_ = 0, rows_ = 0;         // the logical screen
     int vis_columns_ = 0, vis_rows_ = 0; // the terminal's screen
     std::vector<ConsoleCell> shown_;     // what the terminal shows, valid unless full_
-    bool full_ = true;                   // next presentation repaints everything
-    int col_ = 0, row_ = 0;              // the terminal's cursor; 0 when not known
-    int fg_ = -1, bg_ = -1;              // colour numbers sent; -1 not known
-    unsigned video_ = 0;                 // TERM_VIDEO_ bits sent since the last sgr0
-    int attr_ = -1;                      // the cell attribute those stand for; -1 not known
-    bool acs_ = false;                   // line-drawing set is on
-    int cursor_style_ = -1;              // 0 hidden, 1 normal, 2 insert; -1 not known
-    uint8_t acs_byte_[256] = {};         // per cell byte: the terminal's line-drawing byte or 0
-    std::string setaf_[16], setab_[8];   // the colour strings, expanded once
-    bool ansi_cup_ = false;              // cup is the ANSI CSI row;col H, written without tiparm
+    std::vector<uint8_t> stale_;         // per row: blanked by a scroll, shown_ not known there
+    int scroll_top_ = 0, scroll_bottom_ = 0, scroll_lines_ = 0; // the hint of scrolled()
+    bool full_ = true;                 // next presentation repaints everything
+    int col_ = 0, row_ = 0;            // the terminal's cursor; 0 when not known
+    int fg_ = -1, bg_ = -1;            // colour numbers sent; -1 not known
+    unsigned video_ = 0;               // TERM_VIDEO_ bits sent since the last sgr0
+    int attr_ = -1;                    // the cell attribute those stand for; -1 not known
+    bool acs_ = false;                 // line-drawing set is on
+    int cursor_style_ = -1;            // 0 hidden, 1 normal, 2 insert; -1 not known
+    uint8_t acs_byte_[256] = {};       // per cell byte: the terminal's line-drawing byte or 0
+    std::string setaf_[16], setab_[8]; // the colour strings, expanded once
+    bool ansi_cup_ = false;            // cup is the ANSI CSI row;col H, written without tiparm
     bool ansi_cub_ = false, ansi_cuf_ = false; // cub, cuf are CSI n D and CSI n C, likewise
     // The bytes of the presentation being made (or of the last one), kept with their capacity.
     std::string out_;

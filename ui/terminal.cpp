@@ -199,6 +199,10 @@ class TerminalBackend final : public ConsoleBackend
         int col = 0, row = 0, start = 0, end = 0, first = 0, last = 0;
         console_cursor_state(&col, &row, &start, &end);
         console_take_changed_rows(&first, &last);
+        int top = 0, bottom = 0, lines = 0;
+        console_take_scroll(&top, &bottom, &lines);
+        if (lines != 0)
+            writer_.scrolled(top, bottom, lines);
         write_out(writer_.present(console_cells(), col, row, start, end, first, last));
     }
 
