@@ -76,7 +76,7 @@ install(FILES ${PROJECT_BINARY_DIR}/medoffice.pc ${PROJECT_BINARY_DIR}/medoffice
               ${PROJECT_BINARY_DIR}/medoffice-form-source.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(TARGETS medoffice formtool termcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS medoffice medoffice-register formtool termcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${MEDOFFICE_COMPILED_FORMS} DESTINATION ${CMAKE_INSTALL_DATADIR}/medoffice/forms)
 install(FILES ${PROJECT_SOURCE_DIR}/man/medoffice.1 ${PROJECT_SOURCE_DIR}/man/formtool.1
               ${PROJECT_SOURCE_DIR}/man/termcheck.1

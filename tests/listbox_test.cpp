@@ -101,7 +101,10 @@ struct KeyedRows {
         }
         return LS_NONE;
     }
-    static int32_t count(void *c) { return static_cast<int32_t>(static_cast<KeyedRows *>(c)->rows.size()); }
+    static int32_t count(void *c)
+    {
+        return static_cast<int32_t>(static_cast<KeyedRows *>(c)->rows.size());
+    }
     static int32_t position(void *c, int64_t key)
     {
         return static_cast<KeyedRows *>(c)->index_of(key) + 1;
@@ -199,30 +202,36 @@ TEST_F(ListBoxTest, KeysLandOnTheirRowAtBothEndsAndAcrossPages)
     struct Row {
         const char *name;
         std::vector<KeyCode> keys;
-        int64_t row;  // the highlighted row's key
-        int64_t top;  // the key of the page's first row
-        int offset;   // the highlight's row on the page
+        int64_t row; // the highlighted row's key
+        int64_t top; // the key of the page's first row
+        int offset;  // the highlight's row on the page
     } rows[] = {
         // Up and Down, and the one-row scroll at the page's bottom and top.
         {"three down", {KC_DOWN, KC_DOWN, KC_DOWN}, 4, 1, 3},
         {"up at the first row stays", {KC_UP}, 1, 1, 0},
         {"down past the page scrolls by one", std::vector<KeyCode>(12, KC_DOWN), 13, 4, 9},
-        {"up past the page scrolls back", {KC_END, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP,
-                                           KC_UP, KC_UP, KC_UP, KC_UP},
-         90, 90, 0},
+        {"up past the page scrolls back",
+         {KC_END, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP, KC_UP},
+         90,
+         90,
+         0},
         {"down at the last row stays", {KC_END, KC_DOWN}, 100, 91, 9},
         // A page at a time, the highlight's place on the page kept, stopping at the ends.
         {"page down", {KC_PGDN}, 11, 11, 0},
         {"page down keeps the offset", {KC_DOWN, KC_DOWN, KC_DOWN, KC_PGDN}, 14, 11, 3},
-        {"page down to the last page", {KC_DOWN, KC_DOWN, KC_DOWN, KC_PGDN, KC_PGDN, KC_PGDN,
-                                        KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN},
-         94, 91, 3},
+        {"page down to the last page",
+         {KC_DOWN, KC_DOWN, KC_DOWN, KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN,
+          KC_PGDN, KC_PGDN},
+         94,
+         91,
+         3},
         {"page down on the last page: the last row", std::vector<KeyCode>(11, KC_PGDN), 100, 91, 9},
-        {"page down over the end: as far as there are rows", {KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN,
-                                                             KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN,
-                                                             KC_DOWN, KC_DOWN, KC_DOWN, KC_DOWN,
-                                                             KC_DOWN, KC_PGDN},
-         96, 91, 5},
+        {"page down over the end: as far as there are rows",
+         {KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN, KC_PGDN, KC_DOWN, KC_DOWN,
+          KC_DOWN, KC_DOWN, KC_DOWN, KC_PGDN},
+         96,
+         91,
+         5},
         {"page up keeps the offset", {KC_END, KC_PGUP}, 90, 81, 9},
         {"page up at the first page: the first row", {KC_DOWN, KC_DOWN, KC_PGUP}, 1, 1, 0},
         {"page up near the top", {KC_PGDN, KC_DOWN, KC_UP, KC_UP, KC_UP, KC_PGUP}, 1, 1, 0},
@@ -266,12 +275,9 @@ TEST_F(ListBoxTest, FrameShowsTitleHeadingColumnsArrowsAndPosition)
     ASSERT_EQ(listbox_show(&lb, 2, 2), LB_OK);
     EXPECT_EQ(after({KC_DOWN, KC_DOWN, KC_DOWN}), 103);
     const char *picture[] = {
-        "┌───────┤ Patients ├───────┐",
-        "│ Surname   Name    Born   │",
-        "│ Dubois    Anne    1961   ▲",
-        "│ Eriksson  Sven    1977   │",
-        "│ Müller    Jürgen  1948   ▼",
-        "└──────────────────┤ 4/5 ├─┘",
+        "┌───────┤ Patients ├───────┐", "│ Surname   Name    Born   │",
+        "│ Dubois    Anne    1961   ▲", "│ Eriksson  Sven    1977   │",
+        "│ Müller    Jürgen  1948   ▼", "└──────────────────┤ 4/5 ├─┘",
     };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(vconsole_text_utf8(2, 2 + i, 28), picture[i]) << "row " << i;
@@ -319,9 +325,9 @@ TEST_F(ListBoxTest, DisabledRowsAreSkipped)
         EXPECT_EQ(after(r.keys), r.row);
         EXPECT_NE(highlighted_row(), -1);
         for (int i = 0; i < lb.shown; ++i)
-            EXPECT_EQ(vconsole_attr(5, 3 + i), i == lb.current         ? colours.select
+            EXPECT_EQ(vconsole_attr(5, 3 + i), i == lb.current           ? colours.select
                                                : lb.rows[i].enabled != 0 ? colours.item
-                                                                        : colours.disabled);
+                                                                         : colours.disabled);
         listbox_hide(&lb);
     }
     // Enter never chooses a disabled row: with every row disabled it beeps.
@@ -339,9 +345,27 @@ TEST_F(ListBoxTest, DisabledRowsAreSkipped)
 
 TEST_F(ListBoxTest, TypeAheadFindsByPrefixIgnoringCaseAndAccents)
 {
-    const char *names[] = {"Andersen", "\x8f" "berg", "Bauer",   "Dubois", "Eriksson", "Fischer",
-                           "Garc\xa1" "a", "Hansen", "Jensen", "Keller", "Lefebvre", "Moreau",
-                           "M\x81ller", "Mustermann", "Nielsen", "Stra\xe1" "er", "Strand", "Weber"};
+    const char *names[] = {"Andersen",
+                           "\x8f"
+                           "berg",
+                           "Bauer",
+                           "Dubois",
+                           "Eriksson",
+                           "Fischer",
+                           "Garc\xa1"
+                           "a",
+                           "Hansen",
+                           "Jensen",
+                           "Keller",
+                           "Lefebvre",
+                           "Moreau",
+                           "M\x81ller",
+                           "Mustermann",
+                           "Nielsen",
+                           "Stra\xe1"
+                           "er",
+                           "Strand",
+                           "Weber"};
     struct Row {
         const char *name;
         const char *typed;
@@ -355,10 +379,19 @@ TEST_F(ListBoxTest, TypeAheadFindsByPrefixIgnoringCaseAndAccents)
         {"one letter: the first row of it", "m", "Moreau", "m", 0},
         {"another letter, another row", "mus", "Mustermann", "mus", 0},
         {"a letter no row goes on with beeps and is not taken", "mux", "M\x81ller", "mu", 1},
-        {"\xe1 is ss", "strass", "Stra\xe1" "er", "strass", 0},
-        {"\x8f is a", "ab", "\x8f" "berg", "ab", 0},
+        {"\xe1 is ss", "strass",
+         "Stra\xe1"
+         "er",
+         "strass", 0},
+        {"\x8f is a", "ab",
+         "\x8f"
+         "berg",
+         "ab", 0},
         {"backspace shortens the prefix", "mul\b", "M\x81ller", "mu", 0},
-        {"nothing at all", "q", "\x8f" "berg", "", 1},
+        {"nothing at all", "q",
+         "\x8f"
+         "berg",
+         "", 1},
     };
     for (bool searches : {true, false})
         for (const Row &r : rows) {
@@ -526,10 +559,15 @@ TEST_F(ListBoxTest, RefreshKeepsTheChosenKey)
         int64_t expected;
         const char *where;
     } rows[] = {
-        {"rows added before it", [](KeyedRows &p) { p.add(1, "Name 000"); p.add(2, "Name 001"); },
+        {"rows added before it",
+         [](KeyedRows &p) {
+             p.add(1, "Name 000");
+             p.add(2, "Name 001");
+         },
          1013, "16/42"},
         {"the row gone: the one after it", [](KeyedRows &p) { p.remove(1013); }, 1014, "16/41"},
-        {"it and those after it gone: the one before", [](KeyedRows &p) {
+        {"it and those after it gone: the one before",
+         [](KeyedRows &p) {
              for (int64_t k = 1014; k < 1040; ++k)
                  p.remove(k);
          },
@@ -542,7 +580,8 @@ TEST_F(ListBoxTest, RefreshKeepsTheChosenKey)
         int64_t key = 0;
         ASSERT_EQ(listbox_current(&lb, &key), LB_OK);
         EXPECT_EQ(key, r.expected);
-        EXPECT_EQ(page_row(lb.current), people.rows[static_cast<size_t>(people.index_of(key))].text);
+        EXPECT_EQ(page_row(lb.current),
+                  people.rows[static_cast<size_t>(people.index_of(key))].text);
         EXPECT_NE(vconsole_row_utf8(13).find(r.where), std::string::npos) << vconsole_screen();
     }
     // Every row gone: the empty list.
@@ -574,11 +613,11 @@ TEST_F(ListBoxTest, OneRowScrollsTellTheConsole)
     int top = 0, bottom = 0, lines = 0, first = 0, last = 0;
     struct Row {
         KeyCode key;
-        int lines;      // the scroll told, 0 none
-        int first_row;  // the first screen row written
+        int lines;     // the scroll told, 0 none
+        int first_row; // the first screen row written
     } rows[] = {
-        {KC_DOWN, 0, 3}, {KC_CTRL_END, 0, 3}, {KC_DOWN, 1, 3}, {KC_DOWN, 1, 3},
-        {KC_CTRL_HOME, 0, 3}, {KC_UP, -1, 3}, {KC_PGDN, 0, 3},
+        {KC_DOWN, 0, 3},      {KC_CTRL_END, 0, 3}, {KC_DOWN, 1, 3}, {KC_DOWN, 1, 3},
+        {KC_CTRL_HOME, 0, 3}, {KC_UP, -1, 3},      {KC_PGDN, 0, 3},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(key_name(r.key));
@@ -680,9 +719,25 @@ TEST(ListBoxFold, LettersWithoutCaseOrAccents)
     struct Row {
         const char *text, *folded;
     } rows[] = {
-        {"M\x81ller", "muller"},   {"\x9a" "BERALL", "uberall"}, {"Stra\xe1" "e", "strasse"},
-        {"\x92r\x94", "aero"},     {"Garc\xa1" "a", "garcia"}, {"Fran\x87ois", "francois"},
-        {"\x8f" "berg", "aberg"},  {"Nu\xa5" "ez", "nunez"},   {"O'Brien-2", "o'brien-2"},
+        {"M\x81ller", "muller"},
+        {"\x9a"
+         "BERALL",
+         "uberall"},
+        {"Stra\xe1"
+         "e",
+         "strasse"},
+        {"\x92r\x94", "aero"},
+        {"Garc\xa1"
+         "a",
+         "garcia"},
+        {"Fran\x87ois", "francois"},
+        {"\x8f"
+         "berg",
+         "aberg"},
+        {"Nu\xa5"
+         "ez",
+         "nunez"},
+        {"O'Brien-2", "o'brien-2"},
         {"\xb3\x01", "\xb3\x01"},
     };
     for (const Row &r : rows) {
@@ -691,10 +746,15 @@ TEST(ListBoxFold, LettersWithoutCaseOrAccents)
         EXPECT_STREQ(out, r.folded);
     }
     char small[4];
-    EXPECT_EQ(listbox_fold("Stra\xe1" "e", small, sizeof small), 3u);
+    EXPECT_EQ(listbox_fold("Stra\xe1"
+                           "e",
+                           small, sizeof small),
+              3u);
     EXPECT_STREQ(small, "str");
     char tight[5];
-    listbox_fold("Stra\xe1" "e", tight, sizeof tight);
+    listbox_fold("Stra\xe1"
+                 "e",
+                 tight, sizeof tight);
     EXPECT_STREQ(tight, "stra") << "ss is not cut in half";
 }
 

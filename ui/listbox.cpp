@@ -127,7 +127,7 @@ void draw_row(ListBox *lb, int i)
     if (i < lb->shown) {
         const ListRow &row = lb->rows[i];
         lay_out(lb, row.text, line);
-        attr = i == lb->current     ? lb->colours.select
+        attr = i == lb->current   ? lb->colours.select
                : row.enabled != 0 ? lb->colours.item
                                   : lb->colours.disabled;
     } else {
@@ -160,9 +160,10 @@ void draw_indicators(ListBox *lb)
     char line[CONSOLE_MAX_COLUMNS + 1];
     int width = lb->width;
     for (int i = 0; i < width; ++i)
-        line[i] = static_cast<char>(frame_char(lb->frame_style, i == 0           ? FRAME_BOTTOM_LEFT
-                                                                : i == width - 1 ? FRAME_BOTTOM_RIGHT
-                                                                                 : FRAME_HORIZONTAL));
+        line[i] =
+            static_cast<char>(frame_char(lb->frame_style, i == 0           ? FRAME_BOTTOM_LEFT
+                                                          : i == width - 1 ? FRAME_BOTTOM_RIGHT
+                                                                           : FRAME_HORIZONTAL));
     line[width] = 0;
     console_set_attr(lb->colours.frame);
     put_text_at(lb->col, bottom, line);
@@ -188,13 +189,12 @@ void draw_indicators(ListBox *lb)
         put_in_frame(lb, lb->col + 1, bottom, shown, lb->colours.indicator);
     }
 
-    const char up[2] = {static_cast<char>(lb->more_above != 0 ? 0x1E : frame_char(lb->frame_style,
-                                                                                  FRAME_VERTICAL)),
-                        0};
-    const char down[2] = {static_cast<char>(lb->more_below != 0
-                                                ? 0x1F
-                                                : frame_char(lb->frame_style, FRAME_VERTICAL)),
-                          0};
+    const char up[2] = {
+        static_cast<char>(lb->more_above != 0 ? 0x1E : frame_char(lb->frame_style, FRAME_VERTICAL)),
+        0};
+    const char down[2] = {
+        static_cast<char>(lb->more_below != 0 ? 0x1F : frame_char(lb->frame_style, FRAME_VERTICAL)),
+        0};
     console_set_attr(lb->more_above != 0 ? lb->colours.indicator : lb->colours.frame);
     put_text_at(right, first_list_row(lb), up);
     console_set_attr(lb->more_below != 0 ? lb->colours.indicator : lb->colours.frame);
@@ -269,8 +269,8 @@ int fill_around(ListBox *lb, const ListRow &anchor_row, int want, int dir)
         return LS_FAILED;
     if (b + 1 + a < page && more_before) {
         // The list ends soon after the anchor: more rows before it fill the page.
-        int extra = walk(lb, b > 0 ? s[b - 1].key : anchor.key, -1, page - 1 - b - a, s + b,
-                         &more_before);
+        int extra =
+            walk(lb, b > 0 ? s[b - 1].key : anchor.key, -1, page - 1 - b - a, s + b, &more_before);
         if (extra < 0)
             return LS_FAILED;
         b += extra;
@@ -626,7 +626,8 @@ int listbox_show(ListBox *lb, int col, int row)
     size_t cells = static_cast<size_t>(lb->width) * static_cast<size_t>(lb->height);
     auto *saved = static_cast<ConsoleCell *>(mem_alloc(cells * sizeof(ConsoleCell)));
     // The page, two pages of scratch and the one row a walk peeks at.
-    auto *rows = static_cast<ListRow *>(mem_alloc((3 * static_cast<size_t>(page) + 1) * sizeof(ListRow)));
+    auto *rows =
+        static_cast<ListRow *>(mem_alloc((3 * static_cast<size_t>(page) + 1) * sizeof(ListRow)));
     if (saved == nullptr || rows == nullptr) {
         mem_free(saved);
         mem_free(rows);
