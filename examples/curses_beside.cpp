@@ -21,6 +21,7 @@
 #include <medoffice/ui/frame.h>
 #include <medoffice/ui/keys.h>
 #include <medoffice/ui/line_edit.h>
+#include <medoffice/ui/listbox.h>
 #include <medoffice/ui/menubar.h>
 #include <medoffice/ui/msgbox.h>
 #include <medoffice/ui/pulldown.h>

@@ -40,7 +40,8 @@ void draw_bars(const char *path, const char *keys)
     TextInfo info;
     console_get_info(&info);
     char line[CONSOLE_MAX_COLUMNS + 1];
-    std::snprintf(line, sizeof line, " Patient register  %-*.*s", info.screen_width, info.screen_width, path);
+    std::snprintf(line, sizeof line, " Patient register  %-*.*s", info.screen_width,
+                  info.screen_width, path);
     line[info.screen_width] = 0;
     console_set_attr(bar_attr);
     put_text_at(1, 1, line);

@@ -34,20 +34,20 @@ constexpr Name surnames[] = {
     {"Nielsen", NS_LATIN_437},   {"Hansen", NS_LATIN_437},    {"Andersson", NS_LATIN_437},
     {"Johansson", NS_LATIN_437}, {"Åberg", NS_LATIN_437},     {"Ångström", NS_LATIN_437},
     {"Öberg", NS_LATIN_437},     {"Lindqvist", NS_LATIN_437}, {"Kjær", NS_LATIN_437},
-    {"Ågren", NS_LATIN_437},       {"Berg", NS_LATIN_437},      {"Strand", NS_LATIN_437},
+    {"Ågren", NS_LATIN_437},     {"Berg", NS_LATIN_437},      {"Strand", NS_LATIN_437},
     {"Eriksson", NS_LATIN_437},
 };
 
 constexpr Name first_names[] = {
-    {"Anna", NS_LATIN_437},    {"Jürgen", NS_LATIN_437},  {"Käthe", NS_LATIN_437},
-    {"Jörg", NS_LATIN_437},    {"Lukas", NS_LATIN_437},   {"Sophie", NS_LATIN_437},
+    {"Anna", NS_LATIN_437},       {"Jürgen", NS_LATIN_437}, {"Käthe", NS_LATIN_437},
+    {"Jörg", NS_LATIN_437},       {"Lukas", NS_LATIN_437},  {"Sophie", NS_LATIN_437},
     {"Maximilian", NS_LATIN_437}, {"Hélène", NS_LATIN_437}, {"François", NS_LATIN_437},
-    {"Chloé", NS_LATIN_437},   {"Noël", NS_LATIN_437},    {"Zoé", NS_LATIN_437},
-    {"José", NS_LATIN_437},    {"María", NS_LATIN_437},   {"Iñaki", NS_LATIN_437},
-    {"Begoña", NS_LATIN_437},  {"Lucía", NS_LATIN_437},   {"Ramón", NS_LATIN_437},
-    {"Åsa", NS_LATIN_437},     {"Björn", NS_LATIN_437},   {"Märta", NS_LATIN_437},
-    {"Sören", NS_LATIN_437},   {"Kåre", NS_LATIN_437},     {"Ingrid", NS_LATIN_437},
-    {"Lars", NS_LATIN_437},    {"Elin", NS_LATIN_437},    {"Paul", NS_LATIN_437},
+    {"Chloé", NS_LATIN_437},      {"Noël", NS_LATIN_437},   {"Zoé", NS_LATIN_437},
+    {"José", NS_LATIN_437},       {"María", NS_LATIN_437},  {"Iñaki", NS_LATIN_437},
+    {"Begoña", NS_LATIN_437},     {"Lucía", NS_LATIN_437},  {"Ramón", NS_LATIN_437},
+    {"Åsa", NS_LATIN_437},        {"Björn", NS_LATIN_437},  {"Märta", NS_LATIN_437},
+    {"Sören", NS_LATIN_437},      {"Kåre", NS_LATIN_437},   {"Ingrid", NS_LATIN_437},
+    {"Lars", NS_LATIN_437},       {"Elin", NS_LATIN_437},   {"Paul", NS_LATIN_437},
     {"Emma", NS_LATIN_437},
 };
 

@@ -15,14 +15,14 @@ enum { PATIENT_SURNAME = 25, PATIENT_FIRST = 21, PATIENT_NOTE = 31 };
 
 // One patient, texts in code page 437 as the card shows them.
 struct Patient {
-    int64_t id;                     // the row's key; 0 for a patient not yet stored
-    char surname[PATIENT_SURNAME];  // not empty once stored
-    char first[PATIENT_FIRST];      //
-    DayNumber born;                 // 0: not known
-    uint8_t insured;                // 0 or 1
-    uint8_t insurer;                // 1..4, the card's choice
-    double fee;                     // 0..500
-    char note[PATIENT_NOTE];        //
+    int64_t id;                    // the row's key; 0 for a patient not yet stored
+    char surname[PATIENT_SURNAME]; // not empty once stored
+    char first[PATIENT_FIRST];     //
+    DayNumber born;                // 0: not known
+    uint8_t insured;               // 0 or 1
+    uint8_t insurer;               // 1..4, the card's choice
+    double fee;                    // 0..500
+    char note[PATIENT_NOTE];       //
 };
 
 // Results of the store's calls.

@@ -12,6 +12,8 @@
 #include "ui/keys.h"
 #include "ui/mem.h"
 
+using namespace medoffice;
+
 namespace
 {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/console.h"
-#include "ui/pulldown.h"
+#include "../ui/console.h"
+#include "../ui/pulldown.h"
 
 // LB_TEXT_MAX: the longest row text. LB_PREFIX_MAX: the longest type-ahead prefix, in typed
 // characters. LB_FOLD_MAX: the room listbox_fold needs for a text of LB_TEXT_MAX characters.

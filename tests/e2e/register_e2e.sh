@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The patient register in tmux on a database of 1,000,000 generated patients: the first screen,
 # End, a surname found by its start without its accent, the patient on the card and back, an
 # edit stored; then killed (SIGKILL, SIGHUP) in the middle of an edit and of a long write, it
