@@ -79,7 +79,7 @@ install(FILES ${PROJECT_BINARY_DIR}/medoffice.pc ${PROJECT_BINARY_DIR}/medoffice
 install(TARGETS medoffice medoffice-register formtool termcheck RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${MEDOFFICE_COMPILED_FORMS} DESTINATION ${CMAKE_INSTALL_DATADIR}/medoffice/forms)
 install(FILES ${PROJECT_SOURCE_DIR}/man/medoffice.1 ${PROJECT_SOURCE_DIR}/man/formtool.1
-              ${PROJECT_SOURCE_DIR}/man/termcheck.1
+              ${PROJECT_SOURCE_DIR}/man/termcheck.1 ${PROJECT_SOURCE_DIR}/man/medoffice-register.1
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/form-source.md
               ${PROJECT_SOURCE_DIR}/docs/form-entry.md ${PROJECT_SOURCE_DIR}/docs/architecture.md

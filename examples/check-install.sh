@@ -35,13 +35,15 @@ fail() {
     fail "cmake --install failed"
 }
 
-for f in bin/medoffice bin/formtool bin/termcheck share/medoffice/forms/pulldown.CFO \
+for f in bin/medoffice bin/medoffice-register bin/formtool bin/termcheck \
+         share/medoffice/forms/pulldown.CFO \
          share/medoffice/forms/card.CFO \
          include/medoffice/ui/console.h include/medoffice/ui/frame.h \
          include/medoffice/ui/virtual_console.h \
          include/medoffice/forms/form.h include/medoffice/values/date.h \
          include/medoffice/form_source/form_source.h share/doc/medoffice/form-entry.md \
-         share/man/man1/medoffice.1 share/man/man1/formtool.1 share/man/man1/termcheck.1; do
+         share/man/man1/medoffice.1 share/man/man1/formtool.1 share/man/man1/termcheck.1 \
+         share/man/man1/medoffice-register.1; do
     [[ -e $prefix/$f ]] || fail "$f was not installed"
 done
 
