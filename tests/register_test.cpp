@@ -70,10 +70,13 @@ class RegisterTest : public ::testing::Test
 
 TEST_F(RegisterTest, PatientsAreStoredChangedAndDeletedExactly)
 {
-    int64_t id = add("M\x81ller-L\x82" "f\x8Avre", "J\x81rgen");
+    int64_t id = add("M\x81ller-L\x82"
+                     "f\x8Avre",
+                     "J\x81rgen");
     Patient p{};
     ASSERT_EQ(store_get(store, id, &p), STORE_OK);
-    EXPECT_STREQ(p.surname, "M\x81ller-L\x82" "f\x8Avre");
+    EXPECT_STREQ(p.surname, "M\x81ller-L\x82"
+                            "f\x8Avre");
     EXPECT_STREQ(p.first, "J\x81rgen");
     EXPECT_EQ(p.born, 20000);
     EXPECT_EQ(p.insurer, 2);
@@ -81,11 +84,14 @@ TEST_F(RegisterTest, PatientsAreStoredChangedAndDeletedExactly)
     EXPECT_EQ(store_count(store), 1);
 
     std::snprintf(p.note, sizeof p.note, "%s", "allergic to \x9B nothing");
-    std::snprintf(p.surname, sizeof p.surname, "%s", "Stra\xE1" "e");
+    std::snprintf(p.surname, sizeof p.surname, "%s",
+                  "Stra\xE1"
+                  "e");
     ASSERT_EQ(store_update(store, &p), STORE_OK);
     Patient back{};
     ASSERT_EQ(store_get(store, id, &back), STORE_OK);
-    EXPECT_STREQ(back.surname, "Stra\xE1" "e");
+    EXPECT_STREQ(back.surname, "Stra\xE1"
+                               "e");
     EXPECT_STREQ(back.note, "allergic to \x9B nothing");
 
     EXPECT_EQ(store_delete(store, id), STORE_OK);
@@ -96,7 +102,8 @@ TEST_F(RegisterTest, PatientsAreStoredChangedAndDeletedExactly)
     EXPECT_EQ(store_count(store), 0);
 
     // The database and its log are the user's alone.
-    struct stat st{};
+    struct stat st {
+    };
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat((path + "-wal").c_str(), &st), 0);
@@ -108,15 +115,18 @@ TEST_F(RegisterTest, TheListIsSortedByFoldedNamesAndSearchedOnTheIndex)
     int64_t mueller = add("M\x81ller", "Anna");
     add("Mustermann", "Max");
     add("Muller", "Zoe");
-    add("\x8F" "berg", "Lars");
+    add("\x8F"
+        "berg",
+        "Lars");
     add("Andersson", "Elin");
     int64_t anna2 = add("M\x81ller", "Anna", 30000);
     add("Weber", "Paul");
     EXPECT_EQ(rows(), (std::vector<std::string>{
-                          "\x8F" "berg\tLars\t04.10.1954", "Andersson\tElin\t04.10.1954",
-                          "M\x81ller\tAnna\t04.10.1954", "M\x81ller\tAnna\t19.02.1982",
-                          "Muller\tZoe\t04.10.1954", "Mustermann\tMax\t04.10.1954",
-                          "Weber\tPaul\t04.10.1954"}))
+                          "\x8F"
+                          "berg\tLars\t04.10.1954",
+                          "Andersson\tElin\t04.10.1954", "M\x81ller\tAnna\t04.10.1954",
+                          "M\x81ller\tAnna\t19.02.1982", "Muller\tZoe\t04.10.1954",
+                          "Mustermann\tMax\t04.10.1954", "Weber\tPaul\t04.10.1954"}))
         << "same names in the order they were added";
 
     ListSource source = store_list_source(store);
@@ -128,7 +138,9 @@ TEST_F(RegisterTest, TheListIsSortedByFoldedNamesAndSearchedOnTheIndex)
     } finds[] = {
         {"mul", LS_OK, "M\x81ller\tAnna\t04.10.1954"},
         {"mus", LS_OK, "Mustermann\tMax\t04.10.1954"},
-        {"a", LS_OK, "\x8F" "berg\tLars\t04.10.1954"},
+        {"a", LS_OK,
+         "\x8F"
+         "berg\tLars\t04.10.1954"},
         {"an", LS_OK, "Andersson\tElin\t04.10.1954"},
         {"mux", LS_NONE, nullptr},
         {"zz", LS_NONE, nullptr},
@@ -186,7 +198,8 @@ TEST_F(RegisterTest, TheDefaultDatabaseIsInTheUsersDataFolder)
     char where[512];
     ASSERT_TRUE(store_default_path(where, sizeof where));
     EXPECT_EQ(std::string(where), dir + "/medoffice/register.db");
-    struct stat st{};
+    struct stat st {
+    };
     ASSERT_EQ(stat((dir + "/medoffice").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     char small[8];

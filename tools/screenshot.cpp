@@ -1,8 +1,8 @@
-// screenshot: runs the practice's program, or the entry loop of a form as `formtool run` shows it,
-// on an in-memory screen with keys given on the command line and writes the screen as it stands
-// when the program asks for the key after the last one, as SVG and as plain text. Exit status: 0
-// written, 1 the program ended before the keys did, the form was not found or a file could not
-// be written, 2 a usage error.
+// screenshot: runs the practice's program, the entry loop of a form as `formtool run` shows it, or
+// the patient register on a database of generated patients, on an in-memory screen with keys given
+// on the command line and writes the screen as it stands when the program asks for the key after
+// the last one, as SVG and as plain text. Exit status: 0 written, 1 the program ended before the
+// keys did, the form was not found or a file could not be written, 2 a usage error.
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -10,11 +10,14 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/app.h"
 #include "forms/form.h"
 #include "forms/form_edit.h"
+#include "register/patients.h"
+#include "register/register_ui.h"
 #include "snapshot/snapshot.h"
 #include "ui/console.h"
 #include "ui/keys.h"
@@ -24,9 +27,11 @@ namespace
 {
 
 const char usage_text[] =
-    "Usage: screenshot [--size COLSxROWS] [--svg FILE] [--text FILE] [--form NAME] [KEY...]\n"
+    "Usage: screenshot [--size COLSxROWS] [--svg FILE] [--text FILE] [--form NAME | --register N]\n"
+    "       [KEY...]\n"
     "Runs medoffice on an in-memory screen (80x25 unless given), or with --form the form NAME\n"
-    "filled in as formtool run shows it (centred), types the KEYs one by one when the program\n"
+    "filled in as formtool run shows it (centred), or with --register medoffice-register on a\n"
+    "database \"register.db\" of N generated patients; types the KEYs one by one when the program\n"
     "asks for a key, and writes the screen at the moment it asks for one more: as SVG to --svg\n"
     "FILE, as text to --text FILE, as text to standard output when neither is given. KEYs are\n"
     "tmux's key names, one per argument or several in one separated by blanks: Enter Escape Up\n"
@@ -107,6 +112,30 @@ bool run_form(const std::string &name)
     return shown;
 }
 
+// The register on a database of n generated patients in a folder of its own, named register.db
+// in the top bar as a user would see it run there; false when it cannot be made or the card is
+// missing.
+bool run_register(long n)
+{
+    char folder[] = "/tmp/screenshot.XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return false;
+    std::string path = std::string(folder) + "/register.db";
+    PatientStore *store = nullptr;
+    char error[256];
+    Form card{};
+    bool ok = store_open(path.c_str(), &store, error, sizeof error) == STORE_OK &&
+              store_generate(store, n, 1) == STORE_OK && form_load(&card, "card") == 1;
+    if (ok)
+        register_run(store, &card, "register.db");
+    form_release(&card);
+    store_close(store);
+    for (const char *end : {"", "-wal", "-shm"})
+        std::remove((path + end).c_str());
+    rmdir(folder);
+    return ok;
+}
+
 // The screen when the program asks for the key after the script's last; from then on the keys
 // that lead the program out from any of its screens: Esc leaves a pull-down and then the bar,
 // Enter ends a help box.
@@ -171,6 +200,7 @@ int main(int argc, char **argv)
     int columns = 80;
     int rows = 25;
     std::string svg_path, text_path, form;
+    long patients = -1;
     std::vector<KeyCode> keys;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -178,12 +208,17 @@ int main(int argc, char **argv)
             std::fputs(usage_text, stdout);
             return 0;
         }
-        if (a == "--size" || a == "--svg" || a == "--text" || a == "--form") {
+        if (a == "--size" || a == "--svg" || a == "--text" || a == "--form" || a == "--register") {
             if (i + 1 >= argc)
                 return usage_error(a + " needs a value");
             std::string v = argv[++i];
             if (a == "--svg") {
                 svg_path = v;
+            } else if (a == "--register") {
+                char *end = nullptr;
+                patients = std::strtol(v.c_str(), &end, 10);
+                if (*end != 0 || patients < 0 || patients > 10000000)
+                    return usage_error("--register needs a number of patients");
             } else if (a == "--form") {
                 form = v;
             } else if (a == "--text") {
@@ -216,7 +251,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "screenshot: the form %s cannot be loaded or shown\n", form.c_str());
         return 1;
     }
-    if (form.empty())
+    if (patients >= 0 && !run_register(patients)) {
+        vconsole_stop();
+        std::fputs("screenshot: the register cannot be set up\n", stderr);
+        return 1;
+    }
+    if (form.empty() && patients < 0)
         app_run();
     if (vconsole_keys_left() > 0) {
         vconsole_stop();

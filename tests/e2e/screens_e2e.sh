@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The pictures of docs/screens/screens.txt against the real program (or formtool run for the
-# pictures of a form) in tmux at 80 x 25: for each key script, the screenshot tool's text is the
+# pictures of a form, medoffice-register for those of the register) in tmux at 80 x 25: for each key script, the screenshot tool's text is the
 # screen that tmux shows, and every background rectangle, text and box line of its SVG has the
 # colours that tmux shows in those cells.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
-[[ -n ${E2E_MEDOFFICE:-} && -n ${E2E_SCREENSHOT:-} && -n ${E2E_FORMTOOL:-} ]] ||
-    e2e_fail "E2E_MEDOFFICE, E2E_SCREENSHOT or E2E_FORMTOOL is not set"
+[[ -n ${E2E_MEDOFFICE:-} && -n ${E2E_SCREENSHOT:-} && -n ${E2E_FORMTOOL:-} &&
+    -n ${E2E_MEDOFFICE_REGISTER:-} ]] ||
+    e2e_fail "E2E_MEDOFFICE, E2E_SCREENSHOT, E2E_FORMTOOL or E2E_MEDOFFICE_REGISTER is not set"
 export LC_ALL=C.UTF-8 FORMS=$E2E_FORMS_DIR
 
 palette=(000000 0000aa 00aa00 00aaaa aa0000 aa00aa aa5500 aaaaaa
@@ -39,14 +40,22 @@ move_re='^M([0-9.]+) ([0-9.]+)[HV][0-9.]+(.*)$'
 screen_drawn() { [[ -n ${E2E_SCREEN//[[:space:]]/} ]]; }
 while read -r name keys; do
     [[ -z $name || $name == \#* ]] && continue
-    form=
+    form= patients=
     if [[ $keys == "--form "* ]]; then
         read -r _ form keys <<<"$keys"
+    elif [[ $keys == "--register "* ]]; then
+        read -r _ patients keys <<<"$keys"
     fi
     # shellcheck disable=SC2086 # the keys are words
-    "$E2E_SCREENSHOT" --svg "$E2E_DIR/$name.svg" --text "$E2E_DIR/$name.txt" ${form:+--form "$form"} $keys ||
-        e2e_fail "screenshot $name failed"
-    if [[ -n $form ]]; then
+    "$E2E_SCREENSHOT" --svg "$E2E_DIR/$name.svg" --text "$E2E_DIR/$name.txt" ${form:+--form "$form"} \
+        ${patients:+--register "$patients"} $keys || e2e_fail "screenshot $name failed"
+    if [[ -n $patients ]]; then
+        rm -rf "$E2E_DIR/register" && mkdir "$E2E_DIR/register"
+        "$E2E_MEDOFFICE_REGISTER" --generate "$patients" "$E2E_DIR/register/register.db" >/dev/null ||
+            e2e_fail "$name: the register's database"
+        e2e_start 80 25 tmux-256color env -C "$E2E_DIR/register" "$E2E_MEDOFFICE_REGISTER" register.db
+        e2e_wait_for "Browse all"
+    elif [[ -n $form ]]; then
         e2e_start 80 25 tmux-256color "$E2E_FORMTOOL" run "$E2E_FORMS_DIR/$form.CFO"
         e2e_wait_until screen_drawn
     else
