@@ -23,15 +23,28 @@ namespace
 {
 
 constexpr uint16_t keys[] = {
-    KC_UP,    KC_DOWN,      KC_PGUP,     KC_PGDN,      KC_HOME, KC_END, KC_CTRL_HOME,
-    KC_CTRL_END, KC_ENTER,  KC_BACKSPACE, KC_F1,       KC_LEFT, KC_PASTE, 0x1E61 /* a */,
-    0x3062 /* b */, 0x326D /* m */, 0x1675 /* u */, 0x0081 /* u umlaut */, 0x1F73 /* s */,
-    0x0B30 /* 0 */, KC_SPACE,
+    KC_UP,          KC_DOWN,        KC_PGUP,
+    KC_PGDN,        KC_HOME,        KC_END,
+    KC_CTRL_HOME,   KC_CTRL_END,    KC_ENTER,
+    KC_BACKSPACE,   KC_F1,          KC_LEFT,
+    KC_PASTE,       0x1E61 /* a */, 0x3062 /* b */,
+    0x326D /* m */, 0x1675 /* u */, 0x0081 /* u umlaut */,
+    0x1F73 /* s */, 0x0B30 /* 0 */, KC_SPACE,
 };
 constexpr std::size_t key_count = sizeof keys / sizeof *keys;
 
-const char *const stems[] = {"Andersen", "\x8f" "berg", "Bauer", "M\x81ller", "Muller", "Mustermann",
-                             "Stra\xe1" "er", "Strand", "", "0815"};
+const char *const stems[] = {"Andersen",
+                             "\x8f"
+                             "berg",
+                             "Bauer",
+                             "M\x81ller",
+                             "Muller",
+                             "Mustermann",
+                             "Stra\xe1"
+                             "er",
+                             "Strand",
+                             "",
+                             "0815"};
 
 struct Source {
     struct Row {
@@ -94,7 +107,10 @@ struct Source {
         }
         return LS_NONE;
     }
-    static int32_t count(void *c) { return static_cast<int32_t>(static_cast<Source *>(c)->rows.size()); }
+    static int32_t count(void *c)
+    {
+        return static_cast<int32_t>(static_cast<Source *>(c)->rows.size());
+    }
     static int32_t position(void *c, int64_t key)
     {
         long i = static_cast<Source *>(c)->index_of(key);
@@ -106,7 +122,8 @@ std::string state(const ListBox &lb)
 {
     char text[160];
     std::snprintf(text, sizeof text, "shown %d current %d page %d top %d total %d\n", lb.shown,
-                  lb.current, lb.page, static_cast<int>(lb.top_position), static_cast<int>(lb.total));
+                  lb.current, lb.page, static_cast<int>(lb.top_position),
+                  static_cast<int>(lb.total));
     return text + vconsole_screen();
 }
 
@@ -122,7 +139,8 @@ void check_page(const ListBox &lb, const Source &source, int cols, int rows)
     FUZZ_REQUIRE(lb.shown == std::min<long>(lb.page, static_cast<long>(source.rows.size())),
                  state(lb));
     FUZZ_REQUIRE(lb.more_above == (first > 0 ? 1 : 0), state(lb));
-    FUZZ_REQUIRE(lb.more_below == (first + lb.shown < static_cast<long>(source.rows.size()) ? 1 : 0),
+    FUZZ_REQUIRE(lb.more_below ==
+                     (first + lb.shown < static_cast<long>(source.rows.size()) ? 1 : 0),
                  state(lb));
     if (lb.top_position > 0)
         FUZZ_REQUIRE(lb.top_position == first + 1, state(lb));
@@ -130,7 +148,8 @@ void check_page(const ListBox &lb, const Source &source, int cols, int rows)
         for (int col = 1; col <= cols; ++col) {
             bool inside = col >= lb.col && col < lb.col + lb.width && row >= lb.row &&
                           row < lb.row + lb.height;
-            FUZZ_REQUIRE(inside || (vconsole_char(col, row) == ' ' && vconsole_attr(col, row) == 0x07),
+            FUZZ_REQUIRE(inside ||
+                             (vconsole_char(col, row) == ' ' && vconsole_attr(col, row) == 0x07),
                          state(lb));
         }
 }

@@ -1,11 +1,12 @@
 // Fuzz target: the terminal writer on arbitrary grids. The first bytes give the grid's size, the
 // terminal's own size and the locale; the rest are successive grids of (character, attribute)
-// cells with a cursor. What the writer sends holds no control but its own sequences, and a
-// terminal emulator (libvterm) fed with it rings no bell, takes no title and, in UTF-8, shows
-// every cell as the cell's glyph and the rest of a larger terminal blank, or on a terminal
-// smaller than the grid the notice of its size in plain ASCII.
+// cells with a cursor and a hint of rows scrolled (right or wrong). What the writer sends holds no
+// control but its own sequences, and a terminal emulator (libvterm) fed with it rings no bell,
+// takes no title and, in UTF-8, shows every cell as the cell's glyph and the rest of a larger
+// terminal blank, or on a terminal smaller than the grid the notice of its size in plain ASCII.
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -71,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
             cells[i] = {data[at + 2 * i], data[at + 2 * i + 1]};
         const uint8_t *cursor = data + at + 2 * cells.size();
         const int cursor_start = cursor[2] % 3 == 0 ? 0x20 : cursor[2] % 3 == 1 ? 12 : 10;
+        // From the cursor byte's high bits: rows top..bottom told as scrolled by one or two.
+        if (const int hint = cursor[2] >> 2; hint != 0) {
+            const int top = 1 + hint % rows;
+            const int bottom = std::min(rows, top + 1 + (hint >> 3) % rows);
+            writer.scrolled(top, bottom, ((hint & 4) != 0 ? -1 : 1) * (1 + ((hint >> 5) & 1)));
+        }
         std::string out = writer.present(cells.data(), 1 + cursor[0] % (cols + 1),
                                          1 + cursor[1] % (rows + 1), cursor_start, 13);
         std::string unsafe = unsafe_terminal_bytes(out, utf8);

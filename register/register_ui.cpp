@@ -20,7 +20,6 @@ constexpr TextAttr bar_attr = 0x70, hint_attr = 0x30;
 const uint8_t list_columns[] = {PATIENT_SURNAME - 1, PATIENT_FIRST - 1, 0};
 const KeyCode list_end_keys[] = {KC_ESC, KC_INS, KC_DEL, 0};
 
-
 // The top bar and the keys of the screen in the bottom row.
 void draw_bars(const char *path, const char *keys)
 {

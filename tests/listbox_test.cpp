@@ -275,15 +275,16 @@ TEST_F(ListBoxTest, FrameShowsTitleHeadingColumnsArrowsAndPosition)
     ASSERT_EQ(listbox_show(&lb, 2, 2), LB_OK);
     EXPECT_EQ(after({KC_DOWN, KC_DOWN, KC_DOWN}), 103);
     const char *picture[] = {
-        "┌───────┤ Patients ├───────┐", "│ Surname   Name    Born   │",
-        "│ Dubois    Anne    1961   ▲", "│ Eriksson  Sven    1977   │",
-        "│ Müller    Jürgen  1948   ▼", "└──────────────────┤ 4/5 ├─┘",
+        "┌───────┤ Patients ├──────▲┐", "│ Surname   Name    Born   │",
+        "│ Dubois    Anne    1961   │", "│ Eriksson  Sven    1977   │",
+        "│ Müller    Jürgen  1948   │", "└──────────────────┤ 4/5 ├▼┘",
     };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(vconsole_text_utf8(2, 2 + i, 28), picture[i]) << "row " << i;
     EXPECT_EQ(vconsole_attr(3, 6), colours.select);
     EXPECT_EQ(vconsole_attr(3, 3), colours.heading);
-    EXPECT_EQ(vconsole_attr(29, 4), colours.indicator);
+    EXPECT_EQ(vconsole_attr(28, 2), colours.indicator);
+    EXPECT_EQ(vconsole_attr(28, 7), colours.indicator);
     listbox_hide(&lb);
 
     // Without a count the position is the row's alone; the arrows stay.
@@ -291,9 +292,8 @@ TEST_F(ListBoxTest, FrameShowsTitleHeadingColumnsArrowsAndPosition)
     source = people.source();
     ASSERT_EQ(listbox_init(&lb, "Patients", &colours, 1, 28, 6, &source), LB_OK);
     ASSERT_EQ(listbox_show(&lb, 2, 2), LB_OK);
-    EXPECT_EQ(vconsole_text_utf8(2, 7, 28), "└────────────────────┤ 1 ├─┘");
-    EXPECT_EQ(vconsole_text_utf8(29, 4, 1), "│");
-    EXPECT_EQ(vconsole_text_utf8(29, 6, 1), "▼");
+    EXPECT_EQ(vconsole_text_utf8(2, 7, 28), "└────────────────────┤ 1 ├▼┘");
+    EXPECT_EQ(vconsole_text_utf8(28, 2, 1), "─");
     listbox_hide(&lb);
 }
 
@@ -460,8 +460,8 @@ TEST_F(ListBoxTest, EmptyAndOneRowLists)
         int64_t key = -1;
         EXPECT_EQ(listbox_run(&lb, &key), r.chosen < 0 ? LB_ENDED : LB_CHOSEN);
         EXPECT_EQ(key, r.chosen);
-        EXPECT_EQ(vconsole_text_utf8(26, 3, 1), "│") << "no arrows";
-        EXPECT_EQ(vconsole_text_utf8(26, 12, 1), "│");
+        EXPECT_EQ(vconsole_text_utf8(25, 2, 1), "─") << "no arrows";
+        EXPECT_EQ(vconsole_text_utf8(25, 13, 1), "─");
         std::string bottom = vconsole_row_utf8(13);
         EXPECT_EQ(bottom.find(r.rows == 0 ? "/" : "1/1") != std::string::npos, r.rows != 0);
         EXPECT_EQ(vconsole_beeps(), r.rows == 0 ? 2 : 0) << "the letter and Enter on nothing";
@@ -604,33 +604,40 @@ TEST_F(ListBoxTest, RefreshKeepsTheChosenKey)
     listbox_hide(&lb);
 }
 
-// A move within the page redraws the two rows; one past it scrolls the console's rows by one
-// (so that the terminal may scroll) and draws the row that came in.
+// A move within the page scrolls nothing; one past it scrolls the console's rows by one (so that
+// the terminal may scroll) and draws the rows that came in. The highlighted edge row stays out of
+// the scroll, since the row that takes its place differs from it in a few characters.
 TEST_F(ListBoxTest, OneRowScrollsTellTheConsole)
 {
     numbered(50);
     open(listbox_array_source(&array));
-    int top = 0, bottom = 0, lines = 0, first = 0, last = 0;
     struct Row {
         KeyCode key;
-        int lines;     // the scroll told, 0 none
-        int first_row; // the first screen row written
+        int lines;       // the scroll told, 0 none
+        int top, bottom; // its rows
     } rows[] = {
-        {KC_DOWN, 0, 3},      {KC_CTRL_END, 0, 3}, {KC_DOWN, 1, 3}, {KC_DOWN, 1, 3},
-        {KC_CTRL_HOME, 0, 3}, {KC_UP, -1, 3},      {KC_PGDN, 0, 3},
+        {KC_DOWN, 0, 0, 0},      {KC_CTRL_END, 0, 0, 0}, {KC_DOWN, 1, 3, 11}, {KC_DOWN, 1, 3, 11},
+        {KC_CTRL_HOME, 0, 0, 0}, {KC_UP, -1, 4, 12},     {KC_PGDN, 0, 0, 0},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(key_name(r.key));
+        int top = 0, bottom = 0, lines = 0;
         console_take_scroll(&top, &bottom, &lines);
-        console_take_changed_rows(&first, &last);
+        std::vector<std::string> before;
+        for (int i = 0; i < 10; ++i)
+            before.push_back(page_row(i));
         vconsole_push_key(r.key);
         after({});
         console_take_scroll(&top, &bottom, &lines);
         EXPECT_EQ(lines, r.lines);
         if (lines != 0) {
-            EXPECT_EQ(top, 3);
-            EXPECT_EQ(bottom, 12);
+            EXPECT_EQ(top, r.top);
+            EXPECT_EQ(bottom, r.bottom);
         }
+        char first[16];
+        std::snprintf(first, sizeof first, "Row %03d", static_cast<int>(lb.rows[0].key));
+        EXPECT_EQ(page_row(0), first);
+        EXPECT_EQ(highlighted_row(), lb.current);
     }
     listbox_hide(&lb);
 }

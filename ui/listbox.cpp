@@ -180,6 +180,7 @@ void draw_indicators(ListBox *lb)
     }
     int where_len = static_cast<int>(std::strlen(where));
     int room = width - 4 - (where_len > 0 ? where_len + 5 : 0); // the prefix's, with its tees
+    // The position ends two cells before the corner: the down arrow's cell is between them.
     if (where_len > 0 && where_len + 7 <= width)
         put_in_frame(lb, right - where_len - 5, bottom, where, lb->colours.indicator);
     if (lb->prefix[0] != 0 && room >= 5) {
@@ -191,21 +192,21 @@ void draw_indicators(ListBox *lb)
         put_in_frame(lb, lb->col + 1, bottom, shown, lb->colours.indicator);
     }
 
-    const char up[2] = {
-        static_cast<char>(lb->more_above != 0 ? 0x1E : frame_char(lb->frame_style, FRAME_VERTICAL)),
-        0};
-    const char down[2] = {
-        static_cast<char>(lb->more_below != 0 ? 0x1F : frame_char(lb->frame_style, FRAME_VERTICAL)),
-        0};
+    // The arrows in the top and bottom lines beside the right corners, where scrolling the rows
+    // never moves them.
+    const char horizontal = static_cast<char>(frame_char(lb->frame_style, FRAME_HORIZONTAL));
+    const char up[2] = {lb->more_above != 0 ? '\x1E' : horizontal, 0};
+    const char down[2] = {lb->more_below != 0 ? '\x1F' : horizontal, 0};
     console_set_attr(lb->more_above != 0 ? lb->colours.indicator : lb->colours.frame);
-    put_text_at(right, first_list_row(lb), up);
+    put_text_at(right - 1, lb->row, up);
     console_set_attr(lb->more_below != 0 ? lb->colours.indicator : lb->colours.frame);
-    put_text_at(right, first_list_row(lb) + lb->page - 1, down);
+    put_text_at(right - 1, bottom, down);
 }
 
+// The title centred in the top line, kept clear of the up arrow's cell.
 void draw_title(const ListBox *lb)
 {
-    size_t room = static_cast<size_t>(lb->width - 6);
+    size_t room = static_cast<size_t>(lb->width - 8);
     if (lb->title == nullptr || lb->title[0] == 0)
         return;
     char text[CONSOLE_MAX_COLUMNS + 1];
@@ -372,11 +373,20 @@ void shift(ListBox *lb, int dir, int k, const ListRow *in, bool more, int to)
         for (int i = 0; i < shown; ++i)
             draw_row(lb, i);
     } else {
+        // The rows that stay on the page scroll. When the highlight stays on the edge row the
+        // page moves away from, that row is left out of the scroll: the row that comes in under
+        // the highlight differs from the old one in a few characters alone.
         int top = first_list_row(lb);
+        int first = top, last = top + shown - 1;
+        bool edge_kept = to == old && old == (dir > 0 ? shown - 1 : 0) && k < shown - 1;
+        if (edge_kept && dir > 0)
+            --last;
+        else if (edge_kept)
+            ++first;
         console_set_attr(lb->colours.item);
-        console_scroll_rect(lb->col + 1, top, lb->col + lb->width - 2, top + shown - 1,
-                            dir > 0 ? k : -k);
-        for (int i = 0; i < k; ++i)
+        console_scroll_rect(lb->col + 1, first, lb->col + lb->width - 2, last, dir > 0 ? k : -k);
+        int drawn = k + (edge_kept ? 1 : 0);
+        for (int i = 0; i < drawn; ++i)
             draw_row(lb, dir > 0 ? shown - 1 - i : i);
         int moved = old - dir * k; // where the old highlight went
         if (moved >= 0 && moved < shown)

@@ -60,6 +60,8 @@ TermCaps caps_of_entry()
     caps.ri = cap_string(scroll_reverse);
     caps.il1 = cap_string(insert_line);
     caps.dl1 = cap_string(delete_line);
+    caps.ech = cap_string(erase_chars);
+    caps.bce = back_color_erase > 0;
     caps.sgr0 = cap_string(exit_attribute_mode);
     caps.bold = cap_string(enter_bold_mode);
     caps.rev = cap_string(enter_reverse_mode);

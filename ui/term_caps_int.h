@@ -20,6 +20,8 @@ struct TermCaps {
     std::string csr;             // scroll region: top and bottom row from 0 (cursor then unknown)
     std::string ind, ri;         // at the region's bottom (top) row: scroll its rows up (down)
     std::string il1, dl1;        // insert, delete a line at the cursor's row
+    std::string ech;             // erase n characters from the cursor on (the cursor stays)
+    bool bce = false;            // erased cells take the background colour set (back_color_erase)
     std::string sgr0;            // all attributes off (may also leave the line-drawing set)
     std::string bold;            // bold, for bright foregrounds on terminals of 8 colours
     std::string rev, smso;       // reverse video, standout (its stand-in where rev is missing)

@@ -178,6 +178,7 @@ TermWriter::TermWriter(const TermCaps &caps) : caps_(caps)
     ansi_cup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     ansi_cub_ = ansi_count(caps_.cub, 'D');
     ansi_cuf_ = ansi_count(caps_.cuf, 'C');
+    erase_ = colours_ && caps_.bce && ansi_count(caps_.ech, 'X');
     out_.reserve(4096);
     if (caps_.utf8 || caps_.smacs.empty())
         return;
@@ -468,7 +469,7 @@ void TermWriter::set_known(Known &&k)
 // as many on the other; shown_ follows, the rows that come in marked stale. False, with nothing
 // written, when the terminal has neither, or its rows outside the grid (a wider terminal, the
 // corner cell never written) would move with them.
-bool TermWriter::put_scroll(int top, int bottom, int lines)
+bool TermWriter::put_scroll(const ConsoleCell *cells, int top, int bottom, int lines)
 {
     bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
     int n = lines < 0 ? -lines : lines;
@@ -501,6 +502,12 @@ bool TermWriter::put_scroll(int top, int bottom, int lines)
         way = &lines_way;
     if (way->empty())
         return false;
+    // Where erasing takes the background set, the rows that come in are blanks in the colour of
+    // the grid's first cell of the first of them, set first.
+    int in_from = lines > 0 ? bottom - n + 1 : top;
+    uint8_t blank = cells[static_cast<size_t>((in_from - 1) * columns_)].attr;
+    if (erase_)
+        set_attr(blank);
     leave_acs();
     put(*way);
     col_ = row_ = 0; // a scroll region puts the cursor home on some terminals, not on others
@@ -518,8 +525,10 @@ bool TermWriter::put_scroll(int top, int bottom, int lines)
         std::move_backward(row_cells(top), row_cells(bottom - n + 1), row_cells(bottom + 1));
         std::move_backward(row_stale(top), row_stale(bottom - n + 1), row_stale(bottom + 1));
     }
-    int in_from = lines > 0 ? bottom - n + 1 : top;
-    std::fill(row_stale(in_from), row_stale(in_from + n), 1);
+    // Elsewhere the writer cannot know what the rows that came in show.
+    std::fill(row_stale(in_from), row_stale(in_from + n), erase_ ? 0 : 1);
+    if (erase_)
+        std::fill(row_cells(in_from), row_cells(in_from + n), ConsoleCell{' ', blank});
     return true;
 }
 
@@ -552,9 +561,37 @@ void TermWriter::put_rows(const ConsoleCell *cells, int first_row, int last_row,
             while (same(now[to], was[to]))
                 --to;
         }
+        // Runs of blanks of one attribute, which erasing may write: the length of the run from
+        // each cell, counted from the right (only where erasing takes the background).
+        int blank_run[CONSOLE_MAX_COLUMNS + 1] = {};
+        if (erase_)
+            for (int c = to; c >= from; --c)
+                blank_run[c] = now[c].ch != ' ' ? 0
+                               : c < to && now[c + 1].ch == ' ' && now[c + 1].attr == now[c].attr
+                                   ? blank_run[c + 1] + 1
+                                   : 1;
         for (int c = from; c <= to; ++c) {
             if (!whole && same(now[c], was[c]))
                 continue;
+            int run = std::min(blank_run[c], 255);
+            // Erasing costs its sequence, and a move past the run unless the run ends the part.
+            int erase_cost = 3 + decimal.n[run].length;
+            int cost = c + run - 1 == to ? erase_cost : 2 * erase_cost;
+            if (run > cost) {
+                // Erased, the cursor staying where the run starts.
+                if (c + 1 != col_ || row != row_)
+                    move_to(c + 1, row);
+                if (now[c].attr != attr_)
+                    set_attr(now[c].attr);
+                leave_acs();
+                put("\x1b[");
+                put_decimal(run);
+                put('X');
+                for (int e = c; e < c + run; ++e)
+                    was[e] = now[e];
+                c += run - 1;
+                continue;
+            }
             was[c] = now[c];
             int col = c + 1;
             if (skip_corner && row == vis_rows_ && col == vis_columns_)
@@ -610,7 +647,7 @@ const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col,
         Known after = known();
         set_known(Known(before));
         out_.clear();
-        bool scrolled = put_scroll(scroll_top_, scroll_bottom_, lines);
+        bool scrolled = put_scroll(cells, scroll_top_, scroll_bottom_, lines);
         if (scrolled)
             put_rows(cells, std::min(first_row, scroll_top_), std::max(last_row, scroll_bottom_),
                      false);

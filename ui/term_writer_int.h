@@ -58,7 +58,8 @@ unsigned term_video_of(uint8_t attr);
 // to the new state. It keeps the grid as last presented; only cells that differ are written,
 // cursor moves are sent only where the next changed cell is not the next one along, each as the
 // shortest the terminal has (backspace, a move along the row, or the cursor address), and colour
-// codes only where the colour changes.
+// codes only where the colour changes. Where erased cells take the background colour set (bce),
+// a row's changed cells that end in a run of blanks erase the run instead of writing it.
 class TermWriter
 {
   public:
@@ -101,7 +102,7 @@ class TermWriter
     Known known() const;
     void set_known(Known &&k);
     void put_rows(const ConsoleCell *cells, int first_row, int last_row, bool repaint);
-    bool put_scroll(int top, int bottom, int lines);
+    bool put_scroll(const ConsoleCell *cells, int top, int bottom, int lines);
     void move_to(int col, int row);
     bool put_horizontal_move(int columns, size_t limit);
     void set_attr(uint8_t attr);
@@ -130,6 +131,7 @@ class TermWriter
     std::string setaf_[16], setab_[8]; // the colour strings, expanded once
     bool ansi_cup_ = false;            // cup is the ANSI CSI row;col H, written without tiparm
     bool ansi_cub_ = false, ansi_cuf_ = false; // cub, cuf are CSI n D and CSI n C, likewise
+    bool erase_ = false; // erased cells show the background set: blanks by erasing (ech, bce)
     // The bytes of the presentation being made (or of the last one), kept with their capacity.
     std::string out_;
     void put(char c) { out_.push_back(c); }
