@@ -1006,6 +1006,45 @@ TEST(TermWriter, ScrolledRowsUseTheTerminalsScrollingWhereShorter)
     }
 }
 
+// Where erased cells take the background set, a run of blanks is erased instead of written when
+// that is shorter, at the end of the changed cells or (with a move past it) inside them; the
+// screen ends as the grid is, colours of the blanks included.
+TEST(TermWriter, RunsOfBlanksAreErasedWhereTheTerminalErasesInItsBackground)
+{
+    TermCaps no_bce = xterm_caps();
+    no_bce.bce = false;
+    const struct {
+        const char *name;
+        TermCaps caps;
+        const char *text; // row 2 from column 3, in white on blue
+        const char *erased;
+    } rows[] = {
+        {"trailing blanks", xterm_caps(), "Patient 12                ", "\x1b[16X"},
+        {"blanks inside, a move past them", xterm_caps(), "A                        B",
+         "\x1b[24X\x1b[24C"},
+        {"a short run is written", xterm_caps(), "A    B", nullptr},
+        {"without bce nothing is erased", no_bce, "Patient 12                ", nullptr},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Grid grid(30, 3);
+        TermWriter writer(row.caps);
+        writer.set_size(30, 3);
+        Emulator emu(30, 3, true);
+        emu.feed(writer.present(grid.cells.data(), 1, 1, 0x20, 0));
+        for (int i = 0; row.text[i] != 0; ++i)
+            grid.at(3 + i, 2) = {static_cast<uint8_t>(row.text[i]), 0x1F};
+        std::string out = writer.present(grid.cells.data(), 1, 1, 0x20, 0);
+        emu.feed(out);
+        expect_screen_equals(emu, grid, 30, 3, false);
+        if (row.erased != nullptr) {
+            EXPECT_NE(out.find(row.erased), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find('X'), std::string::npos) << out;
+        }
+    }
+}
+
 // Typing and editing on a row: each cursor move is the shortest the terminal has, and the
 // emulated terminal's cursor ends where the grid's is.
 TEST(TermWriter, CursorMovesAreTheShortest)

@@ -70,13 +70,13 @@ bool on_path(const std::string &program)
 {
     std::string command = "command -v '" + program + "' >/dev/null 2>&1";
     return program.find('/') != std::string::npos ? access(program.c_str(), X_OK) == 0
-                                                   : std::system(command.c_str()) == 0;
+                                                  : std::system(command.c_str()) == 0;
 }
 
 std::vector<std::string> menu_args(const char *program)
 {
-    std::vector<std::string> args = {program, "--menu", "Patients", "20", "40",
-                                     std::to_string(page_rows)};
+    std::vector<std::string> args = {program, "--menu", "Patients",
+                                     "20",    "40",     std::to_string(page_rows)};
     for (int i = 1; i <= items; ++i) {
         args.push_back(std::to_string(i));
         args.push_back("Patient " + std::to_string(i));
@@ -213,7 +213,10 @@ int main(int argc, char **argv)
     }
     std::filesystem::path here = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     const std::vector<Subject> lists = {
-        {"medoffice", {(here / "compare_listbox").string(), std::to_string(items)}, {}, false,
+        {"medoffice",
+         {(here / "compare_listbox").string(), std::to_string(items)},
+         {},
+         false,
          false},
         {"dialog", menu_args("dialog"), {}, false, false},
         {"whiptail", menu_args("whiptail"), {}, false, false},
