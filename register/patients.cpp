@@ -23,7 +23,7 @@ struct PatientStore {
     sqlite3 *db = nullptr;
     // The list's statements: rows by place in the order of the index, by id, the search, the count.
     sqlite3_stmt *first = nullptr, *last = nullptr, *next = nullptr, *previous = nullptr;
-    sqlite3_stmt *row = nullptr, *find = nullptr, *count = nullptr, *position = nullptr;
+    sqlite3_stmt *row = nullptr, *find = nullptr, *count = nullptr;
     sqlite3_stmt *insert = nullptr, *update = nullptr, *remove = nullptr, *get = nullptr;
     sqlite3_stmt *max_id = nullptr;
 };
@@ -45,6 +45,10 @@ CREATE TRIGGER IF NOT EXISTS patient_added AFTER INSERT ON patient
 CREATE TRIGGER IF NOT EXISTS patient_removed AFTER DELETE ON patient
     BEGIN UPDATE patient_count SET n = n - 1; END;
 )";
+
+// The page cache, bounded: the list reads a few pages of the index per key, so a register of a
+// million patients needs no more memory than one of a thousand.
+constexpr const char *cache_size = "PRAGMA cache_size=-256";
 
 constexpr const char *list_columns = "SELECT id, surname, first, born FROM patient ";
 constexpr const char *after_key = "sort_key > (SELECT sort_key FROM patient WHERE id = ?1) ";
@@ -151,18 +155,6 @@ int32_t list_count(void *context)
     return n >= 0 && n <= INT32_MAX ? static_cast<int32_t>(n) : -1;
 }
 
-int32_t list_position(void *context, int64_t key)
-{
-    auto *s = static_cast<PatientStore *>(context);
-    sqlite3_bind_int64(s->position, 1, key);
-    int32_t position = -1;
-    if (sqlite3_step(s->position) == SQLITE_ROW)
-        position = static_cast<int32_t>(sqlite3_column_int64(s->position, 0)) + 1;
-    sqlite3_reset(s->position);
-    sqlite3_clear_bindings(s->position);
-    return position;
-}
-
 // The patient's values into the insert or update statement, parameters 1 to 9 (9 the id).
 void bind_patient(sqlite3_stmt *stmt, const Patient &p, int64_t id)
 {
@@ -230,7 +222,8 @@ int store_open(const char *path, PatientStore **store, char *error, size_t size)
     bool ok = sqlite3_open_v2(path, &s->db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
     ok = ok && (step = "set up", sqlite3_busy_timeout(s->db, 2000) == SQLITE_OK) &&
          exec(s->db, "PRAGMA journal_mode=WAL") && exec(s->db, "PRAGMA synchronous=FULL") &&
-         exec(s->db, "BEGIN IMMEDIATE") && exec(s->db, schema) && exec(s->db, "COMMIT");
+         exec(s->db, cache_size) && exec(s->db, "BEGIN IMMEDIATE") && exec(s->db, schema) &&
+         exec(s->db, "COMMIT");
     std::string cols = list_columns;
     ok = ok && (step = "prepare", true) &&
          prepare(s->db, cols + "ORDER BY sort_key LIMIT 1", &s->first) &&
@@ -243,8 +236,6 @@ int store_open(const char *path, PatientStore **store, char *error, size_t size)
                  "SELECT id, sort_key FROM patient WHERE sort_key >= ?1 ORDER BY sort_key LIMIT 1",
                  &s->find) &&
          prepare(s->db, "SELECT n FROM patient_count", &s->count) &&
-         prepare(s->db, std::string("SELECT COUNT(*) FROM patient WHERE ") + before_key,
-                 &s->position) &&
          prepare(s->db,
                  "INSERT INTO patient(surname, first, born, insured, insurer, fee, note, "
                  "sort_key, id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
@@ -274,7 +265,7 @@ void store_close(PatientStore *s)
     if (s == nullptr)
         return;
     for (sqlite3_stmt *stmt : {s->first, s->last, s->next, s->previous, s->row, s->find, s->count,
-                               s->position, s->insert, s->update, s->remove, s->get, s->max_id})
+                               s->insert, s->update, s->remove, s->get, s->max_id})
         sqlite3_finalize(stmt);
     sqlite3_close(s->db);
     delete s;
@@ -363,7 +354,6 @@ ListSource store_list_source(PatientStore *s)
     source.fetch = list_fetch;
     source.find = list_find;
     source.count = list_count;
-    source.position = list_position;
     return source;
 }
 

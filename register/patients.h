@@ -54,6 +54,7 @@ long store_count(PatientStore *store);
 
 // The source of the list of every patient by surname, first name: the rows "surname\tfirst
 // name\tborn", keyed by id; find on the index of folded names; the count kept in the database.
+// It has no position: counting the rows before one would read the index up to it.
 ListSource store_list_source(PatientStore *store);
 
 // A UTF-8 text as code page 437 (a character that code page lacks as '?'), and back; both cut

@@ -295,6 +295,19 @@ TEST_F(ListBoxTest, FrameShowsTitleHeadingColumnsArrowsAndPosition)
     EXPECT_EQ(vconsole_text_utf8(2, 7, 28), "└────────────────────┤ 1 ├▼┘");
     EXPECT_EQ(vconsole_text_utf8(28, 2, 1), "─");
     listbox_hide(&lb);
+
+    // A count without positions: after a jump the place is not known until Home.
+    people.counts = true;
+    source = people.source();
+    source.position = nullptr;
+    ASSERT_EQ(listbox_init(&lb, "Patients", &colours, 1, 28, 6, &source), LB_OK);
+    ASSERT_EQ(listbox_show(&lb, 2, 2), LB_OK);
+    vconsole_push_text("n");
+    EXPECT_EQ(after({}), 104);
+    EXPECT_EQ(vconsole_text_utf8(2, 7, 28), "└┤ n ├─────────────┤ ?/5 ├─┘");
+    EXPECT_EQ(after({KC_HOME}), 100);
+    EXPECT_EQ(vconsole_text_utf8(2, 7, 28), "└──────────────────┤ 1/5 ├▼┘");
+    listbox_hide(&lb);
 }
 
 TEST_F(ListBoxTest, DisabledRowsAreSkipped)

@@ -153,8 +153,7 @@ TEST_F(RegisterTest, TheListIsSortedByFoldedNamesAndSearchedOnTheIndex)
         }
     }
     EXPECT_EQ(source.count(source.context), 7);
-    EXPECT_EQ(source.position(source.context, mueller), 3);
-    EXPECT_EQ(source.position(source.context, anna2), 4);
+    EXPECT_EQ(source.position, nullptr) << "no counting on the index";
     ASSERT_EQ(source.fetch(source.context, LF_LAST, 0, &row), LS_OK);
     EXPECT_STREQ(row.text, "Weber\tPaul\t04.10.1954");
     ASSERT_EQ(source.fetch(source.context, LF_PREVIOUS, anna2, &row), LS_OK);

@@ -170,14 +170,16 @@ void draw_indicators(ListBox *lb)
     console_set_attr(lb->colours.frame);
     put_text_at(lb->col, bottom, line);
 
+    // The highlighted row's place, "?" where a jump left it unknown, and the count where known.
     char where[24] = "";
-    if (lb->shown > 0 && lb->top_position > 0) {
-        long position = static_cast<long>(lb->top_position) + lb->current;
-        if (lb->total >= 0)
-            std::snprintf(where, sizeof where, "%ld/%ld", position, static_cast<long>(lb->total));
-        else
-            std::snprintf(where, sizeof where, "%ld", position);
-    }
+    long total = lb->total;
+    long position = static_cast<long>(lb->top_position) + lb->current;
+    if (lb->shown > 0 && lb->top_position > 0 && total >= 0)
+        std::snprintf(where, sizeof where, "%ld/%ld", position, total);
+    else if (lb->shown > 0 && lb->top_position > 0)
+        std::snprintf(where, sizeof where, "%ld", position);
+    else if (lb->shown > 0 && total >= 0)
+        std::snprintf(where, sizeof where, "?/%ld", total);
     int where_len = static_cast<int>(std::strlen(where));
     int room = width - 4 - (where_len > 0 ? where_len + 5 : 0); // the prefix's, with its tees
     // The position ends two cells before the corner: the down arrow's cell is between them.

@@ -44,7 +44,8 @@ struct ListSource {
     // The number of rows; -1 when not known. Null: not known. Asked at show and refresh.
     int32_t (*count)(void *context);
     // The 1-based position of the row of `key`; -1 when not known. Null: not known. Asked only
-    // after a jump (type-ahead, select, refresh); moves keep the position themselves.
+    // after a jump (type-ahead, select, refresh); moves keep the position themselves. Without
+    // it the frame shows "?" for the place after a jump, until Home or End.
     int32_t (*position)(void *context, int64_t key);
 };
 
