@@ -3,17 +3,17 @@
 // with the same 1,000 items and a page of 14 rows. Prints the bytes of a move within the page, of
 // a one-row scroll and of a page. With --register also the patient register on 1,000 and on
 // 1,000,000 generated patients: the peak RSS after browsing, Find's answer as key-to-last-byte
-// time beside a pull-down move's, and, with valgrind installed, the instructions per scroll key
-// under callgrind.
+// time beside a pull-down move's, and, with valgrind installed, the instructions per one-row
+// scroll as callgrind counts them (instructions.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/compare/instructions.h"
 #include "bench/compare/pty_session.h"
 
 namespace
@@ -141,36 +141,16 @@ void measure_register(const Subject &subject, int rounds, RegisterFigures *f)
     s.wait_end(3000);
 }
 
-// The instructions of the whole run under callgrind with `keys` one-row scrolls; -1 when
-// valgrind or its output is missing.
-double callgrind_total(const Subject &subject, int keys, const std::string &out)
+// Instructions per one-row scroll under callgrind: Down past the page's last row, the keys
+// after the 40th up to the 240th counted (the page is 21 rows); -1 when unknown.
+double instructions_per_scroll(const Subject &subject)
 {
-    Subject under = subject;
-    under.argv.insert(under.argv.begin(),
-                      {"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out});
-    {
-        Session s(under, 80, 25);
-        if (!s.spawn() || s.settle(1500, 60000) == 0)
-            return -1;
-        s.key(VTERM_KEY_ENTER);
-        s.settle(1500, 60000);
-        for (int i = 0; i < 25 + keys; ++i) { // past the page, then the scrolls counted
-            s.key(VTERM_KEY_DOWN);
-            s.settle(300, 10000);
-        }
-        s.key(VTERM_KEY_ESCAPE);
-        s.settle(500, 10000);
-        s.key(VTERM_KEY_ESCAPE);
-        s.wait_end(60000);
-    }
-    std::ifstream in(out);
-    std::string line;
-    double total = -1;
-    while (std::getline(in, line))
-        if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0)
-            total = std::atof(line.c_str() + line.find(':') + 1);
-    std::remove(out.c_str());
-    return total;
+    Subject browsing = subject;
+    browsing.open_with_enter = true; // Browse all
+    KeyBytes down = [](Session &s, int) { return s.keys_for(VTERM_KEY_DOWN, 1); };
+    std::vector<double> counted =
+        callgrind_between(browsing, down, {keys_before_counting, keys_counted_to}, 80, 25);
+    return counted.size() == 1 ? counted[0] / (keys_counted_to - keys_before_counting) : -1;
 }
 
 void print(const char *name, const std::vector<double> &values, int decimals = 0)
@@ -259,13 +239,8 @@ int main(int argc, char **argv)
             continue;
         Subject subject = register_subject(register_program, forms, db);
         measure_register(subject, short_run ? 3 : 30, &reg[i]);
-        if (!short_run && on_path("valgrind")) {
-            std::string out = std::string(folder) + "/callgrind.out";
-            double few = callgrind_total(subject, 10, out);
-            double many = callgrind_total(subject, 60, out);
-            if (few > 0 && many > 0)
-                reg[i].instructions_per_key = (many - few) / 50;
-        }
+        if (!short_run && callgrind_available())
+            reg[i].instructions_per_key = instructions_per_scroll(subject);
         for (const char *end : {"", "-wal", "-shm"})
             std::remove((db + end).c_str());
     }
