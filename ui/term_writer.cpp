@@ -448,13 +448,12 @@ void TermWriter::scrolled(int top, int bottom, int lines)
 
 TermWriter::Known TermWriter::known() const
 {
-    return Known{shown_, stale_, col_, row_, fg_, bg_, attr_, video_, acs_};
+    return Known{shown_, col_, row_, fg_, bg_, attr_, video_, acs_};
 }
 
 void TermWriter::set_known(Known &&k)
 {
     shown_ = std::move(k.shown);
-    stale_ = std::move(k.stale);
     col_ = k.col;
     row_ = k.row;
     fg_ = k.fg;
@@ -466,7 +465,8 @@ void TermWriter::set_known(Known &&k)
 
 // Scrolls the terminal's rows top..bottom up by `lines` (down when negative) in the fewest bytes
 // it has: a scroll region with its scroll commands, or deleting lines on one side and inserting
-// as many on the other; shown_ follows, the rows that come in marked stale. False, with nothing
+// as many on the other; shown_ follows, the rows that come in as the terminal shows them or, where
+// that is not known, as differing from every cell of `cells` there. False, with nothing
 // written, when the terminal has neither, or its rows outside the grid (a wider terminal, the
 // corner cell never written) would move with them.
 bool TermWriter::put_scroll(const ConsoleCell *cells, int top, int bottom, int lines)
@@ -515,28 +515,82 @@ bool TermWriter::put_scroll(const ConsoleCell *cells, int top, int bottom, int l
     auto row_cells = [this](int row) {
         return shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * columns_);
     };
-    auto row_stale = [this](int row) {
-        return stale_.begin() + static_cast<std::ptrdiff_t>(row - 1);
-    };
-    if (lines > 0) {
+    if (lines > 0)
         std::move(row_cells(top + n), row_cells(bottom + 1), row_cells(top));
-        std::move(row_stale(top + n), row_stale(bottom + 1), row_stale(top));
-    } else {
+    else
         std::move_backward(row_cells(top), row_cells(bottom - n + 1), row_cells(bottom + 1));
-        std::move_backward(row_stale(top), row_stale(bottom - n + 1), row_stale(bottom + 1));
+    // Where erasing takes the background set, the rows that came in are those blanks; elsewhere
+    // what they show is not known, and they are marked as differing from the grid in every cell.
+    for (auto cell = row_cells(in_from); cell != row_cells(in_from + n); ++cell) {
+        const ConsoleCell &grid = cells[cell - shown_.begin()];
+        *cell = erase_ ? ConsoleCell{' ', blank}
+                       : ConsoleCell{static_cast<uint8_t>(grid.ch ^ 1), grid.attr};
     }
-    // Elsewhere the writer cannot know what the rows that came in show.
-    std::fill(row_stale(in_from), row_stale(in_from + n), erase_ ? 0 : 1);
-    if (erase_)
-        std::fill(row_cells(in_from), row_cells(in_from + n), ConsoleCell{' ', blank});
     return true;
 }
 
-// The changed cells of rows first_row..last_row (every cell of a repaint or of a stale row).
+namespace
+{
+
+// The first run of sixteen or more changed blanks of one attribute in cells c..to of a row
+// (0-based; every cell counts as changed in a repaint), as *start and *end; false when there is
+// none. Such a run holds two cells eight apart whose indices are multiples of eight, so only
+// those pairs are looked at first (a shorter run would save a few bytes, and looking for it
+// costs more than that on every row).
+bool long_blank_run(const ConsoleCell *now, const ConsoleCell *was, bool repaint, int c, int to,
+                    int *start, int *end)
+{
+    auto blank = [&](int i, uint8_t attr) {
+        return now[i].ch == ' ' && now[i].attr == attr &&
+               (repaint || was[i].ch != ' ' || was[i].attr != attr);
+    };
+    for (int probe = (c + 7) / 8 * 8; probe + 8 <= to; probe += 8) {
+        uint8_t attr = now[probe].attr;
+        if (!blank(probe + 8, attr) || !blank(probe, attr))
+            continue;
+        int first = probe, last = probe;
+        while (first > c && blank(first - 1, attr))
+            --first;
+        while (last < to && blank(last + 1, attr))
+            ++last;
+        if (last - first + 1 >= 16) {
+            *start = first;
+            *end = last;
+            return true;
+        }
+        probe = last / 8 * 8;
+    }
+    return false;
+}
+
+} // namespace
+
+// Erases the blanks of cells c..last of a row (0-based) where that is shorter than writing them:
+// the sequence, and a move past the run unless it ends the changed cells at `to`. The cursor
+// stays where the run starts. False, with nothing written, where writing them is as short.
+bool TermWriter::erase_run(const ConsoleCell *now, ConsoleCell *was, int c, int last, int to,
+                           int row)
+{
+    int run = last - c + 1;
+    int cost = 3 + decimal.n[std::min(run, 255)].length;
+    if (run > 255 || run <= (last == to ? cost : 2 * cost))
+        return false;
+    if (c + 1 != col_ || row != row_)
+        move_to(c + 1, row);
+    if (now[c].attr != attr_)
+        set_attr(now[c].attr);
+    leave_acs();
+    put("\x1b[");
+    put_decimal(run);
+    put('X');
+    for (int e = c; e <= last; ++e)
+        was[e] = now[e];
+    return true;
+}
+
+// The changed cells of rows first_row..last_row (every cell of a repaint).
 void TermWriter::put_rows(const ConsoleCell *cells, int first_row, int last_row, bool repaint)
 {
-    // Where writing the last cell would scroll the screen, it is left out.
-    bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
     auto same = [](const ConsoleCell &a, const ConsoleCell &b) {
         return a.ch == b.ch && a.attr == b.attr;
     };
@@ -544,12 +598,10 @@ void TermWriter::put_rows(const ConsoleCell *cells, int first_row, int last_row,
         size_t line = static_cast<size_t>((row - 1) * columns_);
         const ConsoleCell *now = cells + line;
         ConsoleCell *was = shown_.data() + line;
-        bool whole = repaint || stale_[static_cast<size_t>(row - 1)] != 0;
-        stale_[static_cast<size_t>(row - 1)] = 0;
         // The changed part of the row: from its first changed cell to its last, found four
         // cells at a time.
         int from = 0, to = columns_ - 1;
-        if (!whole) {
+        if (!repaint) {
             if (std::memcmp(now, was, static_cast<size_t>(columns_) * sizeof(ConsoleCell)) == 0)
                 continue;
             while (from + 4 <= columns_ && std::memcmp(now + from, was + from, 8) == 0)
@@ -561,54 +613,66 @@ void TermWriter::put_rows(const ConsoleCell *cells, int first_row, int last_row,
             while (same(now[to], was[to]))
                 --to;
         }
-        // Runs of blanks of one attribute, which erasing may write: the length of the run from
-        // each cell, counted from the right (only where erasing takes the background).
-        int blank_run[CONSOLE_MAX_COLUMNS + 1] = {};
-        if (erase_)
-            for (int c = to; c >= from; --c)
-                blank_run[c] = now[c].ch != ' ' ? 0
-                               : c < to && now[c + 1].ch == ' ' && now[c + 1].attr == now[c].attr
-                                   ? blank_run[c + 1] + 1
-                                   : 1;
-        for (int c = from; c <= to; ++c) {
-            if (!whole && same(now[c], was[c]))
-                continue;
-            int run = std::min(blank_run[c], 255);
-            // Erasing costs its sequence, and a move past the run unless the run ends the part.
-            int erase_cost = 3 + decimal.n[run].length;
-            int cost = c + run - 1 == to ? erase_cost : 2 * erase_cost;
-            if (run > cost) {
-                // Erased, the cursor staying where the run starts.
-                if (c + 1 != col_ || row != row_)
-                    move_to(c + 1, row);
-                if (now[c].attr != attr_)
-                    set_attr(now[c].attr);
-                leave_acs();
-                put("\x1b[");
-                put_decimal(run);
-                put('X');
-                for (int e = c; e < c + run; ++e)
-                    was[e] = now[e];
-                c += run - 1;
-                continue;
-            }
-            was[c] = now[c];
-            int col = c + 1;
-            if (skip_corner && row == vis_rows_ && col == vis_columns_)
-                continue;
-            if (col != col_ || row != row_)
-                move_to(col, row);
-            if (now[c].attr != attr_)
-                set_attr(now[c].attr);
-            uint8_t ch = now[c].ch;
-            if (caps_.utf8 && ch >= 0x20 && ch < 0x7F)
-                put(static_cast<char>(ch)); // ASCII is its own glyph
-            else
-                put_glyph(ch);
-            // After the last column the terminal's cursor is in no reliable place.
-            col_ = col < vis_columns_ ? col + 1 : 0;
-            row_ = col < vis_columns_ ? row : 0;
+        // A long run of changed blanks is erased where the terminal erases in the background
+        // colour and that is shorter; a row of few changed cells is not searched.
+        int c = from, start = 0, end = 0;
+        while (erase_ && to - c >= 15 && long_blank_run(now, was, repaint, c, to, &start, &end)) {
+            put_cells(now, was, row, c, start - 1, repaint);
+            if (!erase_run(now, was, start, end, to, row))
+                put_cells(now, was, row, start, end, repaint);
+            c = end + 1;
         }
+        put_cells(now, was, row, c, to, repaint);
+    }
+}
+
+// Cells from..to of a row (0-based) that differ from what the terminal shows (every one in a
+// repaint), each written.
+void TermWriter::put_cells(const ConsoleCell *now, ConsoleCell *was, int row, int from, int to,
+                           bool repaint)
+{
+    // Where writing the last cell would scroll the screen, it is left out.
+    bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
+    for (int c = from; c <= to; ++c) {
+        if (!repaint && now[c].ch == was[c].ch && now[c].attr == was[c].attr)
+            continue;
+        was[c] = now[c];
+        int col = c + 1;
+        if (skip_corner && row == vis_rows_ && col == vis_columns_)
+            continue;
+        if (col != col_ || row != row_)
+            move_to(col, row);
+        if (now[c].attr != attr_)
+            set_attr(now[c].attr);
+        uint8_t ch = now[c].ch;
+        if (caps_.utf8 && ch >= 0x20 && ch < 0x7F)
+            put(static_cast<char>(ch)); // ASCII is its own glyph
+        else
+            put_glyph(ch);
+        // After the last column the terminal's cursor is in no reliable place.
+        col_ = col < vis_columns_ ? col + 1 : 0;
+        row_ = col < vis_columns_ ? row : 0;
+    }
+}
+
+// Rows of which the grid reported a scroll: both ways, the shorter kept: the changed cells alone,
+// or the scroll and then the cells that still differ (the rows that came in, and whatever else
+// changed).
+void TermWriter::put_scrolled_rows(const ConsoleCell *cells, int first_row, int last_row, int lines)
+{
+    Known before = known();
+    put_rows(cells, first_row, last_row, false);
+    std::string plain = out_;
+    Known after = known();
+    set_known(Known(before));
+    out_.clear();
+    bool scrolled = put_scroll(cells, scroll_top_, scroll_bottom_, lines);
+    if (scrolled)
+        put_rows(cells, std::min(first_row, scroll_top_), std::max(last_row, scroll_bottom_),
+                 false);
+    if (!scrolled || out_.size() >= plain.size()) {
+        set_known(std::move(after));
+        out_ = std::move(plain);
     }
 }
 
@@ -634,30 +698,13 @@ const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col,
         col_ = row_ = 0;
         attr_ = -1;
         shown_.assign(static_cast<size_t>(columns_ * rows_), ConsoleCell{});
-        stale_.assign(static_cast<size_t>(rows_), 0);
         first_row = 1;
         last_row = rows_;
     }
-    if (!repaint && lines != 0) {
-        // Both ways, the shorter kept: the changed cells alone, or the scroll and then the
-        // cells that still differ (the rows that came in, and whatever else changed).
-        Known before = known();
-        put_rows(cells, first_row, last_row, false);
-        std::string plain = out_;
-        Known after = known();
-        set_known(Known(before));
-        out_.clear();
-        bool scrolled = put_scroll(cells, scroll_top_, scroll_bottom_, lines);
-        if (scrolled)
-            put_rows(cells, std::min(first_row, scroll_top_), std::max(last_row, scroll_bottom_),
-                     false);
-        if (!scrolled || out_.size() >= plain.size()) {
-            set_known(std::move(after));
-            out_ = std::move(plain);
-        }
-    } else {
+    if (!repaint && lines != 0)
+        put_scrolled_rows(cells, first_row, last_row, lines);
+    else
         put_rows(cells, first_row, last_row, repaint);
-    }
     full_ = false;
     put_cursor(cursor_col, cursor_row, cursor_start, cursor_end);
     return out_;

@@ -94,7 +94,6 @@ class TermWriter
     // What the writer knows of the terminal, saved while two ways of a presentation are tried.
     struct Known {
         std::vector<ConsoleCell> shown;
-        std::vector<uint8_t> stale;
         int col, row, fg, bg, attr;
         unsigned video;
         bool acs;
@@ -102,6 +101,10 @@ class TermWriter
     Known known() const;
     void set_known(Known &&k);
     void put_rows(const ConsoleCell *cells, int first_row, int last_row, bool repaint);
+    void put_scrolled_rows(const ConsoleCell *cells, int first_row, int last_row, int lines);
+    bool erase_run(const ConsoleCell *now, ConsoleCell *was, int c, int last, int to, int row);
+    void put_cells(const ConsoleCell *now, ConsoleCell *was, int row, int from, int to,
+                   bool repaint);
     bool put_scroll(const ConsoleCell *cells, int top, int bottom, int lines);
     void move_to(int col, int row);
     bool put_horizontal_move(int columns, size_t limit);
@@ -118,7 +121,6 @@ class TermWriter
     int columns_ = 0, rows_ = 0;         // the logical screen
     int vis_columns_ = 0, vis_rows_ = 0; // the terminal's screen
     std::vector<ConsoleCell> shown_;     // what the terminal shows, valid unless full_
-    std::vector<uint8_t> stale_;         // per row: blanked by a scroll, shown_ not known there
     int scroll_top_ = 0, scroll_bottom_ = 0, scroll_lines_ = 0; // the hint of scrolled()
     bool full_ = true;                 // next presentation repaints everything
     int col_ = 0, row_ = 0;            // the terminal's cursor; 0 when not known

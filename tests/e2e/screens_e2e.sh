@@ -40,7 +40,7 @@ move_re='^M([0-9.]+) ([0-9.]+)[HV][0-9.]+(.*)$'
 screen_drawn() { [[ -n ${E2E_SCREEN//[[:space:]]/} ]]; }
 while read -r name keys; do
     [[ -z $name || $name == \#* ]] && continue
-    form= patients=
+    form="" patients=""
     if [[ $keys == "--form "* ]]; then
         read -r _ form keys <<<"$keys"
     elif [[ $keys == "--register "* ]]; then
