@@ -8,7 +8,8 @@
 #include <string>
 
 // What may reach the terminal: printable ASCII, UTF-8 characters outside C1, and the escape
-// sequences a screen writer needs (CSI with parameters, charset designation, keypad mode). No
+// sequences a screen writer needs (CSI with parameters, charset designation, keypad mode, index
+// and reverse index for scrolling). No
 // BEL, no OSC, DCS, APC, PM or SOS, no raw byte 0x80-0x9F, and in a locale that is not UTF-8 no
 // byte above 0x7F at all. Returns an empty text when the bytes are safe, else what is wrong.
 inline std::string unsafe_terminal_bytes(const std::string &out, bool utf8)
@@ -30,7 +31,8 @@ inline std::string unsafe_terminal_bytes(const std::string &out, bool utf8)
                 i = j + 1;
             } else if ((next == '(' || next == ')') && i + 2 < out.size()) {
                 i += 3;
-            } else if (next == '=' || next == '>' || next == '7' || next == '8') {
+            } else if (next == '=' || next == '>' || next == '7' || next == '8' || next == 'D' ||
+                       next == 'M') {
                 i += 2;
             } else {
                 return std::string("ESC followed by '") + static_cast<char>(next) + "'" + where();
