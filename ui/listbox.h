@@ -18,7 +18,7 @@ enum { LB_TEXT_MAX = 130, LB_PREFIX_MAX = 24, LB_FOLD_MAX = 2 * LB_TEXT_MAX + 1 
 // One row as a source gives it.
 struct ListRow {
     int64_t key;     // the program's key of the row: what Enter gives, what refresh keeps
-    uint8_t enabled; // 0: drawn in the disabled colour, the highlight never rests on it
+    uint8_t enabled; // 0: drawn in the disabled colour, passed over by the highlight
     char text[LB_TEXT_MAX + 1]; // code page 437, NUL-ended; columns separated by '\t'
 };
 
