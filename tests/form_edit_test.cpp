@@ -928,20 +928,37 @@ TEST_F(FormEdit, AHiddenChoicesPickListTellsNothing)
     }
 }
 
-// A list longer than the screen is shown a page at a time; lists of one or no items need none.
+// A list longer than the screen is shown a page at a time, stops at its ends, takes first
+// letters and shows its arrows and the highlighted item's place; lists of one or no items need
+// none.
 TEST_F(FormEdit, ThePickListOfLongAndShortLists)
 {
     std::string items;
     for (int i = 1; i <= 30; ++i)
-        items += (i > 1 ? "^" : "") + std::string("item ") + std::to_string(i);
+        items += (i > 1 ? "^" : "") + std::string(i == 17 ? "Bank " : "item ") + std::to_string(i);
     FieldRecord field = FieldRecord("c", FT_CHOICE, 8).at(10, 1).attr(FIELD_ATTR).byte(41, 30);
     one_field(field, "", items.c_str());
     EXPECT_EQ(run("<F2><PgDn><Down><Enter><F10>"), FORM_EDIT_ACCEPTED);
     EXPECT_EQ(value().choice, 14) << "a page of 12 items on a screen of 14 rows";
     EXPECT_EQ(run("<F2><PgUp><Enter><F10>"), FORM_EDIT_ACCEPTED);
-    EXPECT_EQ(value().choice, 1) << "the page of item 14 starts at 13; the page before at 1";
+    EXPECT_EQ(value().choice, 2) << "item 14 first at the top; a page up from it";
     EXPECT_EQ(run("<F2><PgUp><Up><Enter><F10>"), FORM_EDIT_ACCEPTED);
-    EXPECT_EQ(value().choice, 30) << "round at the ends, the last page full";
+    EXPECT_EQ(value().choice, 1) << "it stops at the first item";
+    EXPECT_EQ(run("<F2><End><Down><Enter><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 30) << "and at the last";
+    EXPECT_EQ(run("<F2>ba<Enter><F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(value().choice, 17) << "first letters select, without regard to case";
+    std::string frame;
+    keys.on_read = [&] {
+        std::string screen = vconsole_screen();
+        if (screen.find("/30") != std::string::npos)
+            frame = screen; // while the list is shown
+    };
+    EXPECT_EQ(run("<F2><Down><Esc><F10>"), FORM_EDIT_ACCEPTED);
+    keys.on_read = nullptr;
+    EXPECT_NE(frame.find("18/30"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("▲"), std::string::npos) << "rows above";
+    EXPECT_NE(frame.find("▼"), std::string::npos) << "rows below";
 
     one_field(field.byte(41, 1), "", "only");
     EXPECT_EQ(run("<F2><F10>"), FORM_EDIT_ACCEPTED);
