@@ -655,6 +655,34 @@ TEST_F(ListBoxTest, OneRowScrollsTellTheConsole)
     listbox_hide(&lb);
 }
 
+// A window shown over the list keeps what the list draws under it, scrolls included, and the
+// terminal is told of no scroll of rows that window covers.
+TEST_F(ListBoxTest, AWindowOverTheListKeepsWhatItDrawsUnderIt)
+{
+    numbered(50);
+    open(listbox_array_source(&array));
+    ConsoleWindow *over = console_window_open(4, 5, 12, 8);
+    ASSERT_NE(over, nullptr);
+    console_set_attr(0x4F);
+    put_text_at(4, 5, "[covering]");
+    std::string covered = vconsole_text_utf8(4, 6, 9);
+    int top = 0, bottom = 0, lines = 0;
+    console_take_scroll(&top, &bottom, &lines);
+    std::vector<KeyCode> downs(12, KC_DOWN);
+    EXPECT_EQ(after(downs), 13);
+    console_take_scroll(&top, &bottom, &lines);
+    EXPECT_EQ(lines, 0) << "rows under the window did not move on the screen";
+    EXPECT_EQ(vconsole_text_utf8(4, 6, 9), covered) << "the window is left as it was";
+    console_window_release(over);
+    for (int i = 0; i < 10; ++i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "Row %03d", i + 4);
+        EXPECT_EQ(page_row(i), text) << "row " << i;
+    }
+    EXPECT_EQ(highlighted_row(), 9);
+    listbox_hide(&lb);
+}
+
 TEST_F(ListBoxTest, EndingKeysHelpAndHide)
 {
     for (int row = 1; row <= 16; ++row) {

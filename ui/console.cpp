@@ -405,8 +405,8 @@ int console_scroll_rect(int left, int top, int right, int bottom, int lines)
     // above the one drawn into.
     bool covered = false;
     for (ConsoleWindow *w = above_drawing(); w != nullptr; w = w->above)
-        covered = covered || (w->left <= right && w->right >= left && w->top <= bottom &&
-                              w->bottom >= top);
+        covered = covered ||
+                  (w->left <= right && w->right >= left && w->top <= bottom && w->bottom >= top);
     if (covered) {
         con.scroll_lines = 0;
         con.scroll_mixed = true;

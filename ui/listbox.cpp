@@ -558,23 +558,14 @@ int32_t ask_count(ListBox *lb)
     return n >= 0 ? n : -1;
 }
 
-// The caller's attribute and cursor, put back on leaving.
-struct CallerState {
-    TextAttr attr;
-    int col, row;
-    CallerState()
-    {
-        TextInfo info;
-        console_get_info(&info);
-        attr = info.attribute;
-        col = info.cursor_x;
-        row = info.cursor_y;
-    }
-    ~CallerState()
-    {
-        console_set_attr(attr);
-        console_goto(col, row);
-    }
+// Drawing into the list's window (null: on top of every window) while it lives; the caller's
+// attribute, text window and cursor position put back at its end.
+struct Drawing {
+    ConsoleDrawing caller;
+    explicit Drawing(ConsoleWindow *window) { console_draw_begin(&caller, window); }
+    ~Drawing() { console_draw_end(&caller); }
+    Drawing(const Drawing &) = delete;
+    Drawing &operator=(const Drawing &) = delete;
 };
 
 // Reads the page again around the highlighted row, or the nearest one still there.
@@ -637,33 +628,30 @@ int listbox_show(ListBox *lb, int col, int row)
     int page = lb->height - 2 - (lb->heading != nullptr ? 1 : 0);
     if (!fits(lb, col, row) || lb->width < 8 || page < 1 || lb->source.fetch == nullptr)
         return LB_REFUSED;
-    size_t cells = static_cast<size_t>(lb->width) * static_cast<size_t>(lb->height);
-    auto *saved = static_cast<ConsoleCell *>(mem_alloc(cells * sizeof(ConsoleCell)));
     // The page, two pages of scratch and the one row a walk peeks at.
     auto *rows =
         static_cast<ListRow *>(mem_alloc((3 * static_cast<size_t>(page) + 1) * sizeof(ListRow)));
-    if (saved == nullptr || rows == nullptr) {
-        mem_free(saved);
-        mem_free(rows);
+    if (rows == nullptr)
         return LB_REFUSED;
-    }
     lb->page = static_cast<int16_t>(page);
     lb->rows = rows;
     lb->shown = 0;
     lb->current = 0;
     lb->prefix[0] = 0;
     lb->total = ask_count(lb);
-    if (fill_end(lb, 1) != LS_OK) {
-        mem_free(saved);
+    int filled = fill_end(lb, 1);
+    ConsoleWindow *window =
+        filled == LS_OK ? console_window_open(col, row, col + lb->width - 1, row + lb->height - 1)
+                        : nullptr;
+    if (window == nullptr) {
         mem_free(rows);
         lb->rows = nullptr;
-        return LB_FAILED;
+        return filled == LS_OK ? LB_REFUSED : LB_FAILED;
     }
-    CallerState caller;
-    console_save_rect(col, row, col + lb->width - 1, row + lb->height - 1, saved);
-    lb->saved_screen = saved;
+    lb->saved_screen = window;
     lb->col = static_cast<int16_t>(col);
     lb->row = static_cast<int16_t>(row);
+    Drawing drawing(window);
     draw_all(lb);
     return LB_OK;
 }
@@ -672,7 +660,7 @@ int listbox_run(ListBox *lb, int64_t *key)
 {
     if (lb->col == 0)
         return LB_NOT_SHOWN;
-    CallerState caller;
+    Drawing drawing(lb->saved_screen);
     set_cursor_shape(CS_HIDDEN);
     int result = LB_ENDED;
     for (;;) {
@@ -710,7 +698,10 @@ int listbox_run(ListBox *lb, int64_t *key)
             continue;
         }
         if (key_function_number(k) == 1) {
+            // The help's own windows go on top.
+            ConsoleWindow *was = console_draw_into(nullptr);
             pulldown_call_help(lb->help, lb->current + 1);
+            console_draw_into(was);
             continue;
         }
         bool had_prefix = lb->prefix[0] != 0;
@@ -752,7 +743,7 @@ int listbox_select(ListBox *lb, int64_t key)
     int result = fetch(lb, LF_KEY, key, &row);
     if (result != LS_OK)
         return result == LS_NONE ? LB_REFUSED : LB_FAILED;
-    CallerState caller;
+    Drawing drawing(lb->saved_screen);
     if (jump(lb, row, lb->current) != LS_OK)
         return LB_FAILED;
     for (int i = 0; i < lb->page; ++i)
@@ -765,7 +756,7 @@ int listbox_refresh(ListBox *lb)
 {
     if (lb->col == 0)
         return LB_REFUSED;
-    CallerState caller;
+    Drawing drawing(lb->saved_screen);
     if (reread(lb) != LS_OK)
         return LB_FAILED;
     draw_all(lb);
@@ -784,9 +775,7 @@ int listbox_hide(ListBox *lb)
 {
     if (lb->col == 0)
         return LB_REFUSED;
-    console_restore_rect(lb->col, lb->row, lb->col + lb->width - 1, lb->row + lb->height - 1,
-                         lb->saved_screen);
-    mem_free(lb->saved_screen);
+    console_window_release(lb->saved_screen);
     mem_free(lb->rows);
     lb->saved_screen = nullptr;
     lb->rows = nullptr;

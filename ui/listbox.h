@@ -1,8 +1,8 @@
 // List boxes: a framed list of rows that may be far longer than the screen, drawn over the screen
-// like a pull-down (the screen underneath saved at the first show, put back on hide). Its rows
-// come from the program's data source, which is asked only for the rows shown, by key, so that a
-// list of a million rows costs what one of a hundred does. Owns the source interface, the result
-// codes, the keys of a list and the folding of text that type-ahead compares.
+// like a pull-down (the screen underneath kept by the console from the show, put back on hide).
+// Its rows come from the program's data source, which is asked only for the rows shown, by key,
+// so that a list of a million rows costs what one of a hundred does. Owns the source interface, the
+// result codes, the keys of a list and the folding of text that type-ahead compares.
 #pragma once
 
 #include <cstddef>
@@ -89,7 +89,7 @@ struct ListBox {
     KeyCode end_key;         // the key that ended the last run with LB_ENDED
     char prefix[LB_PREFIX_MAX + 1]; // type-ahead typed since the last move, as typed
     ListRow *rows;                  // the page, `page` rows, then room for two pages
-    ConsoleCell *saved_screen;      // width x height cells under the list; non-null while shown
+    ConsoleWindow *saved_screen;    // the screen under it, kept by the console; set while shown
 };
 
 // Fills the record (not shown, no heading, columns, end keys or help, empty prefix) with a copy
