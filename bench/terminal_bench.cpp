@@ -16,11 +16,11 @@ namespace
 // A screen of text in the program's colours, with a 13-cell highlight on one of six lines.
 struct Screen {
     int cols, rows;
-    std::vector<ConsoleCell> cells;
+    std::vector<ScreenCell> cells;
     Screen(int c, int r) : cols(c), rows(r), cells(static_cast<size_t>(c * r))
     {
         for (size_t i = 0; i < cells.size(); ++i)
-            cells[i] = {static_cast<uint8_t>('A' + i % 26), 0x5F};
+            cells[i] = {static_cast<TextChar>('A' + i % 26), 0x5F, CELL_NARROW, 0};
     }
     void highlight(int line, uint8_t attr)
     {
@@ -60,7 +60,7 @@ void BM_WriterPresentAllChanged(benchmark::State &state)
     size_t bytes = 0;
     for (auto _ : state) {
         attr = attr == 0x1F ? 0x5F : 0x1F;
-        for (ConsoleCell &c : s.cells)
+        for (ScreenCell &c : s.cells)
             c.attr = attr;
         bytes += w.present(s.cells.data(), 1, 1, 0x20, 0).size();
     }

@@ -22,7 +22,7 @@ set(MEDOFFICE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/medoffice)
 # examples/curses_beside.cpp includes exactly this list.
 set(MEDOFFICE_PUBLIC_HEADERS
     ui/console.h ui/cp437.h ui/frame.h ui/keys.h ui/line_edit.h ui/listbox.h ui/menubar.h
-    ui/msgbox.h ui/pulldown.h ui/terminal.h ui/virtual_console.h
+    ui/msgbox.h ui/pulldown.h ui/terminal.h ui/text.h ui/virtual_console.h
     values/date.h values/display.h values/form_records.h values/logical.h values/validate.h
     forms/form.h forms/form_edit.h forms/form_file.h
     form_source/form_source.h form_source/form_build.h)

@@ -26,6 +26,7 @@
 #include <medoffice/ui/msgbox.h>
 #include <medoffice/ui/pulldown.h>
 #include <medoffice/ui/terminal.h>
+#include <medoffice/ui/text.h>
 #include <medoffice/ui/virtual_console.h>
 #include <medoffice/values/date.h>
 #include <medoffice/values/display.h>

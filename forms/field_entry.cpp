@@ -274,22 +274,23 @@ int field_entry_read_choice(const FormField *field, const char *text, FieldValue
     return 1;
 }
 
-uint8_t field_entry_accept_number(const LineEditField *f, uint8_t ch, void *)
+TextChar field_entry_accept_number(const LineEditField *f, TextChar ch, void *)
 {
-    if (is_digit(static_cast<char>(ch)))
+    if (ch < 0x80 && is_digit(static_cast<char>(ch)))
         return ch;
     // A minus at the start only, and in insert mode not before another one.
     bool minus_free = !insert_mode || f->m == 0 || f->line[0] != '-';
     return ch == '-' && f->p == 0 && minus_free ? ch : 0;
 }
 
-uint8_t field_entry_accept_decimal(const LineEditField *f, uint8_t ch, void *context)
+TextChar field_entry_accept_decimal(const LineEditField *f, TextChar ch, void *context)
 {
-    if (!is_point(ch))
+    if (ch >= 0x80 || !is_point(static_cast<uint8_t>(ch)))
         return field_entry_accept_number(f, ch, context);
     // One point: another one elsewhere refuses it (in overwrite mode the one typed over goes).
     for (int i = 0; i < f->m; ++i)
-        if (is_point(static_cast<uint8_t>(f->line[i])) && (insert_mode || i != f->p))
+        if (f->line[i] < 0x80 && is_point(static_cast<uint8_t>(f->line[i])) &&
+            (insert_mode || i != f->p))
             return 0;
     return ch;
 }

@@ -52,7 +52,7 @@ struct LineEditField;
 
 // The characters a LINE field takes, as the line editor's filter (ui/line_edit.h): the character
 // to put in, or 0 to refuse it with a beep.
-typedef uint8_t (*EntryFilter)(const LineEditField *field, uint8_t ch, void *context);
+typedef TextChar (*EntryFilter)(const LineEditField *field, TextChar ch, void *context);
 // Reads a text typed into the field, or given to formtool's --set, as a value of its type: 1 read
 // into *value; 0 when the text is none, with the reason in the user's words in reason (size
 // bytes) and *value unchanged. Width and limits are checked later (field_entry_store).
@@ -71,8 +71,8 @@ int field_entry_read_text(const FormField *, const char *, FieldValue *, char *,
 int date_entry_read(const FormField *, const char *, FieldValue *, char *, std::size_t);
 int field_entry_read_logical(const FormField *, const char *, FieldValue *, char *, std::size_t);
 int field_entry_read_choice(const FormField *, const char *, FieldValue *, char *, std::size_t);
-uint8_t field_entry_accept_number(const LineEditField *, uint8_t, void *);
-uint8_t field_entry_accept_decimal(const LineEditField *, uint8_t, void *);
+TextChar field_entry_accept_number(const LineEditField *, TextChar, void *);
+TextChar field_entry_accept_decimal(const LineEditField *, TextChar, void *);
 void field_entry_refuse_number(const FormField *, char *, std::size_t);
 void field_entry_refuse_decimal(const FormField *, char *, std::size_t);
 void field_entry_refuse_text(const FormField *, char *, std::size_t);

@@ -5,6 +5,7 @@
 // (for Esc) and the clearing of the keys typed ahead of a refusal.
 #include "forms/form_edit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -35,7 +36,7 @@ struct Current {
     int16_t number = 0;                  // 1-based
     int x0 = 0, y0 = 0;                  // its first cell on the screen
     LineEditField edit;                  // LINE and DATE: the work line as shown
-    char initial[LINE_EDIT_MAX + 1];     // LINE: the work line on entry, to tell a change
+    TextChar initial[LINE_EDIT_MAX];     // LINE: the work line on entry, to tell a change
     bool fresh = false;                  // LINE replaced by typing: nothing changed yet
     bool blind = false;                  // LINE and DATE: no column of it shows; no typing
     DateEntry date;                      // DATE
@@ -205,7 +206,7 @@ void enter_field(Loop &loop, int index)
     int columns = shown_columns(loop, at.field, m);
     at.blind = columns == 0;
     line_edit_start_scrolled(&at.edit, text, m, columns);
-    std::memcpy(at.initial, at.edit.line, static_cast<size_t>(at.edit.m));
+    std::memcpy(at.initial, at.edit.line, static_cast<size_t>(at.edit.m) * sizeof(TextChar));
     if (at.info->entry == EntryKind::LINE) {
         at.edit.accept = at.info->accept;
         at.fresh = at.info->replaced_by_typing;
@@ -217,7 +218,8 @@ void enter_field(Loop &loop, int index)
 bool unchanged(const Current &at)
 {
     if (at.info->entry == EntryKind::LINE)
-        return std::memcmp(at.initial, at.edit.line, static_cast<size_t>(at.edit.m)) == 0;
+        return std::memcmp(at.initial, at.edit.line,
+                           static_cast<size_t>(at.edit.m) * sizeof(TextChar)) == 0;
     if (at.info->entry == EntryKind::DATE)
         return date_entry_unchanged(&at.date);
     return value_entry_unchanged(&at.value, at.field);
@@ -238,7 +240,7 @@ bool leave_field(Loop &loop)
     char note[FIELD_ENTRY_REASON_SIZE] = "";
     int stored = 0;
     if (at.info->entry == EntryKind::LINE) {
-        char text[LINE_EDIT_MAX + 1];
+        char text[LINE_EDIT_TEXT_SIZE];
         line_edit_result(&at.edit, text);
         stored = field_entry_set_text(loop.form, at.number, text, reason, sizeof reason);
     } else if (at.info->entry == EntryKind::LOGICAL && at.value.word[0] != 0) {
@@ -304,14 +306,16 @@ void line_key(Loop &loop, KeyCode key)
     // that change nothing (Ins, Home at the start, Backspace there) leave it untouched.
     bool fresh = at.fresh;
     int p = f.p;
-    char line[LINE_EDIT_MAX + 1];
+    TextChar line[LINE_EDIT_MAX];
+    size_t line_bytes = static_cast<size_t>(f.m) * sizeof(TextChar);
     bool replace = fresh && f.p == 0 && (key == KC_PASTE || ch >= 32);
     if (fresh)
-        std::memcpy(line, f.line, static_cast<size_t>(f.m));
+        std::memcpy(line, f.line, line_bytes);
     if (replace) {
         LineEditField blank = f;
-        std::memset(blank.line, ' ', static_cast<size_t>(blank.m));
-        if (key == KC_PASTE || f.accept == nullptr || f.accept(&blank, ch, f.context) != 0)
+        std::fill(blank.line, blank.line + blank.m, TextChar{' '});
+        if (key == KC_PASTE || f.accept == nullptr ||
+            f.accept(&blank, text_char_from_cp437(ch), f.context) != 0)
             line_edit_set(&f, "", 0);
     }
     int result = line_edit_step(&f, key);
@@ -322,7 +326,7 @@ void line_key(Loop &loop, KeyCode key)
         field_entry_refusal(at.field, reason, sizeof reason);
         refuse(loop, reason);
     }
-    if (fresh && (replace || f.p != p || std::memcmp(line, f.line, static_cast<size_t>(f.m)) != 0))
+    if (fresh && (replace || f.p != p || std::memcmp(line, f.line, line_bytes) != 0))
         at.fresh = false;
 }
 

@@ -51,7 +51,7 @@ void message_line_show(MessageLine *m, const Form *form, const char *text, Messa
     if (text[0] == 0)
         return;
     place(m, form, static_cast<int>(std::strlen(text)) + 2);
-    if (console_save_rect(m->left, m->row, m->right, m->row, m->under) == 0)
+    if (console_save_cells(m->left, m->row, m->right, m->row, m->under) == 0)
         return;
     char line[CONSOLE_MAX_COLUMNS + 1];
     std::snprintf(line, sizeof line, " %-*.*s", m->right - m->left, m->right - m->left, text);
@@ -64,6 +64,6 @@ void message_line_clear(MessageLine *m)
 {
     if (!m->shown)
         return;
-    console_restore_rect(m->left, m->row, m->right, m->row, m->under);
+    console_restore_cells(m->left, m->row, m->right, m->row, m->under);
     m->shown = false;
 }

@@ -9,8 +9,8 @@
 // A message line while it is shown: its place and the cells it covers.
 struct MessageLine {
     bool shown = false;
-    int row = 0, left = 0, right = 0; // absolute; right - left + 1 columns
-    ConsoleCell under[CONSOLE_MAX_COLUMNS];
+    int row = 0, left = 0, right = 0;      // absolute; right - left + 1 columns
+    ScreenCell under[CONSOLE_MAX_COLUMNS]; // whole cells: every character comes back
 };
 
 enum MessageKind {

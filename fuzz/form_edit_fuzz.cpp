@@ -64,7 +64,7 @@ constexpr std::string_view set_marker = "SET=";
 std::string screen_cells()
 {
     const auto *cells = reinterpret_cast<const char *>(console_cells());
-    return std::string(cells, static_cast<std::size_t>(cols * rows * 2));
+    return std::string(cells, static_cast<std::size_t>(cols * rows) * sizeof(ScreenCell));
 }
 
 // A field's value as bytes: the text itself for a text field.

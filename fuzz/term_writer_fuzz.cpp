@@ -66,10 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     writer.set_size(cols, rows);
     writer.set_visible(vis_cols, vis_rows);
     const std::size_t frame = static_cast<std::size_t>(cols * rows) * 2 + 3;
-    std::vector<ConsoleCell> cells(static_cast<std::size_t>(cols * rows));
+    std::vector<ScreenCell> cells(static_cast<std::size_t>(cols * rows));
     for (std::size_t at = 0; at + frame <= size; at += frame) {
         for (std::size_t i = 0; i < cells.size(); ++i)
-            cells[i] = {data[at + 2 * i], data[at + 2 * i + 1]};
+            cells[i] = {text_char_from_cp437(data[at + 2 * i]), data[at + 2 * i + 1], CELL_NARROW,
+                        0};
         const uint8_t *cursor = data + at + 2 * cells.size();
         const int cursor_start = cursor[2] % 3 == 0 ? 0x20 : cursor[2] % 3 == 1 ? 12 : 10;
         // From the cursor byte's high bits: rows top..bottom told as scrolled by one or two.
@@ -98,15 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
                         fail("the notice of a small window is not plain ASCII");
                     continue;
                 }
-                const uint8_t ch =
+                const TextChar ch =
                     row <= rows && col <= cols
                         ? cells[static_cast<std::size_t>((row - 1) * cols + col - 1)].ch
                         : ' ';
-                const uint32_t want = ch == 0 ? ' ' : cp437_to_unicode(ch);
+                const uint32_t want = ch == 0     ? ' '
+                                      : ch < 0x80 ? cp437_to_unicode(static_cast<uint8_t>(ch))
+                                                  : ch;
                 if (got != want) {
                     char text[96];
-                    std::snprintf(text, sizeof text, "cell %d,%d: byte 0x%02X shown as U+%04X", col,
-                                  row, ch, got);
+                    std::snprintf(text, sizeof text, "cell %d,%d: U+%04X shown as U+%04X", col, row,
+                                  want, got);
                     fail(text);
                 }
             }

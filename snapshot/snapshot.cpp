@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "ui/cp437.h"
+#include "ui/text.h"
 
 namespace
 {
@@ -39,9 +39,22 @@ bool is_box(uint8_t ch)
     return ch >= 0xB3 && ch <= 0xDA;
 }
 
-bool is_blank(uint8_t ch)
+// The code page 437 byte of a cell, or -1: a character code page 437 lacks, or the second half
+// of a wide one.
+int cp437_byte(const ScreenCell &c)
 {
-    return ch == 0x00 || ch == 0x20 || is_box(ch);
+    return c.part == CELL_TRAIL ? -1 : text_char_to_cp437(c.ch);
+}
+
+bool is_box_cell(const ScreenCell &c)
+{
+    int b = cp437_byte(c);
+    return b >= 0 && is_box(static_cast<uint8_t>(b));
+}
+
+bool is_blank(const ScreenCell &c)
+{
+    return c.ch == 0x00 || c.ch == 0x20 || is_box_cell(c) || c.part == CELL_TRAIL;
 }
 
 // Path data of a box character's lines in the cell at (x0, y0): each arm runs from the middle
@@ -103,7 +116,7 @@ void append_box(std::string *d, uint8_t ch, int x0, int y0)
     }
 }
 
-void append_glyph(std::string *out, uint8_t ch)
+void append_glyph(std::string *out, TextChar ch)
 {
     switch (ch) {
     case '&':
@@ -115,9 +128,12 @@ void append_glyph(std::string *out, uint8_t ch)
     case '>':
         *out += "&gt;";
         break;
-    default:
-        *out += cp437_to_utf8(ch);
+    default: {
+        char glyph[TEXT_GRAPHEME_MAX + 1];
+        text_char_utf8(ch, glyph);
+        *out += glyph;
         break;
+    }
     }
 }
 
@@ -140,22 +156,26 @@ const char *snapshot_colour(unsigned pc_colour)
     return palette[pc_colour % 16];
 }
 
-std::string snapshot_text(const ConsoleCell *cells, int columns, int rows)
+std::string snapshot_text(const ScreenCell *cells, int columns, int rows)
 {
     std::string out;
     for (int r = 0; r < rows; ++r) {
-        const ConsoleCell *row = cells + r * columns;
+        const ScreenCell *row = cells + r * columns;
         int end = columns;
         while (end > 0 && (row[end - 1].ch == ' ' || row[end - 1].ch == 0))
             --end;
+        char glyph[TEXT_GRAPHEME_MAX + 1];
         for (int c = 0; c < end; ++c)
-            out += row[c].ch == 0 ? " " : cp437_to_utf8(row[c].ch);
+            if (row[c].part != CELL_TRAIL) {
+                text_char_utf8(row[c].ch, glyph);
+                out += glyph;
+            }
         out += '\n';
     }
     return out;
 }
 
-std::string snapshot_svg(const ConsoleCell *cells, int columns, int rows)
+std::string snapshot_svg(const ScreenCell *cells, int columns, int rows)
 {
     const int width = columns * SNAPSHOT_CELL_WIDTH;
     const int height = rows * SNAPSHOT_CELL_HEIGHT;
@@ -166,7 +186,7 @@ std::string snapshot_svg(const ConsoleCell *cells, int columns, int rows)
                   "monospace\" font-size=\"%d\">\n",
                   width, height, width, height, font_size);
     for (int r = 0; r < rows; ++r) {
-        const ConsoleCell *row = cells + r * columns;
+        const ScreenCell *row = cells + r * columns;
         const int y = r * SNAPSHOT_CELL_HEIGHT;
         for (int c = 0; c < columns;) {
             const unsigned bg = (row[c].attr >> 4) & 7u;
@@ -185,10 +205,10 @@ std::string snapshot_svg(const ConsoleCell *cells, int columns, int rows)
             while (end < columns && (row[end].attr & 0x7F) == attr)
                 ++end;
             int first = c;
-            while (first < end && is_blank(row[first].ch))
+            while (first < end && is_blank(row[first]))
                 ++first;
             int last = end;
-            while (last > first && is_blank(row[last - 1].ch))
+            while (last > first && is_blank(row[last - 1]))
                 --last;
             if (first < last) {
                 append_format(&out,
@@ -197,13 +217,15 @@ std::string snapshot_svg(const ConsoleCell *cells, int columns, int rows)
                               first * SNAPSHOT_CELL_WIDTH, y + baseline,
                               snapshot_colour(attr & 0x0Fu), (last - first) * SNAPSHOT_CELL_WIDTH);
                 for (int k = first; k < last; ++k)
-                    append_glyph(&out, row[k].ch == 0 || is_box(row[k].ch) ? ' ' : row[k].ch);
+                    if (row[k].part != CELL_TRAIL)
+                        append_glyph(&out, row[k].ch == 0 || is_box_cell(row[k]) ? ' ' : row[k].ch);
                 out += "</text>\n";
             }
             std::string lines;
             for (int k = c; k < end; ++k)
-                if (is_box(row[k].ch))
-                    append_box(&lines, row[k].ch, k * SNAPSHOT_CELL_WIDTH, y);
+                if (is_box_cell(row[k]))
+                    append_box(&lines, static_cast<uint8_t>(cp437_byte(row[k])),
+                               k * SNAPSHOT_CELL_WIDTH, y);
             if (!lines.empty())
                 out += std::string("<path stroke=\"") + snapshot_colour(attr & 0x0Fu) +
                        "\" fill=\"none\" d=\"" + lines + "\"/>\n";

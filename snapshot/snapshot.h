@@ -15,11 +15,12 @@ enum { SNAPSHOT_CELL_WIDTH = 9, SNAPSHOT_CELL_HEIGHT = 18 };
 const char *snapshot_colour(unsigned pc_colour);
 
 // The cells (columns x rows, row by row) as UTF-8 text, one line per row ended by a newline,
-// each cell's code page 437 glyph; the blanks at the end of a row are left out.
-std::string snapshot_text(const ConsoleCell *cells, int columns, int rows);
+// each cell's character (a code page 437 byte its glyph, a wide character once for its two
+// cells); the blanks at the end of a row are left out.
+std::string snapshot_text(const ScreenCell *cells, int columns, int rows);
 
 // The cells as an SVG image of columns x rows cells: per row, one background rectangle for each
 // run of cells with the same background colour, and one <text> for each run of cells with the
 // same attribute, from its first to its last non-blank cell, in the foreground colour (bits 0-3)
 // on the background (bits 4-6; bit 7 is not shown). Every element is on a line of its own.
-std::string snapshot_svg(const ConsoleCell *cells, int columns, int rows);
+std::string snapshot_svg(const ScreenCell *cells, int columns, int rows);

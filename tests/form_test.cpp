@@ -25,7 +25,8 @@ std::string screen_cells()
     TextInfo info;
     console_get_info(&info);
     const auto *cells = reinterpret_cast<const char *>(console_cells());
-    return std::string(cells, std::size_t{info.screen_width} * info.screen_height * 2);
+    return std::string(cells,
+                       std::size_t{info.screen_width} * info.screen_height * sizeof(ScreenCell));
 }
 
 // A screen full of a pattern in attribute 0x02, so that what the form covers is visible.

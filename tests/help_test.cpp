@@ -25,8 +25,9 @@ constexpr TextAttr HELP_FRAME = 0x79, HELP_TEXT = 0x71;
 // The whole screen, characters and colours, to tell "as it was" exactly.
 std::string screen_cells(int columns, int rows)
 {
-    const ConsoleCell *cells = console_cells();
-    return {reinterpret_cast<const char *>(cells), static_cast<size_t>(columns * rows) * 2};
+    const ScreenCell *cells = console_cells();
+    return {reinterpret_cast<const char *>(cells),
+            static_cast<size_t>(columns * rows) * sizeof(ScreenCell)};
 }
 
 std::string text_at(int col, int row, int width)

@@ -256,7 +256,7 @@ TEST_F(LineEdit, EntryControlBytesDrawnAsGlyphs)
 
 // The steps for a widget's own loop: a filter sees each typed and pasted character at its place,
 // and the keys the editor does not take are handed back untouched.
-uint8_t digits_and_leading_minus(const LineEditField *f, uint8_t ch, void *)
+TextChar digits_and_leading_minus(const LineEditField *f, TextChar ch, void *)
 {
     if (ch >= '0' && ch <= '9')
         return ch;

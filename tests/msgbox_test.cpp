@@ -23,17 +23,18 @@ namespace
 constexpr TextAttr FRAME = 0x79, TEXT = 0x71, INPUT = 0x4F;
 const char *const HELP_LINE = "Sorry, no help defined currently";
 
-std::vector<ConsoleCell> screen_copy()
+std::vector<ScreenCell> screen_copy()
 {
     TextInfo info;
     console_get_info(&info);
-    const ConsoleCell *cells = console_cells();
+    const ScreenCell *cells = console_cells();
     return {cells, cells + info.screen_width * info.screen_height};
 }
 
-bool same_screen(const std::vector<ConsoleCell> &a, const std::vector<ConsoleCell> &b)
+bool same_screen(const std::vector<ScreenCell> &a, const std::vector<ScreenCell> &b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * 2) == 0;
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(ScreenCell)) == 0;
 }
 
 // Every member of the box, the line texts included.
@@ -175,7 +176,7 @@ TEST_F(MsgBox, RefusalsChangeNothing)
         SCOPED_TRACE(row.name);
         row.setup(*this);
         std::string state = state_text(message_box);
-        std::vector<ConsoleCell> screen = screen_copy();
+        std::vector<ScreenCell> screen = screen_copy();
         TextInfo before, after;
         console_get_info(&before);
 
@@ -328,7 +329,7 @@ TEST_F(MsgBox, ScreenAndCallerStateGivenBack)
     set_cursor_shape(CS_INSERT);
     TextInfo before, after;
     console_get_info(&before);
-    std::vector<ConsoleCell> screen = screen_copy();
+    std::vector<ScreenCell> screen = screen_copy();
 
     begin_with_lines(3);
     vconsole_push_key(KC_ENTER);
@@ -365,7 +366,7 @@ TEST_F(MsgBox, InputFieldEditedAndReturned)
     begin_with_lines(1, "Name:");
     EditString *s = edit_string(8, "abc");
     ASSERT_EQ(msgbox_add_input(7, 1, s, INPUT), 0);
-    std::vector<ConsoleCell> screen = screen_copy();
+    std::vector<ScreenCell> screen = screen_copy();
     vconsole_push_waiting(KC_ENTER); // typed ahead: the field reads it like any key
     EXPECT_EQ(msgbox_show(10, 10), 0);
     EXPECT_STREQ(edit_text(s), "abc");
@@ -421,7 +422,7 @@ TEST_F(MsgBox, InputFieldDrawnInItsPlaceAndColour)
 
 TEST_F(MsgBox, BoxShownAgainAfterItGrewSavesItsNewSize)
 {
-    std::vector<ConsoleCell> screen = screen_copy();
+    std::vector<ScreenCell> screen = screen_copy();
     begin_with_lines(1, "ab");
     vconsole_push_key(KC_ENTER);
     ASSERT_EQ(msgbox_show(3, 3), 0);
@@ -442,7 +443,7 @@ TEST_F(MsgBox, SaveBufferFailureOnRegrowthKeepsTheBox)
     vconsole_push_key(KC_ENTER);
     ASSERT_EQ(msgbox_show(3, 3), 0);
     msgbox_print("%s", repeat('L', 40).c_str());
-    std::vector<ConsoleCell> screen = screen_copy();
+    std::vector<ScreenCell> screen = screen_copy();
     mem_fail_nth(1);
     EXPECT_EQ(msgbox_show(3, 3), 1);
     EXPECT_TRUE(same_screen(screen_copy(), screen));

@@ -9,11 +9,16 @@
 namespace
 {
 
-std::vector<ConsoleCell> cells_of(const std::string &chars, uint8_t attr)
+ScreenCell cell_of(uint8_t cp437, uint8_t attr)
 {
-    std::vector<ConsoleCell> cells;
+    return {text_char_from_cp437(cp437), attr, CELL_NARROW, 0};
+}
+
+std::vector<ScreenCell> cells_of(const std::string &chars, uint8_t attr)
+{
+    std::vector<ScreenCell> cells;
     for (char c : chars)
-        cells.push_back({static_cast<uint8_t>(c), attr});
+        cells.push_back(cell_of(static_cast<uint8_t>(c), attr));
     return cells;
 }
 
@@ -31,7 +36,7 @@ TEST(SnapshotTest, TextIsTheGlyphsOfEachRowWithoutTrailingBlanks)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<ConsoleCell> cells = cells_of(row.chars, 0x07);
+        std::vector<ScreenCell> cells = cells_of(row.chars, 0x07);
         EXPECT_EQ(snapshot_text(cells.data(), 4, 2), row.expected);
     }
 }
@@ -39,9 +44,9 @@ TEST(SnapshotTest, TextIsTheGlyphsOfEachRowWithoutTrailingBlanks)
 TEST(SnapshotTest, SvgHasOneRectPerBackgroundRunAndOneTextPerAttributeRun)
 {
     // Yellow on blue "a< ", then "b" white on blue with the blink bit, then black on red.
-    std::vector<ConsoleCell> cells = cells_of("a< ", 0x1E);
-    cells.push_back({'b', 0x9F});
-    cells.push_back({'&', 0x40});
+    std::vector<ScreenCell> cells = cells_of("a< ", 0x1E);
+    cells.push_back(cell_of('b', 0x9F));
+    cells.push_back(cell_of('&', 0x40));
     const std::string expected =
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"45\" height=\"18\" viewBox=\"0 0 45 "
         "18\" "
@@ -80,7 +85,7 @@ TEST(SnapshotTest, BoxCharactersAreDrawnAsLinesThatMeetAtTheirJoints)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        ConsoleCell cell{row.ch, 0x31};
+        ScreenCell cell = cell_of(row.ch, 0x31);
         std::string svg = snapshot_svg(&cell, 1, 1);
         EXPECT_NE(svg.find(std::string("<path stroke=\"#0000aa\" fill=\"none\" d=\"") + row.path +
                            "\"/>"),

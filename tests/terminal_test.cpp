@@ -476,10 +476,10 @@ TEST(KeyDecoder, BracketedPastesAreOneKeyWithTheirText)
          S + "\u015Eahin \u00E9\u266A" + E,
          true,
          {{KC_PASTE, "ahin \x82", 2}}},
-        {"NUL, DEL and broken UTF-8 dropped",
+        {"NUL and DEL dropped, broken UTF-8 refused",
          S + "a" + std::string(1, '\0') + "b\177\200c" + E,
          true,
-         {{KC_PASTE, "abc"}}},
+         {{KC_PASTE, "abc", 1}}},
         {"Latin-1", S + "\xe9" + E, false, {{KC_PASTE, "\x82"}}},
         {"a second start marker inside is text",
          S + "a" + S + "b" + E,
@@ -800,15 +800,25 @@ int colour_index(const VTermColor &c)
 
 constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// A grid of code page 437 cells, as the code page 437 calls draw them.
 struct Grid {
     int cols, rows;
     std::vector<ConsoleCell> cells;
+    std::vector<ScreenCell> drawn;
     Grid(int c, int r) : cols(c), rows(r), cells(static_cast<size_t>(c * r), ConsoleCell{' ', 0x07})
     {
     }
     ConsoleCell &at(int col, int row)
     {
         return cells[static_cast<size_t>((row - 1) * cols + col - 1)];
+    }
+    // The cells as the console holds them.
+    const ScreenCell *screen()
+    {
+        drawn.clear();
+        for (const ConsoleCell &c : cells)
+            drawn.push_back({text_char_from_cp437(c.ch), c.attr, CELL_NARROW, 0});
+        return drawn.data();
     }
 };
 
@@ -888,7 +898,7 @@ TEST(TermWriter, EmulatorShowsEveryGridCellByCell)
             writer.set_size(row.cols, row.rows);
             Emulator emu(row.cols, row.rows, true);
             emu.feed(term_setup_sequence(c.caps));
-            emu.feed(writer.present(grid.cells.data(), 1, 1, 0x20, 0));
+            emu.feed(writer.present(grid.screen(), 1, 1, 0x20, 0));
             expect_screen_equals(emu, grid, row.cols, row.rows, c.bold_bright);
         }
 }
@@ -901,8 +911,8 @@ TEST(TermWriter, SecondPresentationWritesOnlyTheChangedCells)
     TermWriter writer(caps);
     writer.set_size(20, 6);
     Emulator emu(20, 6, true);
-    emu.feed(writer.present(grid.cells.data(), 1, 1, 0x20, 0));
-    EXPECT_EQ(writer.present(grid.cells.data(), 1, 1, 0x20, 0), "");
+    emu.feed(writer.present(grid.screen(), 1, 1, 0x20, 0));
+    EXPECT_EQ(writer.present(grid.screen(), 1, 1, 0x20, 0), "");
 
     const struct {
         int col, row;
@@ -915,7 +925,7 @@ TEST(TermWriter, SecondPresentationWritesOnlyTheChangedCells)
     };
     for (const auto &ch : changes)
         grid.at(ch.col, ch.row) = ch.cell;
-    std::string second = writer.present(grid.cells.data(), 1, 1, 0x20, 0);
+    std::string second = writer.present(grid.screen(), 1, 1, 0x20, 0);
     emu.feed(second);
     expect_screen_equals(emu, grid, 20, 6, false);
 
@@ -985,18 +995,18 @@ TEST(TermWriter, ScrolledRowsUseTheTerminalsScrollingWhereShorter)
         writer.set_size(30, 12);
         plain.set_size(30, 12);
         Emulator emu(30, 12, true);
-        emu.feed(writer.present(grid.cells.data(), 1, 1, 0x20, 0));
-        plain.present(grid.cells.data(), 1, 1, 0x20, 0);
+        emu.feed(writer.present(grid.screen(), 1, 1, 0x20, 0));
+        plain.present(grid.screen(), 1, 1, 0x20, 0);
 
         list_rows(row.lines);
         if (row.lines == 0)
             grid.at(5, 5) = {'#', 0x1F};
         writer.scrolled(3, 10, row.hint);
-        std::string out = writer.present(grid.cells.data(), 1, 1, 0x20, 0);
-        std::string without_hint = plain.present(grid.cells.data(), 1, 1, 0x20, 0);
+        std::string out = writer.present(grid.screen(), 1, 1, 0x20, 0);
+        std::string without_hint = plain.present(grid.screen(), 1, 1, 0x20, 0);
         emu.feed(out);
         expect_screen_equals(emu, grid, 30, 12, false);
-        EXPECT_EQ(writer.present(grid.cells.data(), 1, 1, 0x20, 0), "");
+        EXPECT_EQ(writer.present(grid.screen(), 1, 1, 0x20, 0), "");
         if (row.way != nullptr) {
             EXPECT_NE(out.find(row.way), std::string::npos);
             EXPECT_LT(out.size(), without_hint.size());
@@ -1031,10 +1041,10 @@ TEST(TermWriter, RunsOfBlanksAreErasedWhereTheTerminalErasesInItsBackground)
         TermWriter writer(row.caps);
         writer.set_size(30, 3);
         Emulator emu(30, 3, true);
-        emu.feed(writer.present(grid.cells.data(), 1, 1, 0x20, 0));
+        emu.feed(writer.present(grid.screen(), 1, 1, 0x20, 0));
         for (int i = 0; row.text[i] != 0; ++i)
             grid.at(3 + i, 2) = {static_cast<uint8_t>(row.text[i]), 0x1F};
-        std::string out = writer.present(grid.cells.data(), 1, 1, 0x20, 0);
+        std::string out = writer.present(grid.screen(), 1, 1, 0x20, 0);
         emu.feed(out);
         expect_screen_equals(emu, grid, 30, 3, false);
         if (row.erased != nullptr) {
@@ -1076,12 +1086,12 @@ TEST(TermWriter, CursorMovesAreTheShortest)
         TermWriter writer(caps);
         writer.set_size(20, 3);
         Emulator emu(20, 3, true);
-        emu.feed(writer.present(grid.cells.data(), 8, 2, 12, 13));
+        emu.feed(writer.present(grid.screen(), 8, 2, 12, 13));
         for (const auto &step : steps) {
             SCOPED_TRACE(step.name);
             if (step.put_col != 0)
                 grid.at(step.put_col, 2) = {static_cast<uint8_t>(step.put), 0x07};
-            std::string out = writer.present(grid.cells.data(), step.col, step.row, 12, 13);
+            std::string out = writer.present(grid.screen(), step.col, step.row, 12, 13);
             EXPECT_EQ(out, relative ? step.out : step.out_without_relative_moves);
             emu.feed(out);
             EXPECT_EQ(emu.cursor().col, step.col - 1);
@@ -1102,7 +1112,7 @@ TEST(TermWriter, WindowSmallerShowsANoticeLargerTheScreensBlank)
     TermWriter writer(caps);
     writer.set_size(20, 6);
     Emulator emu(20, 6, true);
-    emu.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
+    emu.feed(writer.present(grid.screen(), 3, 2, 12, 13));
 
     const struct {
         int cols, rows;
@@ -1118,20 +1128,20 @@ TEST(TermWriter, WindowSmallerShowsANoticeLargerTheScreensBlank)
         writer.set_visible(row.cols, row.rows);
         EXPECT_TRUE(writer.too_small());
         emu.resize(row.cols, row.rows);
-        emu.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
+        emu.feed(writer.present(grid.screen(), 3, 2, 12, 13));
         for (int r = 1; r <= row.rows; ++r) {
             std::string shown = emu.text(r);
             shown.erase(shown.find_last_not_of(' ') + 1);
             EXPECT_EQ(shown, row.lines[static_cast<size_t>(r - 1)]) << "row " << r;
         }
         EXPECT_FALSE(emu.cursor_visible);
-        EXPECT_EQ(writer.present(grid.cells.data(), 3, 2, 12, 13), "") << "nothing new to show";
+        EXPECT_EQ(writer.present(grid.screen(), 3, 2, 12, 13), "") << "nothing new to show";
     }
 
     writer.set_visible(20, 6);
     EXPECT_FALSE(writer.too_small());
     emu.resize(20, 6);
-    emu.feed(writer.present(grid.cells.data(), 3, 2, 12, 13));
+    emu.feed(writer.present(grid.screen(), 3, 2, 12, 13));
     expect_screen_equals(emu, grid, 20, 6, false);
     EXPECT_TRUE(emu.cursor_visible);
     EXPECT_EQ(emu.cursor().row, 1);
@@ -1141,7 +1151,7 @@ TEST(TermWriter, WindowSmallerShowsANoticeLargerTheScreensBlank)
     writer.set_visible(24, 8);
     Emulator large(24, 8, true);
     large.feed("\x1b[45;33m" + std::string(24 * 8, '#'));
-    std::string larger = writer.present(grid.cells.data(), 3, 2, 12, 13);
+    std::string larger = writer.present(grid.screen(), 3, 2, 12, 13);
     large.feed(larger);
     expect_screen_equals(large, grid, 20, 6, false);
     for (int row = 1; row <= 8; ++row)
@@ -1155,7 +1165,7 @@ TEST(TermWriter, WindowSmallerShowsANoticeLargerTheScreensBlank)
 
     // However large the window, the repaint costs what the grid costs.
     writer.set_visible(65535, 65535);
-    EXPECT_EQ(writer.present(grid.cells.data(), 3, 2, 12, 13).size(), larger.size());
+    EXPECT_EQ(writer.present(grid.screen(), 3, 2, 12, 13).size(), larger.size());
 }
 
 // Start and end on every kind of terminal: bracketed paste asked of each (by its entry's own
@@ -1191,7 +1201,7 @@ TEST(TermWriter, StartAndEndSequencesLeaveTheTerminalInItsOwnColours)
         TermWriter writer(row.caps);
         writer.set_size(10, 3);
         Emulator emu(10, 3, true);
-        emu.feed(setup + writer.present(grid.cells.data(), 1, 1, 12, 13) + restore);
+        emu.feed(setup + writer.present(grid.screen(), 1, 1, 12, 13) + restore);
         for (int r = 1; r <= 3; ++r)
             for (int col = 1; col <= 10; ++col) {
                 SCOPED_TRACE(testing::Message() << "cell " << col << "," << r);
@@ -1225,7 +1235,7 @@ TEST(TermWriter, CursorTypesBecomeVisibleShapes)
     emu.feed(term_setup_sequence(caps));
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        emu.feed(writer.present(grid.cells.data(), 4, 2, row.start, row.end));
+        emu.feed(writer.present(grid.screen(), 4, 2, row.start, row.end));
         EXPECT_EQ(emu.cursor_visible, row.visible);
         if (row.visible) {
             EXPECT_EQ(emu.cursor_shape, row.shape);
@@ -1242,7 +1252,7 @@ TEST(TermWriter, CursorTypesBecomeVisibleShapes)
     TermWriter parking(caps);
     parking.set_size(10, 3);
     Emulator parked(10, 3, true);
-    parked.feed(parking.present(grid.cells.data(), 4, 2, 0x20, 13));
+    parked.feed(parking.present(grid.screen(), 4, 2, 0x20, 13));
     EXPECT_EQ(parked.cursor().row, 2);
     EXPECT_EQ(parked.cursor().col, 9);
 }
@@ -1282,7 +1292,7 @@ TEST(TermWriter, WithoutColoursEveryHighlightDiffersFromItsNeighbours)
             TermWriter writer(caps);
             writer.set_size(n, 1);
             Emulator emu(n, 1, true);
-            std::string bytes = writer.present(grid.cells.data(), 1, 1, 0x20, 0);
+            std::string bytes = writer.present(grid.screen(), 1, 1, 0x20, 0);
             EXPECT_EQ(bytes.find("\x1b[3"), std::string::npos) << "no colour without colours";
             emu.feed(bytes);
             auto looks = [&](int col) {
@@ -1337,11 +1347,11 @@ TEST(TermCaps, DelayMarkersNeverReachTheTerminal)
         TermWriter writer(caps);
         writer.set_size(32, 16);
         std::string out = term_setup_sequence(caps);
-        out += writer.present(grid.cells.data(), 1, 1, 0x20, 0);
-        out += writer.present(grid.cells.data(), 5, 9, 12, 13);
-        out += writer.present(grid.cells.data(), 6, 9, 10, 13);
+        out += writer.present(grid.screen(), 1, 1, 0x20, 0);
+        out += writer.present(grid.screen(), 5, 9, 12, 13);
+        out += writer.present(grid.screen(), 6, 9, 10, 13);
         writer.set_visible(20, 10);
-        out += writer.present(grid.cells.data(), 6, 9, 10, 13);
+        out += writer.present(grid.screen(), 6, 9, 10, 13);
         out += term_restore_sequence(caps);
         EXPECT_EQ(out.find("$<"), std::string::npos) << out;
     }
@@ -1384,7 +1394,7 @@ TEST(TermWriter, WithoutUtf8BoxesUseTheLineDrawingSet)
     TermWriter writer(caps);
     writer.set_size(n, 1);
     Emulator emu(n, 1, false);
-    std::string bytes = writer.present(grid.cells.data(), 1, 1, 0x20, 0);
+    std::string bytes = writer.present(grid.screen(), 1, 1, 0x20, 0);
     for (char b : bytes)
         ASSERT_LT(static_cast<uint8_t>(b), 0x80) << "a non-ASCII byte in a non-UTF-8 terminal";
     emu.feed(bytes);

@@ -160,17 +160,17 @@ class Picture
     {
         TextInfo info{};
         console_get_info(&info);
-        const ConsoleCell *cells = console_cells();
+        const ScreenCell *cells = console_cells();
         screen_.assign(cells, cells + info.screen_width * info.screen_height);
         taken_ = true;
     }
     bool taken() const { return taken_; }
-    const std::vector<ConsoleCell> &screen() const { return screen_; }
+    const std::vector<ScreenCell> &screen() const { return screen_; }
 
   private:
     bool taken_ = false;
     int unwinding_ = 0;
-    std::vector<ConsoleCell> screen_;
+    std::vector<ScreenCell> screen_;
 };
 
 int usage_error(const std::string &message)
@@ -268,7 +268,7 @@ int main(int argc, char **argv)
         picture.take();
     vconsole_stop();
 
-    const ConsoleCell *cells = picture.screen().data();
+    const ScreenCell *cells = picture.screen().data();
     bool ok = true;
     if (!svg_path.empty())
         ok = write_text(svg_path, snapshot_svg(cells, columns, rows)) && ok;

@@ -1,5 +1,7 @@
 // The console state (grid, text window, attribute, cursor position and type) and every operation
 // on it, plus the screen primitives. Nothing here knows the terminal: a backend presents the grid.
+// Cells are written in runs along a row, each run whole (a wide character and its trailing half
+// together); only the run's two ends can meet half of a wide character, which they blank.
 #include "ui/console.h"
 
 #include <algorithm>
@@ -11,7 +13,9 @@
 #include <new>
 #include <vector>
 
+#include "ui/cp437.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 
 using namespace medoffice;
 
@@ -24,12 +28,12 @@ struct ConsoleWindow {
     unsigned install = 0;                             // ...of this number
     ConsoleWindow *below = nullptr, *above = nullptr; // opened before and after it, while open
 
-    ConsoleCell *cells() { return reinterpret_cast<ConsoleCell *>(this + 1); }
+    ScreenCell *cells() { return reinterpret_cast<ScreenCell *>(this + 1); }
     bool covers(int col, int row) const
     {
         return col >= left && col <= right && row >= top && row <= bottom;
     }
-    ConsoleCell &at(int col, int row)
+    ScreenCell &at(int col, int row)
     {
         return cells()[static_cast<size_t>((row - top) * (right - left + 1) + (col - left))];
     }
@@ -42,7 +46,7 @@ struct ConsoleState {
     ConsoleBackend *backend = nullptr;
     int width = 0;
     int height = 0;
-    std::vector<ConsoleCell> cells;
+    std::vector<ScreenCell> cells;
     int left = 1, top = 1, right = 0, bottom = 0; // the window, absolute and inclusive
     TextAttr attr = 0x07;
     int cx = 1, cy = 1; // cursor, relative to the window
@@ -54,6 +58,8 @@ struct ConsoleState {
     // scroll_lines (down when negative); scroll_mixed when scrolls that do not add up came.
     int scroll_top = 0, scroll_bottom = 0, scroll_lines = 0;
     bool scroll_mixed = false;
+    char pending[4] = {}; // TEXT_UTF8: the bytes of a character console_put_char has so far
+    int pending_length = 0;
 };
 
 ConsoleState con;
@@ -65,7 +71,7 @@ void mark_rows(int first, int last)
     con.changed_last = std::max(con.changed_last, last);
 }
 
-ConsoleCell &cell(int col, int row)
+ScreenCell &cell(int col, int row)
 {
     return con.cells[static_cast<size_t>((row - 1) * con.width + (col - 1))];
 }
@@ -77,7 +83,7 @@ bool is_open(const ConsoleWindow *w)
 
 // The cell at (col, row) as seen by drawing that goes under the windows from `first` upwards: the
 // one kept by the lowest of them that covers it, else the grid's.
-ConsoleCell *kept_cell(ConsoleWindow *first, int col, int row)
+ScreenCell *kept_cell(ConsoleWindow *first, int col, int row)
 {
     for (ConsoleWindow *w = first; w != nullptr; w = w->above)
         if (w->covers(col, row))
@@ -90,9 +96,9 @@ ConsoleWindow *above_drawing()
     return con.into != nullptr ? con.into->above : nullptr;
 }
 
-void put_cell_under(ConsoleWindow *first, int col, int row, ConsoleCell c)
+void put_cell_under(ConsoleWindow *first, int col, int row, ScreenCell c)
 {
-    if (ConsoleCell *kept = kept_cell(first, col, row)) {
+    if (ScreenCell *kept = kept_cell(first, col, row)) {
         *kept = c;
         return;
     }
@@ -100,17 +106,103 @@ void put_cell_under(ConsoleWindow *first, int col, int row, ConsoleCell c)
     cell(col, row) = c;
 }
 
-// Drawing: a cell written and read where the window drawn into sees it.
-void put_cell(int col, int row, ConsoleCell c)
+ScreenCell get_cell_under(ConsoleWindow *first, int col, int row)
 {
-    put_cell_under(above_drawing(), col, row, c);
-}
-
-ConsoleCell get_cell(int col, int row)
-{
-    ConsoleCell *kept = kept_cell(above_drawing(), col, row);
+    ScreenCell *kept = kept_cell(first, col, row);
     return kept != nullptr ? *kept : cell(col, row);
 }
+
+// Drawing: a cell read where the window drawn into sees it.
+ScreenCell get_cell(int col, int row)
+{
+    return get_cell_under(above_drawing(), col, row);
+}
+
+constexpr ScreenCell blank_cell(TextAttr attr)
+{
+    return {' ', attr, CELL_NARROW, 0};
+}
+
+constexpr ScreenCell narrow_cell(TextChar ch, TextAttr attr)
+{
+    return {ch, attr, CELL_NARROW, 0};
+}
+
+// Before a run of cells from col `first` to `last` of a row is written (as seen under the windows
+// from `above` up): the other half of a wide character that either end would cut becomes a blank.
+void unpair_ends(ConsoleWindow *above, int first, int last, int row)
+{
+    if (first > 1 && get_cell_under(above, first, row).part == CELL_TRAIL)
+        put_cell_under(above, first - 1, row,
+                       blank_cell(get_cell_under(above, first - 1, row).attr));
+    if (last < con.width && get_cell_under(above, last, row).part == CELL_WIDE)
+        put_cell_under(above, last + 1, row, blank_cell(get_cell_under(above, last + 1, row).attr));
+}
+
+// After cells were put back from col `first` to `last` of a row: a half of a wide character at
+// either end gets its other half back beside it.
+void repair_ends(ConsoleWindow *above, int first, int last, int row)
+{
+    ScreenCell c = get_cell_under(above, first, row);
+    if (c.part == CELL_TRAIL && first > 1)
+        put_cell_under(above, first - 1, row, {c.ch, c.attr, CELL_WIDE, 0});
+    c = get_cell_under(above, last, row);
+    if (c.part == CELL_WIDE && last < con.width)
+        put_cell_under(above, last + 1, row, {c.ch, c.attr, CELL_TRAIL, 0});
+}
+
+// Writes n cells made by cell_of(i) from column x of row y (absolute), those off the screen left
+// out; a wide character cut by the screen's edge (a trailing half first, a first half last) is a
+// blank instead.
+template <class CellOf> void write_run(int x, int y, int n, CellOf cell_of)
+{
+    if (y < 1 || y > con.height)
+        return;
+    int from = std::max(0, 1 - x);
+    int to = std::min(n, con.width - x + 1); // exclusive
+    if (from >= to)
+        return;
+    ConsoleWindow *above = above_drawing();
+    unpair_ends(above, x + from, x + to - 1, y);
+    auto whole = [&](int i) {
+        ScreenCell c = cell_of(i);
+        if ((i == from && c.part == CELL_TRAIL) || (i == to - 1 && c.part == CELL_WIDE))
+            return blank_cell(c.attr);
+        return c;
+    };
+    if (above != nullptr) {
+        for (int i = from; i < to; ++i)
+            put_cell_under(above, x + i, y, whole(i));
+        return;
+    }
+    mark_rows(y, y);
+    ScreenCell *out = &cell(x, y);
+    out[from] = whole(from);
+    for (int i = from + 1; i < to - 1; ++i)
+        out[i] = cell_of(i);
+    if (to - 1 > from)
+        out[to - 1] = whole(to - 1);
+}
+
+// A grapheme of UTF-8 as the cell (or the first of two) that draws it: U+FFFD for one that may
+// not be shown.
+struct DrawnChar {
+    TextChar ch;
+    int width;
+    size_t length;
+};
+DrawnChar drawn_char(const char *text, size_t n)
+{
+    TextGrapheme g = text_next(text, n);
+    if (g.refusal != TEXT_OK)
+        return {TEXT_REPLACEMENT, 1, g.length};
+    return {text_char_of(text, g.length), g.width, g.length};
+}
+
+// Draws a character of `width` columns at the cursor and moves the cursor on, wrapping at the
+// window's right edge; a wide one that the edge would cut goes to the next line, the column left
+// blank.
+void put_at_cursor(TextChar ch, int width);
 
 bool rect_on_screen(int left, int top, int right, int bottom)
 {
@@ -121,11 +213,10 @@ bool rect_on_screen(int left, int top, int right, int bottom)
 // Moves the window's lines up by one and blanks its last line in the current attribute.
 void scroll_window_up()
 {
+    int n = con.right - con.left + 1;
     for (int row = con.top; row < con.bottom; ++row)
-        for (int col = con.left; col <= con.right; ++col)
-            put_cell(col, row, get_cell(col, row + 1));
-    for (int col = con.left; col <= con.right; ++col)
-        put_cell(col, con.bottom, {' ', con.attr});
+        write_run(con.left, row, n, [row](int i) { return get_cell(con.left + i, row + 1); });
+    write_run(con.left, con.bottom, n, [](int) { return blank_cell(con.attr); });
 }
 
 void next_line()
@@ -153,13 +244,13 @@ void console_install(ConsoleBackend *backend, int columns, int rows)
         return;
     con.width = columns < 1 ? 1 : columns > CONSOLE_MAX_COLUMNS ? CONSOLE_MAX_COLUMNS : columns;
     con.height = rows < 1 ? 1 : rows > CONSOLE_MAX_ROWS ? CONSOLE_MAX_ROWS : rows;
-    con.cells.assign(static_cast<size_t>(con.width * con.height), ConsoleCell{' ', 0x07});
+    con.cells.assign(static_cast<size_t>(con.width * con.height), blank_cell(0x07));
     con.right = con.width;
     con.bottom = con.height;
     mark_rows(1, con.height);
 }
 
-const ConsoleCell *console_cells()
+const ScreenCell *console_cells()
 {
     return con.cells.data();
 }
@@ -229,40 +320,110 @@ void console_set_attr(TextAttr attr)
 
 void console_clear()
 {
+    int n = con.right - con.left + 1;
     for (int row = con.top; row <= con.bottom && con.width > 0; ++row)
-        for (int col = con.left; col <= con.right; ++col)
-            put_cell(col, row, {' ', con.attr});
+        write_run(con.left, row, n, [](int) { return blank_cell(con.attr); });
     con.cx = con.cy = 1;
 }
+
+namespace
+{
+
+void put_at_cursor(TextChar ch, int width)
+{
+    int x = con.left + con.cx - 1;
+    if (width == 2 && x == con.right) {
+        write_run(x, con.top + con.cy - 1, 1, [](int) { return blank_cell(con.attr); });
+        con.cx = 1;
+        next_line();
+        x = con.left;
+    }
+    int y = con.top + con.cy - 1;
+    if (width == 2 && x < con.right)
+        write_run(x, y, 2, [ch](int i) {
+            return ScreenCell{ch, con.attr, i == 0 ? CELL_WIDE : CELL_TRAIL, 0};
+        });
+    else
+        write_run(x, y, 1, [ch](int) { return narrow_cell(ch, con.attr); });
+    con.cx += width == 2 && x < con.right ? 2 : 1;
+    if (con.left + con.cx - 1 > con.right) {
+        con.cx = 1;
+        next_line();
+    }
+}
+
+// The control bytes that console_printf acts on; true when ch was one.
+bool control_byte(uint8_t ch)
+{
+    switch (ch) {
+    case '\a':
+        beep();
+        return true;
+    case '\b':
+        if (con.cx > 1)
+            --con.cx;
+        return true;
+    case '\n':
+        con.cx = 1;
+        next_line();
+        return true;
+    case '\r':
+        con.cx = 1;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// UTF-8 text at the cursor, by grapheme, as console_printf draws it in TEXT_UTF8.
+void put_utf8_text(const char *text, size_t n)
+{
+    size_t i = 0;
+    while (i < n && con.width > 0) {
+        if (control_byte(static_cast<uint8_t>(text[i]))) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < n && static_cast<uint8_t>(text[end]) >= 0x20)
+            ++end;
+        if (end == i)
+            end = i + 1; // a control byte that is no step: refused below
+        DrawnChar c = drawn_char(text + i, end - i);
+        put_at_cursor(c.ch, c.width);
+        i += c.length;
+    }
+}
+
+} // namespace
 
 void console_put_char(uint8_t ch)
 {
     if (con.width == 0)
         return;
-    switch (ch) {
-    case '\a':
-        beep();
-        return;
-    case '\b':
-        if (con.cx > 1)
-            --con.cx;
-        return;
-    case '\n':
-        con.cx = 1;
-        next_line();
-        return;
-    case '\r':
-        con.cx = 1;
-        return;
-    default:
-        break;
+    if (text_mode() == TEXT_UTF8 && (ch >= 0x80 || con.pending_length > 0)) {
+        // The bytes of one character, gathered until it is whole or cannot be.
+        if (ch < 0x80 || (con.pending_length > 0 && (ch & 0xC0) != 0x80)) {
+            put_utf8_text(con.pending, static_cast<size_t>(con.pending_length));
+            con.pending_length = 0;
+            if (ch >= 0x80) {
+                console_put_char(ch);
+                return;
+            }
+        } else {
+            con.pending[con.pending_length++] = static_cast<char>(ch);
+            uint32_t cp = 0;
+            size_t n = static_cast<size_t>(con.pending_length);
+            if (utf8_char_at(con.pending, n, &cp) == n || n == sizeof con.pending) {
+                put_utf8_text(con.pending, n);
+                con.pending_length = 0;
+            }
+            return;
+        }
     }
-    put_cell(con.left + con.cx - 1, con.top + con.cy - 1, {ch, con.attr});
-    ++con.cx;
-    if (con.left + con.cx - 1 > con.right) {
-        con.cx = 1;
-        next_line();
-    }
+    if (control_byte(ch))
+        return;
+    put_at_cursor(text_char_from_cp437(ch), 1);
 }
 
 int console_printf(const char *format, ...)
@@ -274,9 +435,14 @@ int console_printf(const char *format, ...)
     va_end(args);
     if (n < 0)
         return n;
+    int shown = n < static_cast<int>(sizeof text) ? n : static_cast<int>(sizeof text) - 1;
+    if (text_mode() == TEXT_UTF8) {
+        put_utf8_text(text, static_cast<size_t>(shown));
+        return shown;
+    }
     for (const char *p = text; *p != 0; ++p)
         console_put_char(static_cast<uint8_t>(*p));
-    return n < static_cast<int>(sizeof text) ? n : static_cast<int>(sizeof text) - 1;
+    return shown;
 }
 
 int console_save_rect(int left, int top, int right, int bottom, void *buffer)
@@ -285,8 +451,11 @@ int console_save_rect(int left, int top, int right, int bottom, void *buffer)
         return 0;
     auto *out = static_cast<ConsoleCell *>(buffer);
     for (int row = top; row <= bottom; ++row)
-        for (int col = left; col <= right; ++col)
-            *out++ = get_cell(col, row);
+        for (int col = left; col <= right; ++col) {
+            ScreenCell c = get_cell(col, row);
+            int byte = c.part == CELL_TRAIL ? ' ' : text_char_to_cp437(c.ch);
+            *out++ = {static_cast<uint8_t>(byte < 0 ? '?' : byte), c.attr};
+        }
     return 1;
 }
 
@@ -295,9 +464,35 @@ int console_restore_rect(int left, int top, int right, int bottom, const void *b
     if (!rect_on_screen(left, top, right, bottom) || buffer == nullptr)
         return 0;
     const auto *in = static_cast<const ConsoleCell *>(buffer);
+    int n = right - left + 1;
+    for (int row = top; row <= bottom; ++row, in += n)
+        write_run(left, row, n,
+                  [in](int i) { return narrow_cell(text_char_from_cp437(in[i].ch), in[i].attr); });
+    return 1;
+}
+
+int console_save_cells(int left, int top, int right, int bottom, ScreenCell *buffer)
+{
+    if (!rect_on_screen(left, top, right, bottom) || buffer == nullptr)
+        return 0;
     for (int row = top; row <= bottom; ++row)
         for (int col = left; col <= right; ++col)
-            put_cell(col, row, *in++);
+            *buffer++ = get_cell(col, row);
+    return 1;
+}
+
+int console_restore_cells(int left, int top, int right, int bottom, const ScreenCell *buffer)
+{
+    if (!rect_on_screen(left, top, right, bottom) || buffer == nullptr)
+        return 0;
+    ConsoleWindow *above = above_drawing();
+    int n = right - left + 1;
+    for (int row = top; row <= bottom; ++row, buffer += n) {
+        unpair_ends(above, left, right, row);
+        for (int i = 0; i < n; ++i)
+            put_cell_under(above, left + i, row, buffer[i]);
+        repair_ends(above, left, right, row);
+    }
     return 1;
 }
 
@@ -308,7 +503,7 @@ ConsoleWindow *console_window_open(int left, int top, int right, int bottom, Con
     size_t cells = static_cast<size_t>(right - left + 1) * static_cast<size_t>(bottom - top + 1);
     ConsoleWindow *w = held;
     if (w == nullptr || is_open(w) || w->capacity < cells) {
-        void *block = mem_alloc(sizeof(ConsoleWindow) + cells * sizeof(ConsoleCell));
+        void *block = mem_alloc(sizeof(ConsoleWindow) + cells * sizeof(ScreenCell));
         if (block == nullptr)
             return nullptr;
         if (held != nullptr && !is_open(held))
@@ -343,10 +538,13 @@ void console_window_close(ConsoleWindow *w)
     w->below = w->above = nullptr;
     if (con.into == w)
         con.into = nullptr;
-    // What it kept goes where it was before, under the windows opened after it.
-    for (int row = w->top; row <= w->bottom; ++row)
+    // What it kept goes where it was before, under the windows opened after it, a wide character
+    // that its edge cut whole again.
+    for (int row = w->top; row <= w->bottom; ++row) {
         for (int col = w->left; col <= w->right; ++col)
             put_cell_under(first_above, col, row, w->at(col, row));
+        repair_ends(first_above, w->left, w->right, row);
+    }
 }
 
 void console_window_release(ConsoleWindow *w)
@@ -387,19 +585,21 @@ int console_scroll_rect(int left, int top, int right, int bottom, int lines)
         return 0;
     // The cells where the window drawn into sees them; rows are copied in the direction that
     // reads each source row before it is overwritten.
+    int n = right - left + 1;
+    auto move_row = [left, n, lines](int row) {
+        write_run(left, row, n,
+                  [left, row, lines](int i) { return get_cell(left + i, row + lines); });
+    };
     if (lines > 0)
         for (int row = top; row <= bottom - lines; ++row)
-            for (int col = left; col <= right; ++col)
-                put_cell(col, row, get_cell(col, row + lines));
+            move_row(row);
     else
         for (int row = bottom; row >= top - lines; --row)
-            for (int col = left; col <= right; ++col)
-                put_cell(col, row, get_cell(col, row + lines));
+            move_row(row);
     int blank_from = lines > 0 ? bottom - lines + 1 : top;
     int blank_to = lines > 0 ? bottom : top - lines - 1;
     for (int row = blank_from; row <= blank_to; ++row)
-        for (int col = left; col <= right; ++col)
-            put_cell(col, row, {' ', con.attr});
+        write_run(left, row, n, [](int) { return blank_cell(con.attr); });
 
     // The backend is told only of rows that moved on the screen: none of them under a window
     // above the one drawn into.
@@ -452,6 +652,16 @@ int key_waiting()
 const char *key_paste_text()
 {
     return con.backend != nullptr ? con.backend->paste_text() : "";
+}
+
+const char *key_text()
+{
+    return con.backend != nullptr ? con.backend->typed_text() : "";
+}
+
+int key_refusal()
+{
+    return con.backend != nullptr ? con.backend->take_refusal() : TEXT_OK;
 }
 
 void console_set_cursor_type(int start, int end)
@@ -525,27 +735,55 @@ void medoffice::beep()
 
 void put_text_at(int col, int row, const char *text)
 {
+    if (text_mode() == TEXT_UTF8)
+        put_utf8_at(col, row, text);
+    else
+        put_cp437_at(col, row, text);
+}
+
+void put_cp437_at(int col, int row, const char *text)
+{
     if (text == nullptr || con.width == 0)
         return;
-    int y = con.top + row - 1;
-    if (y < 1 || y > con.height)
-        return;
-    int x = con.left + col - 1;
-    // Clipped to the row once; the attribute read once, since a cell store may alias it.
-    int first = std::max(0, 1 - x);
-    int last = std::min(static_cast<int>(strnlen(text, PUT_TEXT_MAX)), con.width - x + 1);
-    if (first >= last)
-        return;
-    const char *from = text + first;
+    // The attribute read once, since a cell store may alias it.
     const TextAttr attr = con.attr;
-    if (ConsoleWindow *above = above_drawing()) {
-        // Under windows: each cell where the window drawn into sees it.
-        for (int i = 0; i < last - first; ++i)
-            put_cell_under(above, x + first + i, y, {static_cast<uint8_t>(from[i]), attr});
+    int n = static_cast<int>(strnlen(text, PUT_TEXT_MAX));
+    write_run(con.left + col - 1, con.top + row - 1, n, [text, attr](int i) {
+        return narrow_cell(text_char_from_cp437(static_cast<uint8_t>(text[i])), attr);
+    });
+}
+
+void put_utf8_at(int col, int row, const char *text)
+{
+    if (text == nullptr || con.width == 0)
         return;
+    TextChar chars[PUT_TEXT_MAX];
+    size_t n = std::strlen(text);
+    int columns = 0;
+    for (size_t i = 0; i < n && columns < PUT_TEXT_MAX;) {
+        DrawnChar c = drawn_char(text + i, n - i);
+        chars[columns++] = c.ch;
+        if (c.width == 2 && columns < PUT_TEXT_MAX)
+            chars[columns++] = TEXT_TRAIL;
+        i += c.length;
     }
-    mark_rows(y, y);
-    ConsoleCell *to = &cell(x + first, y);
-    for (int i = 0; i < last - first; ++i)
-        to[i] = {static_cast<uint8_t>(from[i]), attr};
+    put_chars_at(col, row, chars, columns);
+}
+
+void put_chars_at(int col, int row, const TextChar *chars, int n)
+{
+    if (chars == nullptr || con.width == 0)
+        return;
+    const TextAttr attr = con.attr;
+    write_run(con.left + col - 1, con.top + row - 1, n, [chars, n, attr](int i) {
+        TextChar ch = chars[i];
+        if (ch == TEXT_TRAIL)
+            return i > 0 && chars[i - 1] != TEXT_TRAIL
+                       ? ScreenCell{chars[i - 1], attr, CELL_TRAIL, 0}
+                       : blank_cell(attr);
+        if (i + 1 < n && chars[i + 1] == TEXT_TRAIL)
+            return ScreenCell{ch, attr, CELL_WIDE, 0};
+        // A wide character without its second column is cut: a blank.
+        return ch >= 0x80 && text_char_width(ch) == 2 ? blank_cell(attr) : narrow_cell(ch, attr);
+    });
 }

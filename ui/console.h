@@ -1,11 +1,13 @@
-// The console: a PC-style text screen kept in memory (cells of a code page 437 character and an
-// attribute, row by row), a text window, the current attribute, the cursor position and type.
-// Every drawing operation writes into this grid; a backend presents it and supplies keys, the
-// speaker and the clock. Positions are 1-based, column first.
+// The console: a PC-style text screen kept in memory (cells of a character of any script and an
+// attribute, row by row, a wide character over two), a text window, the current attribute, the
+// cursor position and type. Every drawing operation writes into this grid; a backend presents it
+// and supplies keys, the speaker and the clock. Positions are 1-based, column first.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+
+#include "../ui/text.h"
 
 typedef uint8_t TextAttr;   // foreground in bits 0-3, background in bits 4-6
 typedef uint16_t KeyCode;   // scan code in the high byte, character code in the low byte
@@ -26,11 +28,26 @@ struct TextInfo {
     uint8_t cursor_y;      // 1..window height
 };
 
-// One screen cell as saved rectangles hold it: the character, then its attribute.
+// One screen cell as saved rectangles hold it: the character as a code page 437 byte, then its
+// attribute. A character that code page 437 lacks is lost there: it saves as '?' (a wide one as
+// '?' and a blank), and comes back so.
 struct ConsoleCell {
     uint8_t ch;
     uint8_t attr;
 };
+
+// One cell of the grid: a character (ui/text.h: a code page 437 byte below 0x80, a code point, a
+// stored grapheme) and its attribute. A wide character takes two cells, the first CELL_WIDE and the
+// second CELL_TRAIL with the same character and attribute; the two are never split: a write over
+// either half blanks the other, and an edge that would cut one shows a blank instead.
+enum : uint8_t { CELL_NARROW = 0, CELL_WIDE = 1, CELL_TRAIL = 2 };
+struct ScreenCell {
+    TextChar ch;
+    TextAttr attr;
+    uint8_t part;  // CELL_NARROW, CELL_WIDE or CELL_TRAIL
+    uint16_t zero; // always 0, so that cells compare as bytes
+};
+static_assert(sizeof(ScreenCell) == 8);
 
 enum { CONSOLE_MAX_COLUMNS = 132, CONSOLE_MAX_ROWS = 255, PUT_TEXT_MAX = 132 };
 
@@ -57,20 +74,28 @@ void console_clear();
 
 // Output at the cursor in the current attribute, wrapping at the window's right edge and
 // scrolling the window up at its bottom. Control bytes: BEL beeps, BS moves one column left
-// (not past the window's left edge), LF starts the next line, CR returns to column 1; every other
-// byte, control bytes included, is drawn as its code page 437 glyph. Output is bounded to 1024
-// characters per call.
-// The result is the number of characters output (at most 1024), negative on a format error.
+// (not past the window's left edge), LF starts the next line, CR returns to column 1. In
+// TEXT_CP437 every other byte, control bytes included, is drawn as its code page 437 glyph; in
+// TEXT_UTF8 the text is UTF-8, drawn by grapheme (a wide character that the window's right edge
+// would cut goes to the next line, its column left blank), and a byte or character that may not be
+// shown (ui/text.h) as U+FFFD. Output is bounded to 1024 bytes per call.
+// The result is the number of bytes output (at most 1024), negative on a format error.
 int console_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
-// One byte at the cursor, as console_printf outputs it.
+// One byte at the cursor, as console_printf outputs it; in TEXT_UTF8 the bytes of a character
+// given one at a time are drawn once the character is whole.
 void console_put_char(uint8_t ch);
 
 // Copy cells between the screen rectangle (absolute, inclusive) and a buffer of
 // 2 x columns x rows bytes. Result 1 done; 0 when the rectangle is empty or leaves the screen,
 // and then nothing is copied. Window and cursor are never touched. Like every drawing operation
 // they see the screen as it is under the windows opened after the one drawn into.
+// A character that code page 437 lacks is lost in them (see ConsoleCell).
 int console_save_rect(int left, int top, int right, int bottom, void *buffer);
 int console_restore_rect(int left, int top, int right, int bottom, const void *buffer);
+// The same with whole cells (columns x rows ScreenCells), which keep every character. A restore
+// that puts back half of a wide character at the rectangle's edge puts back the other half too.
+int console_save_cells(int left, int top, int right, int bottom, ScreenCell *buffer);
+int console_restore_cells(int left, int top, int right, int bottom, const ScreenCell *buffer);
 
 // Moves the cells of the screen rectangle (absolute, inclusive) up by `lines` rows, or down when
 // `lines` is negative; the rows left behind are blanked in the current attribute. The backend is
@@ -119,11 +144,22 @@ void console_draw_end(const ConsoleDrawing *d);
 KeyCode key_read();
 // Nonzero when a key is waiting; the key stays waiting.
 int key_waiting();
-// The text of the paste that the last key_read() gave as KC_PASTE (ui/keys.h): its characters as
-// code page 437 bytes from 0x20 up and its control bytes as they came (line breaks as CR, LF or
-// CR LF, tabs), NUL-ended with no NUL inside; "" after any other key. Valid until the next
+// The text of the paste that the last key_read() gave as KC_PASTE (ui/keys.h), in NFC: its
+// characters (in TEXT_CP437 as code page 437 bytes from 0x20 up, in TEXT_UTF8 as UTF-8) and its
+// control bytes as they came (line breaks as CR, LF or CR LF, tabs), NUL-ended with no NUL
+// inside; characters that may not be shown, or that code page 437 lacks in TEXT_CP437, are left
+// out (the backend beeps, key_refusal() says why). "" after any other key. Valid until the next
 // key_read().
 const char *key_paste_text();
+// The character that the last key_read() gave as KC_TEXT (ui/keys.h), which comes only in
+// TEXT_UTF8 for a typed character other than ASCII: one grapheme as UTF-8 in NFC, never one that
+// ui/text.h refuses, NUL-ended; "" after any other key. Valid until the next key_read().
+const char *key_text();
+// Why the backend last refused a typed or pasted character (a TextRefusal of ui/text.h:
+// TEXT_NOT_CP437 in TEXT_CP437 for one code page 437 lacks, or what would garble the screen), so
+// that a widget can say why it beeped; TEXT_OK when nothing was refused since the last call,
+// which clears it.
+int key_refusal();
 
 // The video BIOS cursor type: start and end scan line; a start of 0x20 hides the cursor.
 void console_set_cursor_type(int start, int end);
@@ -154,9 +190,19 @@ namespace medoffice
 void beep();
 } // namespace medoffice
 
-// Writes text in the current attribute at (col, row) of the window, without moving the cursor.
-// Not clipped at the window's edges; cut at the screen's edges and after PUT_TEXT_MAX characters.
+// Writes text in the current attribute at (col, row) of the window, without moving the cursor:
+// put_cp437_at in TEXT_CP437, put_utf8_at in TEXT_UTF8.
 void put_text_at(int col, int row, const char *text);
+// Code page 437 text, each byte its glyph, whatever the mode. Not clipped at the window's edges;
+// cut at the screen's edges and after PUT_TEXT_MAX bytes.
+void put_cp437_at(int col, int row, const char *text);
+// UTF-8 text by grapheme, a wide character over two cells, whatever the mode; a character that may
+// not be shown (ui/text.h) as U+FFFD. Not clipped at the window's edges; cut at the screen's edges
+// and after PUT_TEXT_MAX columns, where a wide character that would be cut leaves a blank.
+void put_utf8_at(int col, int row, const char *text);
+// n characters as cells hold them (a wide one and its CELL_TRAIL as two), whatever the mode, as
+// put_utf8_at writes them.
+void put_chars_at(int col, int row, const TextChar *chars, int n);
 
 // ---- Backends -----------------------------------------------------------------------------
 
@@ -173,6 +219,10 @@ class ConsoleBackend
     virtual void speaker_off() = 0;
     // key_paste_text() of this backend. The default has no pastes.
     virtual const char *paste_text() { return ""; }
+    // key_text() of this backend. The default has no KC_TEXT keys.
+    virtual const char *typed_text() { return ""; }
+    // key_refusal() of this backend: the last refusal, cleared. The default refuses nothing.
+    virtual int take_refusal() { return 0; }
     // current_date() of this backend. The default is the system's clock (clock_local_date).
     virtual void local_date(long offset_seconds, int *day, int *month, int *year);
 };
@@ -183,7 +233,7 @@ class ConsoleBackend
 void console_install(ConsoleBackend *backend, int columns, int rows);
 
 // The grid, screen_width x screen_height cells row by row; valid until the next install.
-const ConsoleCell *console_cells();
+const ScreenCell *console_cells();
 // The cursor as the backend shows it: absolute position and scan lines.
 void console_cursor_state(int *col, int *row, int *start, int *end);
 // The rows written since the last call (or the install), first to last, absolute; first > last

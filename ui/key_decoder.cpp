@@ -11,6 +11,7 @@
 #include "ui/cp437.h"
 #include "ui/key_rules_int.h"
 #include "ui/keys.h"
+#include "ui/text.h"
 
 namespace
 {
@@ -122,13 +123,14 @@ KeyDecoder::Status KeyDecoder::take(KeyCode *key, bool timed_out)
     if (st == KEY || st == REFUSED)
         buf_.erase(0, used);
     if (st == KEY && *key == KC_PASTE && paste_ready_) {
-        paste_.swap(gathered_);
+        finish_paste();
         gathered_.clear();
-        paste_refused_ = gathered_refused_;
         gathered_refused_ = 0;
         paste_held_ = 0;
         paste_ready_ = false;
     }
+    if (st == KEY && *key == KC_TEXT)
+        text_.swap(grapheme_);
     return st;
 }
 
@@ -299,40 +301,86 @@ void KeyDecoder::note_reply(std::string_view sequence)
         kitty_replied_ = true;
 }
 
-// Adds the characters of a paste's bytes to its text as code page 437 bytes, control bytes as
-// they are; characters that code page 437 lacks are counted, NUL, DEL and invalid bytes dropped.
-// A character cut off at the end waits for its other bytes unless `final`. Result: the bytes used.
+// Adds the characters of a paste's bytes to its text as UTF-8 (a locale's single bytes
+// converted), control bytes as they are; NUL, DEL, C1 controls and invalid bytes dropped, the
+// last counted. A character cut off at the end waits for its other bytes unless `final`.
+// Result: the bytes used.
 size_t KeyDecoder::add_paste_text(std::string_view bytes, bool final)
 {
     size_t i = 0;
     while (i < bytes.size()) {
         auto b = static_cast<uint8_t>(bytes[i]);
-        int ch = b;
         if (b < 0x80) {
             ++i;
-            if (b == 0 || b == 0x7F)
-                continue;
-        } else {
-            KeyCharacter c = key_rules_character(bytes.substr(i), utf8_);
-            if (c.length == KEY_RULES_INCOMPLETE && !final)
-                break;
-            if (c.length == KEY_RULES_INCOMPLETE) {
-                i = bytes.size(); // cut off for good
-                continue;
-            }
-            i += c.length == 0 ? 1 : c.length;
-            if (c.length == 0 || (c.cp >= 0x80 && c.cp < 0xA0))
-                continue; // not UTF-8, or a C1 control
-            ch = cp437_from_unicode(c.cp);
-            if (ch < 0x20) {
-                ++gathered_refused_;
-                continue;
-            }
+            if (b != 0 && b != 0x7F && gathered_.size() < paste_max)
+                gathered_ += static_cast<char>(b);
+            continue;
         }
-        if (gathered_.size() < paste_max)
-            gathered_ += static_cast<char>(ch);
+        KeyCharacter c = key_rules_character(bytes.substr(i), utf8_);
+        if (c.length == KEY_RULES_INCOMPLETE && !final)
+            break;
+        if (c.length == KEY_RULES_INCOMPLETE) {
+            i = bytes.size(); // cut off for good
+            ++gathered_refused_;
+            continue;
+        }
+        i += c.length == 0 ? 1 : c.length;
+        if (c.length == 0) {
+            ++gathered_refused_; // not UTF-8
+            continue;
+        }
+        if (c.cp < 0xA0)
+            continue; // a C1 control
+        char utf8[TEXT_GRAPHEME_MAX + 1];
+        size_t n = text_char_utf8(c.cp, utf8);
+        if (gathered_.size() + n <= paste_max)
+            gathered_.append(utf8, n);
     }
     return i;
+}
+
+// The paste's text as the program takes it: the gathered UTF-8 in NFC, its control bytes kept as
+// they came; each grapheme that may not be shown (or, in TEXT_CP437, that code page 437 lacks)
+// left out and counted, its reason kept.
+void KeyDecoder::finish_paste()
+{
+    paste_.clear();
+    paste_refused_ = gathered_refused_;
+    if (gathered_refused_ > 0)
+        refusal_ = TEXT_NOT_UTF8;
+    std::string composed(gathered_.size() * 3 + 1, '\0');
+    long n = text_nfc(gathered_.data(), gathered_.size(), composed.data(), composed.size());
+    if (n < 0) {
+        paste_refused_ += gathered_.empty() ? 0 : 1;
+        return;
+    }
+    const char *s = composed.data();
+    for (size_t i = 0; i < static_cast<size_t>(n);) {
+        auto b = static_cast<uint8_t>(s[i]);
+        if (b < 0x20) {
+            paste_ += static_cast<char>(b); // control bytes as they came
+            ++i;
+            continue;
+        }
+        TextGrapheme g = text_next(s + i, static_cast<size_t>(n) - i);
+        int refusal = g.refusal;
+        char cp437[2] = {};
+        if (refusal == TEXT_OK && mode_ != TEXT_UTF8) {
+            size_t at = 0;
+            if (text_to_cp437(s + i, g.length, cp437, sizeof cp437, &refusal, &at) < 0 ||
+                static_cast<uint8_t>(cp437[0]) < 0x20)
+                refusal = refusal == TEXT_OK ? TEXT_NOT_CP437 : refusal;
+        }
+        if (refusal != TEXT_OK) {
+            ++paste_refused_;
+            refusal_ = refusal;
+        } else if (mode_ == TEXT_UTF8) {
+            paste_.append(s + i, g.length);
+        } else {
+            paste_ += cp437[0];
+        }
+        i += g.length;
+    }
 }
 
 KeyDecoder::Step KeyDecoder::decode_front(KeyCode *key, size_t *used, bool timed_out)
@@ -342,6 +390,9 @@ KeyDecoder::Step KeyDecoder::decode_front(KeyCode *key, size_t *used, bool timed
         return decode_escape(key, used, timed_out);
     if (b >= 0x80)
         return decode_character(key, used, timed_out);
+    // A letter with combining marks after it in the same read is one character.
+    if (b >= 0x20 && buf_.size() > 1 && static_cast<uint8_t>(buf_[1]) >= 0x80 && utf8_)
+        return decode_grapheme(key, used, timed_out);
     *key = key_rules_byte(b);
     *used = 1;
     return STEP_KEY;
@@ -524,10 +575,59 @@ KeyDecoder::Step KeyDecoder::decode_character(KeyCode *key, size_t *used, bool t
         buf_.erase(0, c.length);
         return STEP_DROPPED;
     }
-    int ch = cp437_from_unicode(c.cp);
+    if (utf8_)
+        return decode_grapheme(key, used, timed_out);
+    // A locale's single byte: a character of its own.
     *used = c.length;
-    if (ch < 0x20)
+    if (mode_ == TEXT_UTF8) {
+        char utf8[TEXT_GRAPHEME_MAX + 1];
+        grapheme_.assign(utf8, text_char_utf8(c.cp, utf8));
+        *key = KC_TEXT;
+        return STEP_KEY;
+    }
+    int ch = cp437_from_unicode(c.cp);
+    if (ch < 0x20) {
+        refusal_ = TEXT_NOT_CP437;
         return STEP_REFUSED;
+    }
+    *key = static_cast<KeyCode>(ch);
+    return STEP_KEY;
+}
+
+// The buffer starts with a character in a UTF-8 locale: its grapheme as it came in this read (a
+// letter and the combining marks after it), in NFC, is KC_TEXT in TEXT_UTF8 and its code page
+// 437 byte in TEXT_CP437; refused when it may not be shown or code page 437 lacks it.
+KeyDecoder::Step KeyDecoder::decode_grapheme(KeyCode *key, size_t *used, bool timed_out)
+{
+    TextGrapheme g = text_next(buf_.data(), buf_.size());
+    // A mark cut across reads after the letter: wait for its other bytes.
+    if (g.length < buf_.size() && !timed_out &&
+        key_rules_character(std::string_view(buf_).substr(g.length), true).length ==
+            KEY_RULES_INCOMPLETE)
+        return STEP_PENDING;
+    *used = g.length;
+    char composed[TEXT_GRAPHEME_MAX + 1];
+    long n = g.refusal == TEXT_OK ? text_nfc(buf_.data(), g.length, composed, sizeof composed) : -1;
+    if (n <= 0) {
+        refusal_ = g.refusal != TEXT_OK ? g.refusal : TEXT_TOO_LONG;
+        return STEP_REFUSED;
+    }
+    uint32_t cp = 0;
+    bool single = utf8_char_at(composed, static_cast<size_t>(n), &cp) == static_cast<size_t>(n);
+    if (single && cp < 0x80) {
+        *key = key_rules_byte(static_cast<uint8_t>(cp));
+        return STEP_KEY;
+    }
+    if (mode_ == TEXT_UTF8) {
+        grapheme_.assign(composed, static_cast<size_t>(n));
+        *key = KC_TEXT;
+        return STEP_KEY;
+    }
+    int ch = single ? cp437_from_unicode(cp) : -1;
+    if (ch < 0x20) {
+        refusal_ = TEXT_NOT_CP437;
+        return STEP_REFUSED;
+    }
     *key = static_cast<KeyCode>(ch);
     return STEP_KEY;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../ui/console.h"
+#include "../ui/text.h"
 
 // Decodes terminal input into key words. Bytes are fed as they arrive; a sequence split across
 // reads decodes the same as one read in one piece. A prefix of a known sequence (a lone Esc, for
@@ -24,8 +25,9 @@ class KeyDecoder
 {
   public:
     // KEY: a key. PENDING: more bytes may change what the bytes so far mean. EMPTY: nothing
-    // left. REFUSED: a typed character that code page 437 lacks (or has only as the glyph of a
-    // control byte 0x01-0x1F): no key, but the user should hear that it was not taken.
+    // left. REFUSED: a typed character that may not be shown (ui/text.h), or in TEXT_CP437 one
+    // that code page 437 lacks (or has only as the glyph of a control byte 0x01-0x1F): no key,
+    // but the user should hear that it was not taken; refusal() says why.
     enum Status { KEY, PENDING, EMPTY, REFUSED };
 
     // Longest paste text kept; the rest of a longer paste is dropped.
@@ -42,6 +44,11 @@ class KeyDecoder
     // These go before the rules: a terminal's own key strings (terminfo) win.
     void add(std::string_view bytes, KeyCode key);
     void set_utf8(bool utf8) { utf8_ = utf8; }
+    // The program's text mode: in TEXT_UTF8 a typed character other than ASCII is KC_TEXT, whose
+    // text() gives it, and a paste's text is UTF-8; in TEXT_CP437 both are code page 437 bytes.
+    // A typed character is its grapheme as it came in one read (a letter and the combining marks
+    // after it) in NFC, so that a decomposed ü is the key of ü.
+    void set_text_mode(TextMode mode) { mode_ = mode; }
     // The markers around a bracketed paste (CSI 200 ~ and CSI 201 ~ unless the terminal has
     // others); each at least two bytes, starting with Esc.
     void set_paste_markers(std::string_view start, std::string_view end);
@@ -68,10 +75,15 @@ class KeyDecoder
     // As take(), without consuming the key (dropped bytes may still be discarded, and a paste's
     // text is gathered).
     Status peek(KeyCode *key, bool timed_out);
-    // The text of the last KC_PASTE taken: code page 437 bytes from 0x20 up, control bytes as
-    // they came, no NUL; and how many of its characters code page 437 lacks (left out of it).
+    // The text of the last KC_PASTE taken, in NFC, control bytes as they came, no NUL: code page
+    // 437 bytes from 0x20 up in TEXT_CP437, UTF-8 in TEXT_UTF8; and how many of its characters
+    // were refused (left out of it).
     const std::string &paste() const { return paste_; }
     int paste_refused() const { return paste_refused_; }
+    // The grapheme of the last KC_TEXT taken, UTF-8 in NFC.
+    const std::string &text() const { return text_; }
+    // Why the last character was refused, a typed one (REFUSED) or one of a paste: a TextRefusal.
+    int refusal() const { return refusal_; }
     // What pending input waits for, and so the delay that timed_out stands for: the rest of a key
     // (the Esc delay); the end marker of a bracketed paste or of a control string (a long delay,
     // so that a lost marker never swallows the keys after it); the next read of a burst (a
@@ -105,6 +117,8 @@ class KeyDecoder
     Step decode_escape(KeyCode *key, size_t *used, bool timed_out);
     Step decode_alt(KeyCode *key, size_t *used, bool timed_out);
     Step decode_character(KeyCode *key, size_t *used, bool timed_out);
+    Step decode_grapheme(KeyCode *key, size_t *used, bool timed_out);
+    void finish_paste();
     Match match_escape(size_t at, bool timed_out) const;
     bool gather_paste(bool timed_out);
     bool gather_burst(bool timed_out);
@@ -132,11 +146,15 @@ class KeyDecoder
     bool paste_ready_ = false;    // a whole paste waits to be taken as KC_PASTE
     KeyCode key_after_paste_ = 0; // the Enter or Tab that ended a burst, after its KC_PASTE
     char burst_last_[2] = {};     // the burst's last two bytes, for the break that may end it
-    std::string gathered_;        // its text so far, at most paste_max bytes
-    int gathered_refused_ = 0;    // its characters that code page 437 lacks
+    std::string gathered_;        // its text so far as UTF-8, at most paste_max bytes
+    int gathered_refused_ = 0;    // its bytes that were no character
     size_t paste_held_ = 0;       // bytes fed for it, markers included
     std::string paste_;           // the last paste taken
     int paste_refused_ = 0;
+    TextMode mode_ = TEXT_CP437;
+    std::string grapheme_; // the KC_TEXT decoded at the front, not yet taken
+    std::string text_;     // the last KC_TEXT taken
+    int refusal_ = TEXT_OK;
     // Dropping the rest of an overlong sequence (and which of its bytes may still come), or of a
     // control string up to its terminator.
     enum Skip {

@@ -161,6 +161,11 @@ enum : uint16_t {
     // is 0 and no key has its scan code, so a widget that ignores keys it does not use ignores a
     // paste too.
     KC_PASTE = 0xFF00,
+    // Not a key either: a typed character other than ASCII in the UTF-8 text mode (ui/text.h),
+    // whose text key_text() gives. Character 0 and a scan code of its own, as a paste has, so a
+    // widget that ignores keys it does not use ignores it too; in the code page 437 mode a typed
+    // character comes as its code page 437 byte instead, or is refused.
+    KC_TEXT = 0xFD00,
 };
 
 // Character codes of the keys told by their low byte.

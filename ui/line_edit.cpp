@@ -1,13 +1,15 @@
-// The single-line editor: a work line of exactly m characters, a cursor index 0..m in it, and
-// the program-wide insert mode that outlives each call. Each key is one editing step on the
-// field; the keys told by their scan code are a table of commands. The steps are open to widgets
-// with a key loop of their own (a form's entry loop) through line_edit_step.
+// The single-line editor: a work line of exactly m columns, one character a column (a wide
+// character and its TEXT_TRAIL over two), a cursor index 0..m in it that never stands on a
+// second half, and the program-wide insert mode that outlives each call. Each key is one editing
+// step on the field; the keys told by their scan code are a table of commands. The steps are
+// open to widgets with a key loop of their own (a form's entry loop) through line_edit_step.
 #include "ui/line_edit.h"
 
 #include <cstring>
 
 #include "ui/console.h"
 #include "ui/keys.h"
+#include "ui/text.h"
 
 using namespace medoffice;
 
@@ -17,6 +19,20 @@ namespace
 {
 
 using Field = LineEditField;
+
+constexpr TextChar blank = ' ';
+
+// Columns the character at column i takes: 2 for a wide one (its TEXT_TRAIL after it).
+int width_at(const Field &f, int i)
+{
+    return i + 1 < f.m && f.line[i + 1] == TEXT_TRAIL ? 2 : 1;
+}
+
+// Columns the character before column i takes.
+int width_before(const Field &f, int i)
+{
+    return i >= 2 && f.line[i - 1] == TEXT_TRAIL ? 2 : 1;
+}
 
 // Puts the cursor on the column of index p.
 void place_cursor(const Field &f)
@@ -29,12 +45,8 @@ void draw_from(const Field &f, int from)
 {
     int start = from > f.first ? from : f.first;
     int end = f.first + f.columns < f.m ? f.first + f.columns : f.m;
-    if (start < end) {
-        char text[LINE_EDIT_MAX + 1];
-        std::memcpy(text, f.line + start, static_cast<size_t>(end - start));
-        text[end - start] = 0;
-        put_text_at(f.x0 + start - f.first, f.y0, text);
-    }
+    if (start < end)
+        put_chars_at(f.x0 + start - f.first, f.y0, f.line + start, end - start);
     place_cursor(f);
 }
 
@@ -53,12 +65,43 @@ void follow_cursor(Field &f)
     draw_from(f, first);
 }
 
-// Characters up to and including the last non-blank one; m when the last place is used.
+// Columns up to and including the last non-blank one; m when the last place is used.
 int trimmed_length(const Field &f)
 {
     int n = f.m;
-    while (n > 0 && f.line[n - 1] == ' ')
+    while (n > 0 && f.line[n - 1] == blank)
         --n;
+    return n;
+}
+
+// The work line's first `length` columns as text of the program's mode into out; its length.
+int text_of(const Field &f, int length, char *out)
+{
+    int k = 0;
+    bool utf8 = text_mode() == TEXT_UTF8;
+    for (int i = 0; i < length; ++i) {
+        TextChar ch = f.line[i];
+        if (ch == TEXT_TRAIL)
+            continue;
+        if (utf8) {
+            k += static_cast<int>(text_char_utf8(ch, out + k));
+        } else {
+            int byte = text_char_to_cp437(ch);
+            out[k++] = static_cast<char>(byte < 0 ? '?' : byte);
+        }
+    }
+    out[k] = 0;
+    return k;
+}
+
+// Bytes the text would take in TEXT_UTF8 (trailing blanks left out).
+size_t text_bytes(const Field &f)
+{
+    size_t n = 0;
+    char glyph[TEXT_GRAPHEME_MAX + 1];
+    for (int i = 0, end = trimmed_length(f); i < end; ++i)
+        if (f.line[i] != TEXT_TRAIL)
+            n += text_char_utf8(f.line[i], glyph);
     return n;
 }
 
@@ -67,56 +110,127 @@ void show_mode()
     set_cursor_shape(insert_mode ? CS_INSERT : CS_NORMAL);
 }
 
+// Removes the `width` columns from index i, the rest moving left and blanks coming in at the end.
+void remove_columns(Field &f, int i, int width)
+{
+    std::memmove(f.line + i, f.line + i + width,
+                 static_cast<size_t>(f.m - i - width) * sizeof(TextChar));
+    for (int k = f.m - width; k < f.m; ++k)
+        f.line[k] = blank;
+}
+
 // ---- Editing steps ------------------------------------------------------------------------
 
 void backspace(Field &f)
 {
     if (f.p == 0)
         return;
-    std::memmove(f.line + f.p - 1, f.line + f.p, static_cast<size_t>(f.m - f.p));
-    f.line[f.m - 1] = ' ';
-    --f.p;
+    int width = width_before(f, f.p);
+    f.p -= width;
+    remove_columns(f, f.p, width);
     draw_from(f, f.p);
 }
 
 void clear(Field &f)
 {
-    std::memset(f.line, ' ', static_cast<size_t>(f.m));
+    for (int i = 0; i < f.m; ++i)
+        f.line[i] = blank;
     f.p = 0;
     f.first = 0;
     draw_from(f, 0);
 }
 
-// Stores a character at the cursor, over the one there or in insert mode before it; the cursor
-// moves on. The caller checked line_edit_has_room and draws.
-void place(Field &f, char ch)
+// Whether a character of `width` columns finds a place at the cursor: inside the field and, in
+// insert mode, as many blank columns at its end.
+bool has_room(const Field &f, int width)
 {
+    if (f.p + width > f.m)
+        return false;
     if (insert_mode)
-        std::memmove(f.line + f.p + 1, f.line + f.p, static_cast<size_t>(f.m - 1 - f.p));
+        for (int k = f.m - width; k < f.m; ++k)
+            if (f.line[k] != blank)
+                return false;
+    return true;
+}
+
+// Stores a character at the cursor, over the columns there or in insert mode before them; the
+// cursor moves on. A wide character that the new one half covers leaves a blank. The caller
+// checked has_room and draws.
+void place(Field &f, TextChar ch, int width)
+{
+    if (insert_mode) {
+        std::memmove(f.line + f.p + width, f.line + f.p,
+                     static_cast<size_t>(f.m - width - f.p) * sizeof(TextChar));
+    } else if (f.p + width < f.m && f.line[f.p + width] == TEXT_TRAIL) {
+        f.line[f.p + width] = blank;
+    }
     f.line[f.p] = ch;
-    ++f.p;
+    if (width == 2)
+        f.line[f.p + 1] = TEXT_TRAIL;
+    f.p += width;
+}
+
+// Whether placing the character keeps the text within the field's room of bytes (TEXT_UTF8).
+bool fits_room(const Field &f, TextChar ch, int width)
+{
+    if (text_mode() != TEXT_UTF8 || f.room >= f.m * TEXT_GRAPHEME_MAX)
+        return true;
+    Field after = f;
+    place(after, ch, width);
+    return text_bytes(after) <= static_cast<size_t>(f.room);
 }
 
 // A typed or pasted character as the field's filter takes it: 0 refuses it.
-uint8_t accepted(Field &f, uint8_t ch)
+TextChar accepted(Field &f, TextChar ch)
 {
     return f.accept != nullptr ? f.accept(&f, ch, f.context) : ch;
 }
 
 // A character typed at the cursor: refused with a beep when the field's filter refuses it,
 // LINE_EDIT_FULL when it finds no place.
-int type(Field &f, uint8_t key_ch)
+int type(Field &f, TextChar key_ch)
 {
-    uint8_t ch = accepted(f, key_ch);
+    TextChar ch = accepted(f, key_ch);
     if (ch == 0) {
         beep();
         return LINE_EDIT_REFUSED;
     }
-    if (!line_edit_has_room(&f))
+    int width = text_char_width(ch);
+    if (!has_room(f, width) || !fits_room(f, ch, width))
         return LINE_EDIT_FULL;
-    place(f, static_cast<char>(ch));
-    draw_from(f, f.p - 1);
+    place(f, ch, width);
+    draw_from(f, f.p - width);
     return LINE_EDIT_DONE;
+}
+
+// The character of a grapheme of a paste, or 0 for one that is left out (refused, or a control
+// byte other than a line break or tab, which are blanks); *length its bytes.
+TextChar paste_char(const char *text, size_t n, size_t *length, bool *refused)
+{
+    auto b = static_cast<uint8_t>(text[0]);
+    if (b == '\r' && n > 1 && text[1] == '\n') {
+        *length = 2; // one line break: CR LF
+        return blank;
+    }
+    if (b == '\r' || b == '\n' || b == '\t') {
+        *length = 1;
+        return blank;
+    }
+    if (b < 0x20) {
+        *length = 1;
+        return 0;
+    }
+    if (text_mode() != TEXT_UTF8) {
+        *length = 1;
+        return text_char_from_cp437(b);
+    }
+    TextGrapheme g = text_next(text, n);
+    *length = g.length;
+    if (g.refusal != TEXT_OK) {
+        *refused = true;
+        return 0;
+    }
+    return text_char_of(text, g.length);
 }
 
 // A paste at the cursor: its characters as if typed, each line break (CR, LF or CR LF) and tab
@@ -131,24 +245,23 @@ int paste(Field &f)
         --end;
     int from = f.p;
     bool refused = false;
-    for (size_t i = 0; i < end; ++i) {
-        auto ch = static_cast<uint8_t>(text[i]);
-        if (ch == '\r' && text[i + 1] == '\n')
-            continue; // one line break: the LF stands for both
-        if (ch == '\r' || ch == '\n' || ch == '\t')
-            ch = ' ';
-        else if (ch < 32)
+    for (size_t i = 0; i < end;) {
+        size_t length = 1;
+        TextChar ch = paste_char(text + i, end - i, &length, &refused);
+        i += length;
+        if (ch == 0)
             continue;
         ch = accepted(f, ch);
         if (ch == 0) {
             refused = true;
             continue;
         }
-        if (!line_edit_has_room(&f)) {
+        int width = text_char_width(ch);
+        if (!has_room(f, width) || !fits_room(f, ch, width)) {
             refused = true;
             break;
         }
-        place(f, static_cast<char>(ch));
+        place(f, ch, width);
     }
     if (refused)
         beep();
@@ -164,13 +277,13 @@ void home(Field &f)
 void left(Field &f)
 {
     if (f.p > 0)
-        --f.p;
+        f.p -= width_before(f, f.p);
 }
 
 void right(Field &f)
 {
     if (f.p < f.m)
-        ++f.p;
+        f.p += width_at(f, f.p);
 }
 
 void end(Field &f)
@@ -188,8 +301,7 @@ void del(Field &f)
 {
     if (f.p >= f.m)
         return;
-    std::memmove(f.line + f.p, f.line + f.p + 1, static_cast<size_t>(f.m - f.p - 1));
-    f.line[f.m - 1] = ' ';
+    remove_columns(f, f.p, width_at(f, f.p));
     draw_from(f, f.p);
 }
 
@@ -203,6 +315,14 @@ constexpr Command commands[] = {
     {KC_END, end},   {KC_INS, toggle_insert}, {KC_DEL, del},
 };
 
+// The character a KC_TEXT key types (0 when it has none).
+TextChar typed_char()
+{
+    const char *text = key_text();
+    size_t n = std::strlen(text);
+    return n == 0 ? 0 : text_char_of(text, n);
+}
+
 // The editing step of a key, with its result (LINE_EDIT_NO_STEP when the key is none of typing,
 // Backspace, the keys of the table and a paste); a paste is text, never keys.
 int edit_step(Field &f, KeyCode key)
@@ -214,7 +334,12 @@ int edit_step(Field &f, KeyCode key)
     } else if (ch == KC_CHAR_BACKSPACE) {
         backspace(f);
     } else if (ch >= 32) {
-        result = type(f, ch);
+        result = type(f, text_char_from_cp437(ch));
+    } else if (key == KC_TEXT) {
+        TextChar typed = typed_char();
+        if (typed == 0)
+            return LINE_EDIT_NO_STEP;
+        result = type(f, typed);
     } else if (ch == 0) {
         const Command *command = nullptr;
         for (const Command &c : commands)
@@ -231,20 +356,37 @@ int edit_step(Field &f, KeyCode key)
     return result;
 }
 
-// The work line without its trailing blanks into s, with its length.
+// The work line without its trailing blanks into s, with its length in bytes (255 at most).
 void finish(const Field &f, EditString *s)
 {
-    s[EDIT_LENGTH] = static_cast<uint8_t>(line_edit_result(&f, edit_text(s)));
+    int length = line_edit_result(&f, edit_text(s));
+    s[EDIT_LENGTH] = static_cast<uint8_t>(length < 255 ? length : 255);
 }
 
-// Copies text into the work line, cut or padded with blanks to m characters.
+// Copies text of the program's mode into the work line, cut (never inside a character) or padded
+// with blanks to m columns.
 void fill_line(Field &f, const char *text)
 {
-    int n = 0;
-    while (n < f.m && text[n] != 0)
-        ++n;
-    std::memcpy(f.line, text, static_cast<size_t>(n));
-    std::memset(f.line + n, ' ', static_cast<size_t>(f.m - n));
+    int k = 0;
+    if (text_mode() != TEXT_UTF8) {
+        for (; k < f.m && text[k] != 0; ++k)
+            f.line[k] = text_char_from_cp437(static_cast<uint8_t>(text[k]));
+    } else {
+        size_t n = std::strlen(text);
+        for (size_t i = 0; i < n;) {
+            TextGrapheme g = text_next(text + i, n - i);
+            TextChar ch =
+                g.refusal == TEXT_OK ? text_char_of(text + i, g.length) : TEXT_REPLACEMENT;
+            if (k + g.width > f.m)
+                break;
+            f.line[k++] = ch;
+            if (g.width == 2)
+                f.line[k++] = TEXT_TRAIL;
+            i += g.length;
+        }
+    }
+    for (; k < f.m; ++k)
+        f.line[k] = blank;
 }
 
 } // namespace
@@ -262,6 +404,7 @@ void line_edit_start_scrolled(LineEditField *f, const char *text, int m, int col
     f->columns = columns < 0 ? 0 : columns > f->m ? f->m : columns;
     f->first = 0;
     f->p = 0;
+    f->room = LINE_EDIT_TEXT_SIZE - 1;
     f->accept = nullptr;
     f->context = nullptr;
     fill_line(*f, text);
@@ -278,27 +421,28 @@ void line_edit_set(LineEditField *f, const char *text, int p)
 {
     fill_line(*f, text);
     f->p = p < 0 ? 0 : p > f->m ? f->m : p;
+    if (f->p < f->m && f->line[f->p] == TEXT_TRAIL)
+        --f->p;
     draw_from(*f, f->first);
     follow_cursor(*f);
 }
 
 bool line_edit_has_room(const LineEditField *f)
 {
-    return f->p < f->m && (!insert_mode || f->line[f->m - 1] == ' ');
+    return has_room(*f, 1);
 }
 
 int line_edit_result(const LineEditField *f, char *out)
 {
-    int length = trimmed_length(*f);
-    std::memcpy(out, f->line, static_cast<size_t>(length));
-    out[length] = 0;
-    return length;
+    return text_of(*f, trimmed_length(*f), out);
 }
 
 char *line_edit(EditString *s)
 {
     Field f;
     line_edit_start(&f, edit_text(s), edit_max(s));
+    if (text_mode() == TEXT_UTF8)
+        f.room = 4 * f.m;
     for (;;) {
         KeyCode key = key_read();
         uint8_t ch = key_char(key);

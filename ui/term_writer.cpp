@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "ui/cp437.h"
+#include "ui/text.h"
 
 namespace
 {
@@ -346,6 +347,34 @@ void TermWriter::set_attr(uint8_t attr)
     attr_ = attr;
 }
 
+// A cell's character other than ASCII (the first cell of a wide one): as UTF-8, as the glyph of
+// its code page 437 byte, or as its ASCII letter (two columns of '?' for a wide character): the
+// grid never shifts. Result the columns written.
+int TermWriter::put_char(const ScreenCell &cell)
+{
+    int width = cell.part == CELL_WIDE ? 2 : 1;
+    if (cell.ch < 0x80) {
+        put_glyph(static_cast<uint8_t>(cell.ch));
+        return 1;
+    }
+    if (caps_.utf8) {
+        char text[TEXT_GRAPHEME_MAX + 1];
+        put(text, text_char_utf8(cell.ch, text));
+        return width;
+    }
+    int byte = text_char_to_cp437(cell.ch);
+    if (byte >= 0 && width == 1) {
+        put_glyph(static_cast<uint8_t>(byte));
+        return 1;
+    }
+    leave_acs();
+    char letter = text_char_ascii(cell.ch);
+    put(letter);
+    if (width == 2)
+        put(letter == '?' ? '?' : ' ');
+    return width;
+}
+
 void TermWriter::put_glyph(uint8_t ch)
 {
     if (caps_.utf8) {
@@ -469,7 +498,7 @@ void TermWriter::set_known(Known &&k)
 // that is not known, as differing from every cell of `cells` there. False, with nothing
 // written, when the terminal has neither, or its rows outside the grid (a wider terminal, the
 // corner cell never written) would move with them.
-bool TermWriter::put_scroll(const ConsoleCell *cells, int top, int bottom, int lines)
+bool TermWriter::put_scroll(const ScreenCell *cells, int top, int bottom, int lines)
 {
     bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
     int n = lines < 0 ? -lines : lines;
@@ -522,9 +551,9 @@ bool TermWriter::put_scroll(const ConsoleCell *cells, int top, int bottom, int l
     // Where erasing takes the background set, the rows that came in are those blanks; elsewhere
     // what they show is not known, and they are marked as differing from the grid in every cell.
     for (auto cell = row_cells(in_from); cell != row_cells(in_from + n); ++cell) {
-        const ConsoleCell &grid = cells[cell - shown_.begin()];
-        *cell = erase_ ? ConsoleCell{' ', blank}
-                       : ConsoleCell{static_cast<uint8_t>(grid.ch ^ 1), grid.attr};
+        const ScreenCell &grid = cells[cell - shown_.begin()];
+        *cell = erase_ ? ScreenCell{' ', blank, CELL_NARROW, 0}
+                       : ScreenCell{grid.ch ^ 1, grid.attr, grid.part, 0};
     }
     return true;
 }
@@ -537,7 +566,7 @@ namespace
 // none. Such a run holds two cells eight apart whose indices are multiples of eight, so only
 // those pairs are looked at first (a shorter run would save a few bytes, and looking for it
 // costs more than that on every row).
-bool long_blank_run(const ConsoleCell *now, const ConsoleCell *was, bool repaint, int c, int to,
+bool long_blank_run(const ScreenCell *now, const ScreenCell *was, bool repaint, int c, int to,
                     int *start, int *end)
 {
     auto blank = [&](int i, uint8_t attr) {
@@ -568,8 +597,7 @@ bool long_blank_run(const ConsoleCell *now, const ConsoleCell *was, bool repaint
 // Erases the blanks of cells c..last of a row (0-based) where that is shorter than writing them:
 // the sequence, and a move past the run unless it ends the changed cells at `to`. The cursor
 // stays where the run starts. False, with nothing written, where writing them is as short.
-bool TermWriter::erase_run(const ConsoleCell *now, ConsoleCell *was, int c, int last, int to,
-                           int row)
+bool TermWriter::erase_run(const ScreenCell *now, ScreenCell *was, int c, int last, int to, int row)
 {
     int run = last - c + 1;
     int cost = 3 + decimal.n[std::min(run, 255)].length;
@@ -589,29 +617,33 @@ bool TermWriter::erase_run(const ConsoleCell *now, ConsoleCell *was, int c, int 
 }
 
 // The changed cells of rows first_row..last_row (every cell of a repaint).
-void TermWriter::put_rows(const ConsoleCell *cells, int first_row, int last_row, bool repaint)
+void TermWriter::put_rows(const ScreenCell *cells, int first_row, int last_row, bool repaint)
 {
-    auto same = [](const ConsoleCell &a, const ConsoleCell &b) {
-        return a.ch == b.ch && a.attr == b.attr;
+    auto same = [](const ScreenCell &a, const ScreenCell &b) {
+        return a.ch == b.ch && a.attr == b.attr && a.part == b.part;
     };
     for (int row = std::max(first_row, 1); row <= std::min(last_row, rows_); ++row) {
         size_t line = static_cast<size_t>((row - 1) * columns_);
-        const ConsoleCell *now = cells + line;
-        ConsoleCell *was = shown_.data() + line;
+        const ScreenCell *now = cells + line;
+        ScreenCell *was = shown_.data() + line;
         // The changed part of the row: from its first changed cell to its last, found four
         // cells at a time.
         int from = 0, to = columns_ - 1;
         if (!repaint) {
-            if (std::memcmp(now, was, static_cast<size_t>(columns_) * sizeof(ConsoleCell)) == 0)
+            if (std::memcmp(now, was, static_cast<size_t>(columns_) * sizeof(ScreenCell)) == 0)
                 continue;
-            while (from + 4 <= columns_ && std::memcmp(now + from, was + from, 8) == 0)
+            while (from + 4 <= columns_ &&
+                   std::memcmp(now + from, was + from, 4 * sizeof(ScreenCell)) == 0)
                 from += 4;
             while (same(now[from], was[from]))
                 ++from;
-            while (to >= 3 && std::memcmp(now + to - 3, was + to - 3, 8) == 0)
+            while (to >= 3 && std::memcmp(now + to - 3, was + to - 3, 4 * sizeof(ScreenCell)) == 0)
                 to -= 4;
             while (same(now[to], was[to]))
                 --to;
+            // A wide character is written from its first half.
+            if (from > 0 && now[from].part == CELL_TRAIL)
+                --from;
         }
         // A long run of changed blanks is erased where the terminal erases in the background
         // colour and that is shorter; a row of few changed cells is not searched.
@@ -628,28 +660,38 @@ void TermWriter::put_rows(const ConsoleCell *cells, int first_row, int last_row,
 
 // Cells from..to of a row (0-based) that differ from what the terminal shows (every one in a
 // repaint), each written.
-void TermWriter::put_cells(const ConsoleCell *now, ConsoleCell *was, int row, int from, int to,
+void TermWriter::put_cells(const ScreenCell *now, ScreenCell *was, int row, int from, int to,
                            bool repaint)
 {
     // Where writing the last cell would scroll the screen, it is left out.
     bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
     for (int c = from; c <= to; ++c) {
-        if (!repaint && now[c].ch == was[c].ch && now[c].attr == was[c].attr)
+        if (!repaint && now[c].ch == was[c].ch && now[c].attr == was[c].attr &&
+            now[c].part == was[c].part)
             continue;
         was[c] = now[c];
         int col = c + 1;
-        if (skip_corner && row == vis_rows_ && col == vis_columns_)
+        bool wide = now[c].part == CELL_WIDE;
+        if (skip_corner && row == vis_rows_ && col + (wide ? 1 : 0) >= vis_columns_)
             continue;
         if (col != col_ || row != row_)
             move_to(col, row);
         if (now[c].attr != attr_)
             set_attr(now[c].attr);
-        uint8_t ch = now[c].ch;
+        TextChar ch = now[c].ch;
+        int width = 1;
         if (caps_.utf8 && ch >= 0x20 && ch < 0x7F)
             put(static_cast<char>(ch)); // ASCII is its own glyph
+        else if (now[c].part == CELL_TRAIL)
+            put(' '); // a second half without its first: a blank
         else
-            put_glyph(ch);
+            width = put_char(now[c]);
+        if (width == 2 && c + 1 < columns_) {
+            ++c; // its second half, written with it
+            was[c] = now[c];
+        }
         // After the last column the terminal's cursor is in no reliable place.
+        col += width - 1;
         col_ = col < vis_columns_ ? col + 1 : 0;
         row_ = col < vis_columns_ ? row : 0;
     }
@@ -658,7 +700,7 @@ void TermWriter::put_cells(const ConsoleCell *now, ConsoleCell *was, int row, in
 // Rows of which the grid reported a scroll: both ways, the shorter kept: the changed cells alone,
 // or the scroll and then the cells that still differ (the rows that came in, and whatever else
 // changed).
-void TermWriter::put_scrolled_rows(const ConsoleCell *cells, int first_row, int last_row, int lines)
+void TermWriter::put_scrolled_rows(const ScreenCell *cells, int first_row, int last_row, int lines)
 {
     Known before = known();
     put_rows(cells, first_row, last_row, false);
@@ -676,7 +718,7 @@ void TermWriter::put_scrolled_rows(const ConsoleCell *cells, int first_row, int 
     }
 }
 
-const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col, int cursor_row,
+const std::string &TermWriter::present(const ScreenCell *cells, int cursor_col, int cursor_row,
                                        int cursor_start, int cursor_end, int first_row,
                                        int last_row)
 {
@@ -697,7 +739,7 @@ const std::string &TermWriter::present(const ConsoleCell *cells, int cursor_col,
         put(caps_.clear);
         col_ = row_ = 0;
         attr_ = -1;
-        shown_.assign(static_cast<size_t>(columns_ * rows_), ConsoleCell{});
+        shown_.assign(static_cast<size_t>(columns_ * rows_), ScreenCell{});
         first_row = 1;
         last_row = rows_;
     }

@@ -86,31 +86,31 @@ class TermWriter
     // position, BIOS scan lines, placed also while hidden); empty when the terminal already shows
     // exactly that. Rows outside first_row..last_row are known to be as last presented and are
     // not compared (a full repaint writes them all the same). Valid until the next call.
-    const std::string &present(const ConsoleCell *cells, int cursor_col, int cursor_row,
+    const std::string &present(const ScreenCell *cells, int cursor_col, int cursor_row,
                                int cursor_start, int cursor_end, int first_row = 1,
                                int last_row = CONSOLE_MAX_ROWS);
 
   private:
     // What the writer knows of the terminal, saved while two ways of a presentation are tried.
     struct Known {
-        std::vector<ConsoleCell> shown;
+        std::vector<ScreenCell> shown;
         int col, row, fg, bg, attr;
         unsigned video;
         bool acs;
     };
     Known known() const;
     void set_known(Known &&k);
-    void put_rows(const ConsoleCell *cells, int first_row, int last_row, bool repaint);
-    void put_scrolled_rows(const ConsoleCell *cells, int first_row, int last_row, int lines);
-    bool erase_run(const ConsoleCell *now, ConsoleCell *was, int c, int last, int to, int row);
-    void put_cells(const ConsoleCell *now, ConsoleCell *was, int row, int from, int to,
-                   bool repaint);
-    bool put_scroll(const ConsoleCell *cells, int top, int bottom, int lines);
+    void put_rows(const ScreenCell *cells, int first_row, int last_row, bool repaint);
+    void put_scrolled_rows(const ScreenCell *cells, int first_row, int last_row, int lines);
+    bool erase_run(const ScreenCell *now, ScreenCell *was, int c, int last, int to, int row);
+    void put_cells(const ScreenCell *now, ScreenCell *was, int row, int from, int to, bool repaint);
+    bool put_scroll(const ScreenCell *cells, int top, int bottom, int lines);
     void move_to(int col, int row);
     bool put_horizontal_move(int columns, size_t limit);
     void set_attr(uint8_t attr);
     void leave_acs();
     void put_glyph(uint8_t ch);
+    int put_char(const ScreenCell &cell);
     void put_cursor(int col, int row, int start, int end);
     void put_notice();
     unsigned video_for(uint8_t attr) const;
@@ -120,7 +120,7 @@ class TermWriter
     unsigned video_caps_ = 0;            // the TERM_VIDEO_ bits the terminal has
     int columns_ = 0, rows_ = 0;         // the logical screen
     int vis_columns_ = 0, vis_rows_ = 0; // the terminal's screen
-    std::vector<ConsoleCell> shown_;     // what the terminal shows, valid unless full_
+    std::vector<ScreenCell> shown_;      // what the terminal shows, valid unless full_
     int scroll_top_ = 0, scroll_bottom_ = 0, scroll_lines_ = 0; // the hint of scrolled()
     bool full_ = true;                 // next presentation repaints everything
     int col_ = 0, row_ = 0;            // the terminal's cursor; 0 when not known

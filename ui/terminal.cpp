@@ -104,6 +104,7 @@ class TerminalBackend final : public ConsoleBackend
     // the bell sounds when the keys waiting are answered, once for all of them.
     KeyCode read_key() override
     {
+        decoder_.set_text_mode(text_mode());
         for (;;) {
             KeyCode key = 0;
             KeyDecoder::Status st = decoder_.take(&key, false);
@@ -119,11 +120,15 @@ class TerminalBackend final : public ConsoleBackend
             }
             if (st == KeyDecoder::KEY) {
                 last_was_paste_ = key == KC_PASTE;
-                if (last_was_paste_ && decoder_.paste_refused() > 0)
+                last_was_text_ = key == KC_TEXT;
+                if (last_was_paste_ && decoder_.paste_refused() > 0) {
+                    refusal_ = decoder_.refusal();
                     ring();
+                }
                 return key;
             }
             if (st == KeyDecoder::REFUSED) {
+                refusal_ = decoder_.refusal();
                 ring();
                 continue;
             }
@@ -142,8 +147,11 @@ class TerminalBackend final : public ConsoleBackend
         take_waiting_input();
         KeyCode key = 0;
         KeyDecoder::Status st;
+        decoder_.set_text_mode(text_mode());
         while ((st = decoder_.peek(&key, input_expired())) == KeyDecoder::REFUSED ||
                (st == KeyDecoder::KEY && writer_.too_small())) {
+            if (st == KeyDecoder::REFUSED)
+                refusal_ = decoder_.refusal();
             decoder_.take(&key, input_expired());
             ring();
         }
@@ -152,6 +160,13 @@ class TerminalBackend final : public ConsoleBackend
     }
 
     const char *paste_text() override { return last_was_paste_ ? decoder_.paste().c_str() : ""; }
+    const char *typed_text() override { return last_was_text_ ? decoder_.text().c_str() : ""; }
+    int take_refusal() override
+    {
+        int refusal = refusal_;
+        refusal_ = TEXT_OK;
+        return refusal;
+    }
 
     // The terminal's bell is one sound, however long the tone: the wait of a beep costs nothing.
     void speaker_on(unsigned) override
@@ -420,6 +435,8 @@ class TerminalBackend final : public ConsoleBackend
     static constexpr std::chrono::milliseconds drained_for{1};
     int esc_delay_;                 // ms a lone Esc waits for more bytes
     bool last_was_paste_ = false;   // the last key read was KC_PASTE
+    bool last_was_text_ = false;    // the last key read was KC_TEXT
+    int refusal_ = TEXT_OK;         // why a character was last refused, until key_refusal()
     bool bell_due_ = false;         // a refusal asked for the bell, not yet sounded
     bool tone_ = false;             // between speaker_on and speaker_off
     bool answers_ = false;          // the terminal answers the device attributes question

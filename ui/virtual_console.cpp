@@ -4,13 +4,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <utility>
 
 #include "ui/console.h"
-#include "ui/cp437.h"
 #include "ui/keys.h"
+#include "ui/text.h"
 
 namespace
 {
@@ -18,7 +19,7 @@ namespace
 struct ScriptKey {
     uint16_t key;
     bool typed_ahead;
-    std::string paste;           // the text of a KC_PASTE
+    std::string paste;           // the text of a KC_PASTE or a KC_TEXT
     std::function<void()> check; // run when the key is asked for; may be empty
 };
 
@@ -28,6 +29,7 @@ class VirtualBackend final : public ConsoleBackend
     std::deque<ScriptKey> script;
     std::function<void()> on_read; // at every read, before the script; may be empty
     std::string paste;             // the text of the last key read, when it was a paste
+    std::string text;              // the text of the last key read, when it was a KC_TEXT
     int beeps = 0;
     bool date_set = false;
     std::chrono::year_month_day date{};
@@ -45,12 +47,15 @@ class VirtualBackend final : public ConsoleBackend
         }
         ScriptKey next = std::move(script.front());
         script.pop_front();
-        paste = std::move(next.paste);
+        text.clear();
+        paste.clear();
+        (next.key == KC_TEXT ? text : paste) = std::move(next.paste);
         if (next.check)
             next.check();
         return next.key;
     }
     const char *paste_text() override { return paste.c_str(); }
+    const char *typed_text() override { return text.c_str(); }
     int key_waiting() override { return !script.empty() && script.front().typed_ahead ? 1 : 0; }
     void speaker_on(unsigned) override { ++beeps; }
     void delay_ms(unsigned) override {}
@@ -85,7 +90,7 @@ int height()
     return info.screen_height;
 }
 
-const ConsoleCell *cell_at(int col, int row)
+const ScreenCell *cell_at(int col, int row)
 {
     if (col < 1 || row < 1 || col > width() || row > height())
         return nullptr;
@@ -121,8 +126,24 @@ void vconsole_push_key(uint16_t key, std::function<void()> check)
 
 void vconsole_push_text(const char *text)
 {
-    for (const char *p = text; *p != 0; ++p)
-        vconsole_push_key(key_for_char(static_cast<uint8_t>(*p)));
+    if (text_mode() != TEXT_UTF8) {
+        for (const char *p = text; *p != 0; ++p)
+            vconsole_push_key(key_for_char(static_cast<uint8_t>(*p)));
+        return;
+    }
+    size_t n = std::strlen(text);
+    for (size_t i = 0; i < n && backend != nullptr;) {
+        TextGrapheme g = text_next(text + i, n - i);
+        auto b = static_cast<uint8_t>(text[i]);
+        if (g.length == 1 && b < 0x80) {
+            vconsole_push_key(key_for_char(b));
+        } else if (g.refusal == TEXT_OK) {
+            char composed[TEXT_GRAPHEME_MAX + 1];
+            if (text_nfc(text + i, g.length, composed, sizeof composed) > 0)
+                backend->script.push_back({KC_TEXT, false, composed, {}});
+        }
+        i += g.length;
+    }
 }
 
 void vconsole_push_waiting(uint16_t key)
@@ -150,13 +171,16 @@ int vconsole_keys_left()
 
 uint8_t vconsole_char(int col, int row)
 {
-    const ConsoleCell *c = cell_at(col, row);
-    return c != nullptr ? c->ch : 0;
+    const ScreenCell *c = cell_at(col, row);
+    if (c == nullptr)
+        return 0;
+    int byte = c->part == CELL_TRAIL ? ' ' : text_char_to_cp437(c->ch);
+    return static_cast<uint8_t>(byte < 0 ? '?' : byte);
 }
 
 uint8_t vconsole_attr(int col, int row)
 {
-    const ConsoleCell *c = cell_at(col, row);
+    const ScreenCell *c = cell_at(col, row);
     return c != nullptr ? c->attr : 0;
 }
 
@@ -176,9 +200,14 @@ std::string vconsole_row_utf8(int row)
 std::string vconsole_text_utf8(int col, int row, int count)
 {
     std::string out;
-    for (int c = col; c < col + count; ++c)
-        if (cell_at(c, row) != nullptr)
-            out += cp437_to_utf8(vconsole_char(c, row));
+    for (int c = col; c < col + count; ++c) {
+        const ScreenCell *cell = cell_at(c, row);
+        if (cell == nullptr || cell->part == CELL_TRAIL)
+            continue;
+        char glyph[TEXT_GRAPHEME_MAX + 1];
+        text_char_utf8(cell->ch, glyph);
+        out += glyph;
+    }
     return out;
 }
 

@@ -30,12 +30,15 @@ void vconsole_stop();
 void vconsole_push_key(uint16_t key);
 // A key whose check runs when the program asks for it, before it gets the key.
 void vconsole_push_key(uint16_t key, std::function<void()> check);
-// Each byte as a character key with the scan code a US keyboard gives it.
+// Each character as a key: in TEXT_CP437 each byte as a character key with the scan code a US
+// keyboard gives it; in TEXT_UTF8 (ui/text.h) each grapheme, ASCII as such a key and any other
+// as KC_TEXT whose key_text() is that grapheme in NFC (one that ui/text.h refuses is not pushed:
+// the decoder never gives it).
 void vconsole_push_text(const char *text);
 // A key already typed ahead: key_waiting() reports it while it is next in the script.
 void vconsole_push_waiting(uint16_t key);
-// A paste: the key KC_PASTE, whose key_paste_text() is `text` (code page 437 bytes as they
-// stand, line breaks and tabs included).
+// A paste: the key KC_PASTE, whose key_paste_text() is `text` as it stands (code page 437 bytes
+// or UTF-8, as the program's mode has them; line breaks and tabs included).
 void vconsole_push_paste(const char *text);
 // The keys of the script not read yet.
 int vconsole_keys_left();
@@ -43,14 +46,15 @@ int vconsole_keys_left();
 // removes it. vconsole_start removes it too.
 void vconsole_on_read(std::function<void()> hook);
 
-// One cell, absolute 1-based position; 0 outside the screen.
+// One cell, absolute 1-based position; 0 outside the screen. The character as its code page 437
+// byte, '?' for one that code page 437 lacks (and ' ' for the second half of a wide one).
 uint8_t vconsole_char(int col, int row);
 uint8_t vconsole_attr(int col, int row);
-// A row's characters as code page 437 bytes, and as UTF-8.
+// A row's characters as code page 437 bytes (as vconsole_char), and as UTF-8.
 std::string vconsole_row(int row);
 std::string vconsole_row_utf8(int row);
-// `count` cells of a row from column `col` as UTF-8, the picture a person sees ("╔═╗"); cells
-// off the screen are left out.
+// `count` cells of a row from column `col` as UTF-8, the picture a person sees ("╔═╗", "山田" for
+// four cells); cells off the screen are left out.
 std::string vconsole_text_utf8(int col, int row, int count);
 // The whole screen as UTF-8, one line per row, for failure messages.
 std::string vconsole_screen();

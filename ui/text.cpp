@@ -1,0 +1,465 @@
+// Text on utf8proc: strict UTF-8 (the reader of ui/cp437), graphemes by utf8proc's break rules,
+// widths by its East Asian width table, NFC by its composition, and the refusals by code point
+// and category; the stored graphemes of several code points and the program's text mode.
+#include "ui/text.h"
+
+#include <cstring>
+
+#include <utf8proc.h>
+
+#include "ui/cp437.h"
+#include "ui/mem.h"
+
+namespace
+{
+
+TextMode mode = TEXT_CP437;
+
+// ---- Graphemes of several code points, stored once for the run --------------------------------
+
+// Fixed tables, no allocation: the text and width of each stored grapheme, and an open hash of
+// their numbers (0 free, else number + 1).
+struct StoredGrapheme {
+    char text[TEXT_GRAPHEME_MAX + 1];
+    uint8_t length;
+    uint8_t width;
+};
+constexpr size_t hash_size = 2 * TEXT_CLUSTERS_MAX;
+StoredGrapheme stored[TEXT_CLUSTERS_MAX];
+uint32_t stored_count = 0;
+uint32_t stored_hash[hash_size];
+
+size_t hash_of(const char *text, size_t n)
+{
+    size_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<uint8_t>(text[i])) * 16777619u;
+    return h % hash_size;
+}
+
+// ---- Reading code points ------------------------------------------------------------------
+
+// The code point at text (n bytes), strict; its length, 0 when the bytes are not UTF-8.
+size_t code_point(const char *text, size_t n, uint32_t *cp)
+{
+    return utf8_char_at(text, n, cp);
+}
+
+// The bytes of a broken sequence to refuse at once: the lead byte and the continuation bytes
+// after it, as many as its lead promises.
+size_t broken_length(const char *text, size_t n)
+{
+    auto lead = static_cast<uint8_t>(text[0]);
+    size_t promised = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    size_t k = 1;
+    while (k < promised && k < n && (static_cast<uint8_t>(text[k]) & 0xC0) == 0x80)
+        ++k;
+    return k;
+}
+
+bool is_bidi(uint32_t cp)
+{
+    return (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+bool is_emoji_part(uint32_t cp)
+{
+    return (cp >= 0xFE00 && cp <= 0xFE0F) ||   // variation selectors
+           (cp >= 0x1F3FB && cp <= 0x1F3FF) || // skin tones
+           (cp >= 0x1F1E6 && cp <= 0x1F1FF);   // regional indicators, the letters of flags
+}
+
+bool is_noncharacter(uint32_t cp)
+{
+    return (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+}
+
+bool is_pictographic(uint32_t cp)
+{
+    int bound = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
+    return bound == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC ||
+           bound == UTF8PROC_BOUNDCLASS_E_BASE || bound == UTF8PROC_BOUNDCLASS_E_BASE_GAZ ||
+           bound == UTF8PROC_BOUNDCLASS_E_ZWG;
+}
+
+// Why one code point of a grapheme (the first when `first`) may not be shown, or TEXT_OK.
+int refusal_of(uint32_t cp, bool first, uint32_t base)
+{
+    if (is_emoji_part(cp))
+        return TEXT_EMOJI_SEQUENCE;
+    if (cp == 0x200D && !first && is_pictographic(base))
+        return TEXT_EMOJI_SEQUENCE;
+    if (is_bidi(cp))
+        return TEXT_BIDI;
+    if (is_noncharacter(cp))
+        return TEXT_UNASSIGNED;
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
+    case UTF8PROC_CATEGORY_CN:
+        return TEXT_UNASSIGNED;
+    case UTF8PROC_CATEGORY_CC:
+        return TEXT_CONTROL;
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+        return TEXT_INVISIBLE;
+    case UTF8PROC_CATEGORY_CS:
+        return TEXT_NOT_UTF8;
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+        return first ? TEXT_LONE_MARK : TEXT_OK;
+    default:
+        return TEXT_OK;
+    }
+}
+
+int width_of(uint32_t cp)
+{
+    return utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
+}
+
+size_t put_utf8(uint32_t cp, char *out)
+{
+    return static_cast<size_t>(
+        utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), reinterpret_cast<uint8_t *>(out)));
+}
+
+// Letters that keep their look without a mark or stroke but decompose to nothing.
+struct AsciiLetter {
+    uint32_t cp;
+    char ascii;
+};
+constexpr AsciiLetter stroke_letters[] = {
+    {0x00C6, 'A'}, {0x00D0, 'D'}, {0x00D8, 'O'}, {0x00DE, 'T'}, {0x00DF, 's'}, {0x00E6, 'a'},
+    {0x00F0, 'd'}, {0x00F8, 'o'}, {0x00FE, 't'}, {0x0110, 'D'}, {0x0111, 'd'}, {0x0126, 'H'},
+    {0x0127, 'h'}, {0x0131, 'i'}, {0x0138, 'k'}, {0x0141, 'L'}, {0x0142, 'l'}, {0x014A, 'N'},
+    {0x014B, 'n'}, {0x0152, 'O'}, {0x0153, 'o'}, {0x0166, 'T'}, {0x0167, 't'}, {0x0180, 'b'},
+    {0x0197, 'I'}, {0x0243, 'B'}, {0x0268, 'i'},
+};
+
+// Bytes of UTF-8 the NFC of a text can take: no composition lengthens it, but decomposition on
+// the way may, by at most this factor of code points.
+constexpr size_t decomposition_growth = 4;
+
+} // namespace
+
+void text_set_mode(TextMode m)
+{
+    mode = m;
+}
+
+TextMode text_mode()
+{
+    return mode;
+}
+
+TextChar text_char_from_cp437(uint8_t byte)
+{
+    return byte < 0x80 ? byte : cp437_to_unicode(byte);
+}
+
+int text_char_to_cp437(TextChar ch)
+{
+    if (ch < 0x80)
+        return static_cast<int>(ch);
+    if ((ch & (TEXT_CLUSTER | TEXT_TRAIL)) != 0)
+        return -1;
+    return cp437_from_unicode(ch);
+}
+
+TextChar text_char_of(const char *grapheme, size_t n)
+{
+    if (n == 1 && static_cast<uint8_t>(grapheme[0]) >= 0x20 &&
+        static_cast<uint8_t>(grapheme[0]) < 0x7F)
+        return static_cast<uint8_t>(grapheme[0]);
+    TextGrapheme g = text_next(grapheme, n);
+    char composed[TEXT_GRAPHEME_MAX + 1];
+    long length = n == 0 || g.refusal != TEXT_OK || g.length != n
+                      ? -1
+                      : text_nfc(grapheme, n, composed, sizeof composed);
+    if (length <= 0)
+        return TEXT_REPLACEMENT;
+    auto len = static_cast<size_t>(length);
+    uint32_t cp = 0;
+    if (code_point(composed, len, &cp) == len)
+        return cp;
+    size_t h = hash_of(composed, len);
+    while (stored_hash[h] != 0) {
+        const StoredGrapheme &s = stored[stored_hash[h] - 1];
+        if (s.length == len && std::memcmp(s.text, composed, len) == 0)
+            return TEXT_CLUSTER | (stored_hash[h] - 1);
+        h = (h + 1) % hash_size;
+    }
+    if (stored_count == TEXT_CLUSTERS_MAX)
+        return cp;
+    StoredGrapheme &s = stored[stored_count];
+    std::memcpy(s.text, composed, len + 1);
+    s.length = static_cast<uint8_t>(len);
+    s.width = static_cast<uint8_t>(g.width);
+    stored_hash[h] = ++stored_count;
+    return TEXT_CLUSTER | (stored_count - 1);
+}
+
+size_t text_char_utf8(TextChar ch, char *out)
+{
+    size_t n = 0;
+    if (ch < 0x80) {
+        const char *glyph = cp437_to_utf8(static_cast<uint8_t>(ch));
+        n = std::strlen(glyph);
+        std::memcpy(out, glyph, n);
+    } else if ((ch & TEXT_CLUSTER) != 0 && (ch & ~TEXT_CLUSTER) < stored_count) {
+        const StoredGrapheme &s = stored[ch & ~TEXT_CLUSTER];
+        n = s.length;
+        std::memcpy(out, s.text, n);
+    } else if (ch <= 0x10FFFF) {
+        n = put_utf8(ch, out);
+    }
+    out[n] = 0;
+    return n;
+}
+
+int text_char_width(TextChar ch)
+{
+    if (ch < 0x80)
+        return 1;
+    if ((ch & TEXT_CLUSTER) != 0)
+        return (ch & ~TEXT_CLUSTER) < stored_count ? stored[ch & ~TEXT_CLUSTER].width : 1;
+    return ch <= 0x10FFFF && width_of(ch) == 2 ? 2 : 1;
+}
+
+char text_char_ascii(TextChar ch)
+{
+    uint32_t cp = ch;
+    if ((ch & TEXT_CLUSTER) != 0) {
+        if ((ch & ~TEXT_CLUSTER) >= stored_count)
+            return '?';
+        const StoredGrapheme &s = stored[ch & ~TEXT_CLUSTER];
+        code_point(s.text, s.length, &cp);
+    }
+    if (cp >= 0x20 && cp < 0x7F)
+        return static_cast<char>(cp);
+    for (const AsciiLetter &l : stroke_letters)
+        if (l.cp == cp)
+            return l.ascii;
+    utf8proc_int32_t parts[18];
+    int last = 0;
+    utf8proc_ssize_t n = utf8proc_decompose_char(
+        static_cast<utf8proc_int32_t>(cp), parts, 18,
+        static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_COMPAT), &last);
+    if (n >= 1 && n <= 18 && parts[0] > 0x20 && parts[0] < 0x7F)
+        return static_cast<char>(parts[0]);
+    return '?';
+}
+
+const char *text_refusal_reason(int refusal)
+{
+    switch (refusal) {
+    case TEXT_OK:
+        return "nothing";
+    case TEXT_NOT_UTF8:
+        return "not UTF-8";
+    case TEXT_CONTROL:
+        return "a control character";
+    case TEXT_BIDI:
+        return "a bidirectional control";
+    case TEXT_INVISIBLE:
+        return "an invisible character";
+    case TEXT_EMOJI_SEQUENCE:
+        return "an emoji sequence whose width terminals disagree on";
+    case TEXT_LONE_MARK:
+        return "a combining mark with no character before it";
+    case TEXT_UNASSIGNED:
+        return "not a character of Unicode 15";
+    case TEXT_TOO_LONG:
+        return "a character with too many marks";
+    case TEXT_NOT_CP437:
+        return "a character that code page 437 lacks";
+    default:
+        return "not accepted";
+    }
+}
+
+TextGrapheme text_next(const char *text, size_t n)
+{
+    if (n == 0)
+        return {0, 0, TEXT_OK};
+    uint32_t base = 0;
+    size_t at = code_point(text, n, &base);
+    if (at == 0)
+        return {broken_length(text, n), 1, TEXT_NOT_UTF8};
+    if (base < 0x80 && base >= 0x20 && base != 0x7F &&
+        (n == 1 || static_cast<uint8_t>(text[1]) < 0x80))
+        return {1, 1, TEXT_OK}; // ASCII before ASCII: the common case, no tables
+    int refusal = refusal_of(base, true, base);
+    int width = width_of(base);
+    utf8proc_int32_t state = 0;
+    uint32_t prev = base;
+    while (at < n) {
+        uint32_t cp = 0;
+        size_t len = code_point(text + at, n - at, &cp);
+        if (len == 0 || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
+                                                         static_cast<utf8proc_int32_t>(cp), &state))
+            break;
+        if (refusal == TEXT_OK)
+            refusal = refusal_of(cp, false, base);
+        width += width_of(cp);
+        prev = cp;
+        at += len;
+    }
+    if (refusal == TEXT_OK && (at > TEXT_GRAPHEME_MAX || width > 2))
+        refusal = TEXT_TOO_LONG;
+    if (refusal == TEXT_OK && width == 0)
+        refusal = TEXT_INVISIBLE;
+    return {at, refusal == TEXT_OK ? width : 1, refusal};
+}
+
+int text_check(const char *text, size_t n, size_t *at)
+{
+    size_t i = 0;
+    while (i < n) {
+        TextGrapheme g = text_next(text + i, n - i);
+        if (g.refusal != TEXT_OK) {
+            if (at != nullptr)
+                *at = i;
+            return g.refusal;
+        }
+        i += g.length;
+    }
+    return TEXT_OK;
+}
+
+long text_nfc(const char *text, size_t n, char *out, size_t size)
+{
+    if (size > 0)
+        out[0] = 0;
+    for (size_t i = 0; i < n;) {
+        uint32_t cp = 0;
+        size_t len = code_point(text + i, n - i, &cp);
+        if (len == 0 || cp == 0)
+            return -1;
+        i += len;
+    }
+    // A short text (a grapheme, a typed character) on the stack; a longer one from mem_alloc.
+    utf8proc_int32_t local[4 * TEXT_GRAPHEME_MAX];
+    size_t capacity = n * decomposition_growth + 4;
+    utf8proc_int32_t *buffer = local;
+    if (capacity > sizeof local / sizeof local[0]) {
+        buffer = static_cast<utf8proc_int32_t *>(mem_alloc(capacity * sizeof(utf8proc_int32_t)));
+        if (buffer == nullptr)
+            return -1;
+    } else {
+        capacity = sizeof local / sizeof local[0];
+    }
+    const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+    utf8proc_ssize_t points = utf8proc_decompose(reinterpret_cast<const utf8proc_uint8_t *>(text),
+                                                 static_cast<utf8proc_ssize_t>(n), buffer,
+                                                 static_cast<utf8proc_ssize_t>(capacity), options);
+    long result = -1;
+    if (points >= 0 && static_cast<size_t>(points) <= capacity) {
+        utf8proc_ssize_t bytes = utf8proc_reencode(buffer, points, options);
+        if (bytes >= 0 && static_cast<size_t>(bytes) < size) {
+            std::memcpy(out, buffer, static_cast<size_t>(bytes));
+            out[bytes] = 0;
+            result = static_cast<long>(bytes);
+        }
+    }
+    if (buffer != local)
+        mem_free(buffer);
+    return result;
+}
+
+int text_width(const char *text, size_t n)
+{
+    int width = 0;
+    for (size_t i = 0; i < n;) {
+        TextGrapheme g = text_next(text + i, n - i);
+        width += g.width;
+        i += g.length;
+    }
+    return width;
+}
+
+long text_from_cp437(const char *bytes, size_t n, char *out, size_t size)
+{
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char *glyph = cp437_to_utf8(static_cast<uint8_t>(bytes[i]));
+        size_t len = std::strlen(glyph);
+        if (k + len >= size) {
+            if (size > 0)
+                out[0] = 0;
+            return -1;
+        }
+        std::memcpy(out + k, glyph, len);
+        k += len;
+    }
+    if (size == 0)
+        return -1;
+    out[k] = 0;
+    return static_cast<long>(k);
+}
+
+long text_to_cp437(const char *utf8, size_t n, char *out, size_t size, int *refusal, size_t *at)
+{
+    auto refuse = [&](int why, size_t where) {
+        if (size > 0)
+            out[0] = 0;
+        *refusal = why;
+        *at = where;
+        return -1L;
+    };
+    size_t k = 0;
+    for (size_t i = 0; i < n;) {
+        TextGrapheme g = text_next(utf8 + i, n - i);
+        if (g.refusal != TEXT_OK)
+            return refuse(g.refusal, i);
+        char composed[TEXT_GRAPHEME_MAX + 1];
+        uint32_t cp = 0;
+        long len = text_nfc(utf8 + i, g.length, composed, sizeof composed);
+        int byte = len > 0 && code_point(composed, static_cast<size_t>(len), &cp) ==
+                                  static_cast<size_t>(len)
+                       ? cp437_from_unicode(cp)
+                       : -1;
+        if (byte < 0)
+            return refuse(TEXT_NOT_CP437, i);
+        if (k + 1 >= size)
+            return refuse(TEXT_TOO_LONG, i);
+        out[k++] = static_cast<char>(byte);
+        i += g.length;
+    }
+    if (size == 0)
+        return refuse(TEXT_TOO_LONG, 0);
+    out[k] = 0;
+    return static_cast<long>(k);
+}
+
+int text_columns(const char *text)
+{
+    size_t n = std::strlen(text);
+    return mode == TEXT_UTF8 ? text_width(text, n) : static_cast<int>(n);
+}
+
+size_t text_fit(const char *text, int columns, int *taken)
+{
+    size_t n = std::strlen(text);
+    if (columns < 0)
+        columns = 0;
+    if (mode != TEXT_UTF8) {
+        size_t fit = n < static_cast<size_t>(columns) ? n : static_cast<size_t>(columns);
+        if (taken != nullptr)
+            *taken = static_cast<int>(fit);
+        return fit;
+    }
+    size_t i = 0;
+    int width = 0;
+    while (i < n) {
+        TextGrapheme g = text_next(text + i, n - i);
+        if (width + g.width > columns)
+            break;
+        width += g.width;
+        i += g.length;
+    }
+    if (taken != nullptr)
+        *taken = width;
+    return i;
+}
