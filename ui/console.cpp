@@ -5,8 +5,10 @@
 #include "ui/console.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +53,8 @@ struct ConsoleState {
     TextAttr attr = 0x07;
     int cx = 1, cy = 1; // cursor, relative to the window
     int cursor_start = 12, cursor_end = 13;
-    int changed_first = 1, changed_last = 0; // rows written since the backend last asked
+    int changed_first = 1, changed_last = 0; // rows written since the backend last asked...
+    int changed_left = 1, changed_right = 0; // ...and the columns written in them
     ConsoleWindow *lowest = nullptr, *highest = nullptr; // the stack of open windows
     ConsoleWindow *into = nullptr; // drawing goes into it (under the windows above); null: on top
     // The scroll since the backend last asked: rows scroll_top..scroll_bottom moved up by
@@ -65,10 +68,12 @@ struct ConsoleState {
 ConsoleState con;
 unsigned install_count = 0; // windows opened under an earlier install are no longer on the stack
 
-void mark_rows(int first, int last)
+inline void mark_rows(int first, int last, int left = 1, int right = CONSOLE_MAX_COLUMNS)
 {
     con.changed_first = std::min(con.changed_first, first);
     con.changed_last = std::max(con.changed_last, last);
+    con.changed_left = std::min(con.changed_left, left);
+    con.changed_right = std::max(con.changed_right, right);
 }
 
 ScreenCell &cell(int col, int row)
@@ -102,7 +107,7 @@ void put_cell_under(ConsoleWindow *first, int col, int row, ScreenCell c)
         *kept = c;
         return;
     }
-    mark_rows(row, row);
+    mark_rows(row, row, col, col);
     cell(col, row) = c;
 }
 
@@ -123,15 +128,40 @@ constexpr ScreenCell blank_cell(TextAttr attr)
     return {' ', attr, CELL_NARROW, 0};
 }
 
-constexpr ScreenCell narrow_cell(TextChar ch, TextAttr attr)
+// A narrow cell, made in one store where the byte order allows: the character, then the
+// attribute in the next byte and zeros. Every drawn character goes through it.
+inline ScreenCell narrow_cell(TextChar ch, TextAttr attr)
 {
-    return {ch, attr, CELL_NARROW, 0};
+    if constexpr (std::endian::native != std::endian::little)
+        return {ch, attr, CELL_NARROW, 0};
+    uint64_t bits = ch | static_cast<uint64_t>(attr) << 32;
+    ScreenCell c;
+    std::memcpy(&c, &bits, sizeof c);
+    return c;
 }
+static_assert(offsetof(ScreenCell, attr) == 4 && offsetof(ScreenCell, part) == 5);
 
 // Before a run of cells from col `first` to `last` of a row is written (as seen under the windows
 // from `above` up): the other half of a wide character that either end would cut becomes a blank.
+// The same in the grid, where nothing covers the run: `line` is its row.
+inline void unpair_ends_in(ScreenCell *line, int first, int last, int row)
+{
+    if (first > 1 && line[first - 1].part == CELL_TRAIL) {
+        line[first - 2] = blank_cell(line[first - 2].attr);
+        mark_rows(row, row, first - 1, first - 1);
+    }
+    if (last < con.width && line[last - 1].part == CELL_WIDE) {
+        line[last] = blank_cell(line[last].attr);
+        mark_rows(row, row, last + 1, last + 1);
+    }
+}
+
 void unpair_ends(ConsoleWindow *above, int first, int last, int row)
 {
+    if (above == nullptr) {
+        unpair_ends_in(&cell(1, row), first, last, row);
+        return;
+    }
     if (first > 1 && get_cell_under(above, first, row).part == CELL_TRAIL)
         put_cell_under(above, first - 1, row,
                        blank_cell(get_cell_under(above, first - 1, row).attr));
@@ -163,25 +193,29 @@ template <class CellOf> void write_run(int x, int y, int n, CellOf cell_of)
     if (from >= to)
         return;
     ConsoleWindow *above = above_drawing();
-    unpair_ends(above, x + from, x + to - 1, y);
-    auto whole = [&](int i) {
-        ScreenCell c = cell_of(i);
-        if ((i == from && c.part == CELL_TRAIL) || (i == to - 1 && c.part == CELL_WIDE))
-            return blank_cell(c.attr);
-        return c;
+    auto cut = [](ScreenCell *c, uint8_t part) {
+        if (c->part == part)
+            *c = blank_cell(c->attr);
     };
     if (above != nullptr) {
-        for (int i = from; i < to; ++i)
-            put_cell_under(above, x + i, y, whole(i));
+        unpair_ends(above, x + from, x + to - 1, y);
+        for (int i = from; i < to; ++i) {
+            ScreenCell c = cell_of(i);
+            if (i == from)
+                cut(&c, CELL_TRAIL);
+            if (i == to - 1)
+                cut(&c, CELL_WIDE);
+            put_cell_under(above, x + i, y, c);
+        }
         return;
     }
-    mark_rows(y, y);
     ScreenCell *out = &cell(x, y);
-    out[from] = whole(from);
-    for (int i = from + 1; i < to - 1; ++i)
+    unpair_ends_in(out - (x - 1), x + from, x + to - 1, y);
+    mark_rows(y, y, x + from, x + to - 1);
+    for (int i = from; i < to; ++i)
         out[i] = cell_of(i);
-    if (to - 1 > from)
-        out[to - 1] = whole(to - 1);
+    cut(&out[from], CELL_TRAIL);
+    cut(&out[to - 1], CELL_WIDE);
 }
 
 // A grapheme of UTF-8 as the cell (or the first of two) that draws it: U+FFFD for one that may
@@ -263,12 +297,22 @@ void console_cursor_state(int *col, int *row, int *start, int *end)
     *end = con.cursor_end;
 }
 
-void console_take_changed_rows(int *first, int *last)
+void console_take_changed_rows(int *first, int *last, int *first_col, int *last_col)
 {
     *first = con.changed_first;
     *last = con.changed_last;
+    *first_col = con.changed_left;
+    *last_col = con.changed_right;
     con.changed_first = con.height + 1;
     con.changed_last = 0;
+    con.changed_left = con.width + 1;
+    con.changed_right = 0;
+}
+
+void console_take_changed_rows(int *first, int *last)
+{
+    int first_col = 0, last_col = 0;
+    console_take_changed_rows(first, last, &first_col, &last_col);
 }
 
 void console_get_info(TextInfo *info)
@@ -777,6 +821,8 @@ void put_chars_at(int col, int row, const TextChar *chars, int n)
     const TextAttr attr = con.attr;
     write_run(con.left + col - 1, con.top + row - 1, n, [chars, n, attr](int i) {
         TextChar ch = chars[i];
+        if (ch < 0x80)
+            return narrow_cell(ch, attr); // a code page 437 byte: no second half
         if (ch == TEXT_TRAIL)
             return i > 0 && chars[i - 1] != TEXT_TRAIL
                        ? ScreenCell{chars[i - 1], attr, CELL_TRAIL, 0}

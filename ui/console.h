@@ -237,8 +237,10 @@ const ScreenCell *console_cells();
 // The cursor as the backend shows it: absolute position and scan lines.
 void console_cursor_state(int *col, int *row, int *start, int *end);
 // The rows written since the last call (or the install), first to last, absolute; first > last
-// when none was: a backend compares only these with what it presented.
+// when none was: a backend compares only these with what it presented. The second form also
+// gives the columns written in them, first to last (first > last when none was).
 void console_take_changed_rows(int *first, int *last);
+void console_take_changed_rows(int *first, int *last, int *first_col, int *last_col);
 // The one scroll made with console_scroll_rect since the last call (or the install): the
 // rectangle's rows top..bottom moved up by *lines rows (down when negative). *lines is 0 when
 // there was none, or when scrolls of different rows or by the whole height came in between: the

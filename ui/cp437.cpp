@@ -6,11 +6,8 @@
 #include <array>
 #include <utility>
 
-namespace
-{
-
 // 0x00 is shown as a blank; 0x01-0x1F and 0x7F are the PC's control-range glyphs.
-constexpr std::array<uint16_t, 256> table = {
+constexpr std::array<uint16_t, 256> cp437_glyphs = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8, // 10
@@ -44,6 +41,11 @@ constexpr std::array<uint16_t, 256> table = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, // F0
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+namespace
+{
+
+constexpr const std::array<uint16_t, 256> &table = cp437_glyphs;
 
 // Made at compile time, so that the tables are read-only data of the program, shared by every
 // running copy.
@@ -90,11 +92,6 @@ constexpr std::pair<uint16_t, uint8_t> low_glyphs[] = {
 // clang-format on
 
 } // namespace
-
-uint32_t cp437_to_unicode(uint8_t ch)
-{
-    return table[ch];
-}
 
 const char *cp437_to_utf8(uint8_t ch)
 {

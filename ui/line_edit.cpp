@@ -40,14 +40,21 @@ void place_cursor(const Field &f)
     console_goto(f.x0 + f.p - f.first, f.y0);
 }
 
-// Writes what is shown of line[from..m-1] at its place and puts the cursor at index p.
-void draw_from(const Field &f, int from)
+// Writes what is shown of line[from..to-1] at its place and puts the cursor at index p.
+void draw_span(const Field &f, int from, int to)
 {
     int start = from > f.first ? from : f.first;
-    int end = f.first + f.columns < f.m ? f.first + f.columns : f.m;
+    int shown_end = f.first + f.columns < f.m ? f.first + f.columns : f.m;
+    int end = to < shown_end ? to : shown_end;
     if (start < end)
         put_chars_at(f.x0 + start - f.first, f.y0, f.line + start, end - start);
     place_cursor(f);
+}
+
+// Writes what is shown of line[from..m-1] at its place and puts the cursor at index p.
+void draw_from(const Field &f, int from)
+{
+    draw_span(f, from, f.m);
 }
 
 // Scrolls the part shown so that the cursor is in it or on the column after it, redrawing it
@@ -68,10 +75,10 @@ void follow_cursor(Field &f)
 // Columns up to and including the last non-blank one; m when the last place is used.
 int trimmed_length(const Field &f)
 {
-    int n = f.m;
-    while (n > 0 && f.line[n - 1] == blank)
-        --n;
-    return n;
+    const TextChar *end = f.line + f.m;
+    while (end != f.line && end[-1] == blank)
+        --end;
+    return static_cast<int>(end - f.line);
 }
 
 // The work line's first `length` columns as text of the program's mode into out; its length.
@@ -121,14 +128,17 @@ void remove_columns(Field &f, int i, int width)
 
 // ---- Editing steps ------------------------------------------------------------------------
 
+// Backspace and Del: the columns from p moved left, which changes what is shown only up to the
+// end of the text as it was (the blanks after it stay blanks).
 void backspace(Field &f)
 {
     if (f.p == 0)
         return;
+    int length = trimmed_length(f);
     int width = width_before(f, f.p);
     f.p -= width;
     remove_columns(f, f.p, width);
-    draw_from(f, f.p);
+    draw_span(f, f.p, length);
 }
 
 void clear(Field &f)
@@ -198,8 +208,11 @@ int type(Field &f, TextChar key_ch)
     int width = text_char_width(ch);
     if (!has_room(f, width) || !fits_room(f, ch, width))
         return LINE_EDIT_FULL;
+    // In overwrite mode only its columns changed (and a second half it blanked after them); in
+    // insert mode the text after it moved, up to its end.
+    int first = f.p;
     place(f, ch, width);
-    draw_from(f, f.p - width);
+    draw_span(f, first, insert_mode ? trimmed_length(f) : f.p + 1);
     return LINE_EDIT_DONE;
 }
 
@@ -301,8 +314,9 @@ void del(Field &f)
 {
     if (f.p >= f.m)
         return;
+    int length = trimmed_length(f);
     remove_columns(f, f.p, width_at(f, f.p));
-    draw_from(f, f.p);
+    draw_span(f, f.p, length);
 }
 
 // The keys told by their scan code and what each does; the cursor follows the index after each.

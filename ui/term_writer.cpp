@@ -358,8 +358,20 @@ int TermWriter::put_char(const ScreenCell &cell)
         return 1;
     }
     if (caps_.utf8) {
+        TextChar ch = cell.ch;
         char text[TEXT_GRAPHEME_MAX + 1];
-        put(text, text_char_utf8(cell.ch, text));
+        if (ch < 0x800) { // a glyph of code page 437 or a letter of most alphabets
+            text[0] = static_cast<char>(0xC0 | (ch >> 6));
+            text[1] = static_cast<char>(0x80 | (ch & 0x3F));
+            put(text, 2);
+        } else if (ch < 0x10000) {
+            text[0] = static_cast<char>(0xE0 | (ch >> 12));
+            text[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            text[2] = static_cast<char>(0x80 | (ch & 0x3F));
+            put(text, 3);
+        } else {
+            put(text, text_char_utf8(ch, text));
+        }
         return width;
     }
     int byte = text_char_to_cp437(cell.ch);
@@ -616,8 +628,10 @@ bool TermWriter::erase_run(const ScreenCell *now, ScreenCell *was, int c, int la
     return true;
 }
 
-// The changed cells of rows first_row..last_row (every cell of a repaint).
-void TermWriter::put_rows(const ScreenCell *cells, int first_row, int last_row, bool repaint)
+// The changed cells of rows first_row..last_row (every cell of a repaint), of which only the
+// columns first_col..last_col may have changed.
+void TermWriter::put_rows(const ScreenCell *cells, int first_row, int last_row, bool repaint,
+                          int first_col, int last_col)
 {
     auto same = [](const ScreenCell &a, const ScreenCell &b) {
         return a.ch == b.ch && a.attr == b.attr && a.part == b.part;
@@ -630,14 +644,19 @@ void TermWriter::put_rows(const ScreenCell *cells, int first_row, int last_row, 
         // cells at a time.
         int from = 0, to = columns_ - 1;
         if (!repaint) {
-            if (std::memcmp(now, was, static_cast<size_t>(columns_) * sizeof(ScreenCell)) == 0)
+            from = std::max(first_col, 1) - 1;
+            to = std::min(last_col, columns_) - 1;
+            if (from > to ||
+                std::memcmp(now + from, was + from,
+                            static_cast<size_t>(to - from + 1) * sizeof(ScreenCell)) == 0)
                 continue;
-            while (from + 4 <= columns_ &&
+            while (from + 4 <= to &&
                    std::memcmp(now + from, was + from, 4 * sizeof(ScreenCell)) == 0)
                 from += 4;
             while (same(now[from], was[from]))
                 ++from;
-            while (to >= 3 && std::memcmp(now + to - 3, was + to - 3, 4 * sizeof(ScreenCell)) == 0)
+            while (to >= from + 3 &&
+                   std::memcmp(now + to - 3, was + to - 3, 4 * sizeof(ScreenCell)) == 0)
                 to -= 4;
             while (same(now[to], was[to]))
                 --to;
@@ -720,7 +739,7 @@ void TermWriter::put_scrolled_rows(const ScreenCell *cells, int first_row, int l
 
 const std::string &TermWriter::present(const ScreenCell *cells, int cursor_col, int cursor_row,
                                        int cursor_start, int cursor_end, int first_row,
-                                       int last_row)
+                                       int last_row, int first_col, int last_col)
 {
     out_.clear();
     int lines = scroll_lines_;
@@ -743,10 +762,11 @@ const std::string &TermWriter::present(const ScreenCell *cells, int cursor_col, 
         first_row = 1;
         last_row = rows_;
     }
+    // A scroll moves whole rows of the terminal: those are compared whole.
     if (!repaint && lines != 0)
         put_scrolled_rows(cells, first_row, last_row, lines);
     else
-        put_rows(cells, first_row, last_row, repaint);
+        put_rows(cells, first_row, last_row, repaint, first_col, last_col);
     full_ = false;
     put_cursor(cursor_col, cursor_row, cursor_start, cursor_end);
     return out_;

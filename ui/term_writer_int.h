@@ -84,11 +84,13 @@ class TermWriter
 
     // The bytes for this grid (columns x rows cells, row by row) and cursor (absolute 1-based
     // position, BIOS scan lines, placed also while hidden); empty when the terminal already shows
-    // exactly that. Rows outside first_row..last_row are known to be as last presented and are
-    // not compared (a full repaint writes them all the same). Valid until the next call.
+    // exactly that. Rows outside first_row..last_row, and columns outside first_col..last_col, are
+    // known to be as last presented and are not compared (a full repaint writes them all the
+    // same). Valid until the next call.
     const std::string &present(const ScreenCell *cells, int cursor_col, int cursor_row,
                                int cursor_start, int cursor_end, int first_row = 1,
-                               int last_row = CONSOLE_MAX_ROWS);
+                               int last_row = CONSOLE_MAX_ROWS, int first_col = 1,
+                               int last_col = CONSOLE_MAX_COLUMNS);
 
   private:
     // What the writer knows of the terminal, saved while two ways of a presentation are tried.
@@ -100,7 +102,8 @@ class TermWriter
     };
     Known known() const;
     void set_known(Known &&k);
-    void put_rows(const ScreenCell *cells, int first_row, int last_row, bool repaint);
+    void put_rows(const ScreenCell *cells, int first_row, int last_row, bool repaint,
+                  int first_col = 1, int last_col = CONSOLE_MAX_COLUMNS);
     void put_scrolled_rows(const ScreenCell *cells, int first_row, int last_row, int lines);
     bool erase_run(const ScreenCell *now, ScreenCell *was, int c, int last, int to, int row);
     void put_cells(const ScreenCell *now, ScreenCell *was, int row, int from, int to, bool repaint);

@@ -207,18 +207,18 @@ class TerminalBackend final : public ConsoleBackend
         asked(kitty_wait_ms);
     }
 
-    // Brings the terminal up to date with the grid in one write, comparing only the rows written
+    // Brings the terminal up to date with the grid in one write, comparing only the cells written
     // since the last time.
     void present()
     {
-        int col = 0, row = 0, start = 0, end = 0, first = 0, last = 0;
+        int col = 0, row = 0, start = 0, end = 0, first = 0, last = 0, left = 0, right = 0;
         console_cursor_state(&col, &row, &start, &end);
-        console_take_changed_rows(&first, &last);
+        console_take_changed_rows(&first, &last, &left, &right);
         int top = 0, bottom = 0, lines = 0;
         console_take_scroll(&top, &bottom, &lines);
         if (lines != 0)
             writer_.scrolled(top, bottom, lines);
-        write_out(writer_.present(console_cells(), col, row, start, end, first, last));
+        write_out(writer_.present(console_cells(), col, row, start, end, first, last, left, right));
     }
 
     // The bell that a refusal asked for, once for every refusal since the last.

@@ -153,11 +153,6 @@ TextMode text_mode()
     return mode;
 }
 
-TextChar text_char_from_cp437(uint8_t byte)
-{
-    return byte < 0x80 ? byte : cp437_to_unicode(byte);
-}
-
 int text_char_to_cp437(TextChar ch)
 {
     if (ch < 0x80)

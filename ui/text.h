@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../ui/cp437.h"
+
 // ---- The program's text mode --------------------------------------------------------------
 
 // Which text every call of the toolkit takes and gives: code page 437 bytes (the default, what
@@ -40,8 +42,12 @@ enum {
     TEXT_GRAPHEME_MAX = 32,    // bytes of UTF-8 in one grapheme at most (NUL not counted)
 };
 
-// The character of a code page 437 byte (as drawn by the code page 437 calls).
-TextChar text_char_from_cp437(uint8_t byte);
+// The character of a code page 437 byte (as drawn by the code page 437 calls). Inline: every
+// byte drawn goes through it.
+inline TextChar text_char_from_cp437(uint8_t byte)
+{
+    return byte < 0x80 ? byte : cp437_to_unicode(byte);
+}
 // The code page 437 byte of a character, -1 when code page 437 has no glyph for it.
 int text_char_to_cp437(TextChar ch);
 // The character of one grapheme (the bytes that text_next() found, not refused), in NFC: a
