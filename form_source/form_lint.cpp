@@ -12,6 +12,7 @@
 
 #include "form_source/source_text.h"
 #include "forms/field_type.h"
+#include "ui/text.h"
 #include "values/display.h"
 #include "values/logical.h"
 
@@ -26,11 +27,44 @@ std::string characters(std::size_t n)
 std::string field_label(const Form *form, int index)
 {
     std::string label = "field " + std::to_string(index + 1);
-    const char *name = form->fields[index]->name;
-    if (name[0] != 0)
+    const FormField *f = form->fields[index];
+    const std::string name(f->name, strnlen(f->name, FIELD_NAME_SIZE));
+    if (!name.empty())
         label += " \"" +
-                 source_text_shown_cp437(std::string(name, strnlen(name, FIELD_NAME_SIZE))) + "\"";
+                 (f->text_kind == FIELD_TEXT_UTF8 ? name : source_text_shown_cp437(name)) + "\"";
     return label;
+}
+
+// Columns that a text of the field takes: one a byte in code page 437, by grapheme in UTF-8.
+int columns(const FormField *f, const std::string &text)
+{
+    return f->text_kind == FIELD_TEXT_CP437 ? static_cast<int>(text.size())
+                                            : text_width(text.data(), text.size());
+}
+
+// A warning for each text of a UTF-8 field that holds a character ui/text.h refuses: typing could
+// not give it, and the form shows U+FFFD in its place.
+void lint_refused(const std::string &label, const FormField *f, std::vector<std::string> *out)
+{
+    if (f->text_kind == FIELD_TEXT_CP437)
+        return;
+    const char *texts[4][2] = {{"name", f->name},
+                               {"text", f->type == FT_TEXT ? f->value.text : nullptr},
+                               {"extra text", f->extra_text},
+                               {"items", f->choice_list}};
+    for (const auto &[what, text] : texts) {
+        std::size_t at = 0;
+        int refusal = text != nullptr ? text_check(text, std::strlen(text), &at) : TEXT_OK;
+        if (refusal == TEXT_OK)
+            continue;
+        uint32_t cp = TEXT_REPLACEMENT;
+        source_text_utf8_at(text, at, &cp);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
+        out->push_back(label + ": the " + what + " holds " + hex + " at byte " +
+                       std::to_string(at + 1) + ", which is refused (" +
+                       text_refusal_reason(refusal) + ") and shows as U+FFFD");
+    }
 }
 
 // Characters of a decimal shown with d decimals, as the display text formats it.
@@ -67,7 +101,7 @@ int field_extent(const FormField *f)
             shown =
                 std::max({shown, decimal_length(hi, f->decimals), decimal_length(lo, f->decimals)});
     }
-    return std::max(shown, static_cast<int>(std::strlen(field_display_text(f))));
+    return std::max(shown, columns(f, field_display_text(f)));
 }
 
 // The whole numbers that a width lets through: -(10^(w-1) - 1) to 10^w - 1, within 32 bits.
@@ -133,10 +167,13 @@ void lint_choice(const std::string &label, const FormField *f, std::vector<std::
 {
     for (uint16_t i = 0; i < f->choice_count; ++i) {
         std::string item = choice_item(i, CHOICE_SEPARATOR, f->choice_list);
-        if (item.size() > f->width)
-            out->push_back(label + ": the item \"" + source_text_shown_cp437(item) + "\" has " +
-                           characters(item.size()) + " and is cut to the width " +
-                           std::to_string(f->width));
+        const int n = columns(f, item);
+        if (n > f->width)
+            out->push_back(label + ": the item \"" +
+                           (f->text_kind == FIELD_TEXT_CP437 ? source_text_shown_cp437(item)
+                                                             : source_text_shown(item, false)) +
+                           "\" has " + characters(static_cast<std::size_t>(n)) +
+                           " and is cut to the width " + std::to_string(f->width));
     }
 }
 
@@ -170,6 +207,7 @@ std::vector<std::string> form_lint(const Form *form)
             lint_decimal(label, f, &out);
         else if (f->type == FT_CHOICE)
             lint_choice(label, f, &out);
+        lint_refused(label, f, &out);
         for (int j = 0; j < i; ++j) {
             const FormField *g = form->fields[j];
             const int m = extent[static_cast<std::size_t>(j)];

@@ -40,7 +40,40 @@ static_assert(tag_carries_signature());
 
 constexpr int max_form_width = CONSOLE_MAX_COLUMNS; // a frame line is written in one piece
 
-constexpr std::array<const char *, 4> form_keys = {"width", "height", "colour", "frame"};
+constexpr std::array<const char *, 5> form_keys = {"width", "height", "colour", "frame",
+                                                   "version"};
+
+// Whether a string of the document holds a character that code page 437 lacks (after NFC): its
+// texts then need the second version.
+bool needs_utf8(const toml::node &node)
+{
+    if (const auto *text = node.as_string()) {
+        std::string cp437;
+        uint32_t bad = 0;
+        return !source_text_to_cp437(source_text_nfc(text->get()), &cp437, &bad) && bad != 0;
+    }
+    if (const auto *table = node.as_table())
+        for (auto &&entry : *table)
+            if (needs_utf8(entry.second))
+                return true;
+    if (const auto *array = node.as_array())
+        for (const toml::node &item : *array)
+            if (needs_utf8(item))
+                return true;
+    return false;
+}
+
+// The version of the file: [form]'s 'version' when given, else 2 where a text needs it.
+void choose_version(SourceReader *in, const toml::table &doc)
+{
+    int64_t version = needs_utf8(doc) ? 2 : 1;
+    const toml::node *form = doc.get("form");
+    const toml::node *given = form != nullptr && form->is_table() ? form->as_table()->get("version")
+                                                                  : nullptr;
+    if (given != nullptr && !in->integer(*given, "version", 1, 2, &version))
+        version = 1;
+    in->set_version(static_cast<uint8_t>(version));
+}
 
 // The source as a TOML document, when it keeps its bounds and parses; false (reported)
 // otherwise.
@@ -140,11 +173,15 @@ int compile_fields(SourceReader *in, const toml::table &doc, const SourceForm &f
     return count;
 }
 
-// The file header with its tag and the form header.
-std::string file_head(const SourceForm &form, uint8_t frame, int count)
+// The file header with its tag (version 1) or signature (version 2), the form header, and in
+// version 2 the form's list of additions, empty.
+std::string file_head(const SourceForm &form, uint8_t frame, int count, uint8_t version)
 {
     std::string file(FORM_FILE_HEADER_SIZE, '\0');
-    std::memcpy(file.data(), header_tag, sizeof header_tag - 1);
+    if (version == 1)
+        std::memcpy(file.data(), header_tag, sizeof header_tag - 1);
+    else
+        std::memcpy(file.data(), form_signature_v2, sizeof form_signature_v2);
     std::array<uint8_t, FORM_HEADER_SIZE> head{};
     form_layout_put_word(&head[FORM_HEADER_FIELD_COUNT], static_cast<uint16_t>(count));
     head[FORM_HEADER_ATTR] = form.attr;
@@ -152,6 +189,8 @@ std::string file_head(const SourceForm &form, uint8_t frame, int count)
     head[FORM_HEADER_WIDTH] = static_cast<uint8_t>(form.width);
     head[FORM_HEADER_FRAME] = frame;
     file.append(reinterpret_cast<const char *>(head.data()), head.size());
+    if (version == 2)
+        file.append(FORM_V2_LENGTH_SIZE, '\0');
     return file;
 }
 
@@ -178,6 +217,7 @@ int form_source_compile(std::string_view text, const std::string &source_name, s
     }
     SourceForm form;
     uint8_t frame = 1;
+    choose_version(&in, doc);
     compile_form(&in, doc, &form, &frame);
     std::string body;
     const int count = compile_fields(&in, doc, form, &body);
@@ -187,7 +227,7 @@ int form_source_compile(std::string_view text, const std::string &source_name, s
         *errors = in.errors();
         return 2;
     }
-    *bytes = file_head(form, frame, count) + body;
+    *bytes = file_head(form, frame, count, in.version()) + body;
     return 1;
 }
 
@@ -255,6 +295,8 @@ std::string form_source_dump(const Form *form, bool ascii_only)
     source_text_line(&out, "frame",
                      frame != nullptr ? std::string("\"") + frame + "\""
                                       : std::to_string(form->frame_style));
+    if (form->version == FORM_FILE_V2)
+        source_text_line(&out, "version", "2");
     for (uint16_t i = 0; i < form->field_count && i < FORM_MAX_FIELDS; ++i)
         if (form->fields[i] != nullptr)
             source_field_dump(&out, *form->fields[i]);

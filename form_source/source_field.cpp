@@ -11,7 +11,9 @@
 #include "form_source/source_text.h"
 #include "form_source/source_values.h"
 #include "forms/field_type.h"
+#include "forms/form_file.h"
 #include "forms/form_layout.h"
+#include "ui/text.h"
 #include "values/display.h"
 #include "values/logical.h"
 
@@ -59,6 +61,13 @@ void warn_outside_frame(SourceReader *in, const std::string &where, const toml::
                                            std::to_string(inside_h) + " rows");
 }
 
+// Columns of a text as the version stores it: one a byte in version 1 (code page 437), by
+// grapheme in version 2 (UTF-8).
+int64_t columns_of(const std::string &text, uint8_t version)
+{
+    return version == 1 ? static_cast<int64_t>(text.size()) : text_width(text.data(), text.size());
+}
+
 // One [[field]] table on its way to a record and its trailing bytes. A section that gives false
 // ends the field at once: what follows would depend on what it could not read.
 class FieldCompiler
@@ -91,6 +100,8 @@ class FieldCompiler
             return false;
         out->append(reinterpret_cast<const char *>(rec_.data()), rec_.size());
         *out += trailing_;
+        if (in_->version() == 2)
+            out->append(FORM_V2_LENGTH_SIZE, '\0'); // no additions
         return true;
     }
 
@@ -129,8 +140,11 @@ class FieldCompiler
         if (!in_->text(*node, "name", &name)) {
             ok_ = false;
         } else if (name.size() > FIELD_NAME_SIZE - 1) {
-            in_->error(node->source(), "the name \"" + std::string(node->as_string()->get()) +
-                                           "\" is longer than 8 characters");
+            in_->error(node->source(),
+                       "the name \"" + std::string(node->as_string()->get()) +
+                           (in_->version() == 1 ? "\" is longer than 8 characters"
+                                                : "\" takes " + std::to_string(name.size()) +
+                                                      " bytes of UTF-8, more than the 8 of a name"));
             ok_ = false;
         } else {
             std::memcpy(&rec_[FIELD_RECORD_NAME], name.data(), name.size());
@@ -164,7 +178,7 @@ class FieldCompiler
             if (!in_->integer(*node, "width", 0, 255, &width_))
                 return false;
         } else if (has_texts() && value_ != nullptr) {
-            width_ = static_cast<int64_t>(init_text_.size());
+            width_ = columns_of(init_text_, in_->version());
             node = value_;
         } else if (info_->fixed_width != 0) {
             width_ = info_->fixed_width;
@@ -174,7 +188,8 @@ class FieldCompiler
         }
         if (width_ > 255) {
             in_->error(value_->source(), "the text has " + std::to_string(width_) +
-                                             " characters, more than the 255 that a field holds");
+                                             (in_->version() == 1 ? " characters" : " columns") +
+                                             ", more than the 255 that a field holds");
             return false;
         }
         if (width_ > max_field_width)
@@ -183,10 +198,19 @@ class FieldCompiler
                              " is more than a field shows: at most " +
                              std::to_string(max_field_width) + " characters");
         rec_[FIELD_RECORD_WIDTH] = static_cast<uint8_t>(width_);
-        if (has_texts() && has_text_ && init_text_.size() > static_cast<std::size_t>(width_)) {
-            in_->error(value_->source(), "the text has " + std::to_string(init_text_.size()) +
-                                             " characters, more than the field's width " +
-                                             std::to_string(width_));
+        if (has_texts() && has_text_ && columns_of(init_text_, in_->version()) > width_) {
+            in_->error(value_->source(),
+                       "the text has " + std::to_string(columns_of(init_text_, in_->version())) +
+                           (in_->version() == 1 ? " characters" : " columns") +
+                           ", more than the field's width " + std::to_string(width_));
+            ok_ = false;
+        } else if (has_texts() && has_text_ &&
+                   init_text_.size() > FIELD_TEXT_BYTES_PER_COLUMN * std::size_t(width_)) {
+            in_->error(value_->source(),
+                       "the text takes " + std::to_string(init_text_.size()) +
+                           " bytes of UTF-8, more than the field's width " +
+                           std::to_string(width_) + " holds (" +
+                           std::to_string(FIELD_TEXT_BYTES_PER_COLUMN) + " a column)");
             ok_ = false;
         }
         return true;
@@ -330,13 +354,34 @@ class FieldCompiler
         return true;
     }
 
-    // The initial text, padded to the width, and the extra text with its length byte.
+    // Version 1: a length byte; version 2: a length word.
+    void length(std::size_t n)
+    {
+        trailing_ += static_cast<char>(n & 0xFF);
+        if (in_->version() == 2)
+            trailing_ += static_cast<char>(n >> 8 & 0xFF);
+    }
+
+    // The most bytes of an extra text or item list.
+    std::size_t most() const { return in_->version() == 1 ? 255 : FORM_V2_LIST_MAX; }
+
+    // Version 1: characters, one a byte; version 2: bytes of UTF-8.
+    std::string taking(std::size_t n) const
+    {
+        return std::to_string(n) + (in_->version() == 1 ? " characters" : " bytes of UTF-8");
+    }
+
+    // The initial text, padded to the width (version 1) or after its length (version 2), and the
+    // extra text with its length.
     void texts()
     {
-        if (has_texts() && has_text_) {
+        if (has_texts() && has_text_ && in_->version() == 1) {
             trailing_ += init_text_;
             const auto width = static_cast<std::size_t>(width_);
             trailing_.append(width - std::min(init_text_.size(), width), '\0');
+        } else if (has_texts() && has_text_) {
+            length(init_text_.size());
+            trailing_ += init_text_;
         }
         rec_[FIELD_RECORD_HAS_INIT_TEXT] = has_text_ ? 1 : 0;
         const toml::node *extra = t_.get("extra");
@@ -347,9 +392,9 @@ class FieldCompiler
             has_extra = false;
         } else if (extra != nullptr && !in_->text(*extra, "extra", &extra_text)) {
             ok_ = false;
-        } else if (extra_text.size() > 255) {
-            in_->error(extra->source(), "the extra text has " + std::to_string(extra_text.size()) +
-                                            " characters, more than 255");
+        } else if (extra_text.size() > most()) {
+            in_->error(extra->source(), "the extra text takes " + taking(extra_text.size()) +
+                                            ", more than " + std::to_string(most()));
             ok_ = false;
         }
         if (const toml::node *node = t_.get("has_extra")) {
@@ -367,7 +412,7 @@ class FieldCompiler
         }
         rec_[FIELD_RECORD_HAS_EXTRA_TEXT] = has_extra ? 1 : 0;
         if (has_texts() && has_extra) {
-            trailing_ += static_cast<char>(extra_text.size() & 0xFF);
+            length(extra_text.size());
             trailing_ += extra_text;
         }
     }
@@ -390,7 +435,7 @@ class FieldCompiler
         if (count != nullptr)
             ok_ = in_->byte(*count, "count", &stored_count) && ok_;
         rec_[FIELD_RECORD_ITEM_COUNT] = stored_count;
-        trailing_ += static_cast<char>(list.size() & 0xFF);
+        length(list.size());
         trailing_ += list;
     }
 
@@ -417,9 +462,10 @@ class FieldCompiler
             list += (*item_count)++ == 0 ? "" : std::string(1, CHOICE_SEPARATOR);
             list += text;
         }
-        if (list.size() > 255) {
-            in_->error(items->source(), "the items take " + std::to_string(list.size()) +
-                                            " characters with their separators, more than 255");
+        if (list.size() > most()) {
+            in_->error(items->source(), "the items take " + taking(list.size()) +
+                                            " with their separators, more than " +
+                                            std::to_string(most()));
             ok_ = false;
         }
         return list;
@@ -465,12 +511,20 @@ std::string flags_text(uint8_t flags)
     return list + "]";
 }
 
+// A text of the field as a TOML string: code page 437 bytes as their glyphs, UTF-8 as it is.
+std::string quoted(const FormField &f, std::string_view text)
+{
+    return f.text_kind == FIELD_TEXT_CP437 ? source_text_quoted(text)
+                                           : source_text_quoted_utf8(text);
+}
+
 // Name, type, place, width, decimals, style, colour and flags.
 void dump_heading(std::string *out, const FormField &f, const FieldTypeInfo &info)
 {
-    source_text_line(
-        out, "name",
-        source_text_quoted(std::string_view(f.name, strnlen(f.name, FIELD_NAME_SIZE - 1))));
+    std::string_view name(f.name, strnlen(f.name, FIELD_NAME_SIZE - 1));
+    source_text_line(out, "name",
+                     f.text_kind == FIELD_TEXT_UTF8 ? source_text_quoted_utf8(name)
+                                                    : source_text_quoted(name));
     source_text_line(out, "type", quoted_name(type_names, f.type));
     source_text_line(out, "col", std::to_string(f.col));
     source_text_line(out, "row", std::to_string(f.row));
@@ -509,8 +563,7 @@ void dump_value_and_texts(std::string *out, const FormField &f, const FieldTypeI
 {
     if (info.value == ValueShape::TEXT) {
         if (f.has_init_text)
-            source_text_line(out, "value",
-                             source_text_quoted(f.value.text != nullptr ? f.value.text : ""));
+            source_text_line(out, "value", quoted(f, f.value.text != nullptr ? f.value.text : ""));
     } else if (info.value != ValueShape::NONE) {
         source_text_line(out, "value", source_value_text(info.value, f.value));
     }
@@ -518,8 +571,7 @@ void dump_value_and_texts(std::string *out, const FormField &f, const FieldTypeI
     if (!texts && f.has_init_text)
         source_text_line(out, "has_text", "true");
     if (f.has_extra_text && texts)
-        source_text_line(out, "extra",
-                         source_text_quoted(f.extra_text != nullptr ? f.extra_text : ""));
+        source_text_line(out, "extra", quoted(f, f.extra_text != nullptr ? f.extra_text : ""));
     else if (f.has_extra_text)
         source_text_line(out, "has_extra", "true");
 }
@@ -534,7 +586,7 @@ void dump_items(std::string *out, const FormField &f)
     while (!list.empty()) {
         const std::size_t end = list.find(CHOICE_SEPARATOR, start);
         const std::size_t length = end == std::string_view::npos ? end : end - start;
-        items += std::string(n++ ? ", " : "") + source_text_quoted(list.substr(start, length));
+        items += std::string(n++ ? ", " : "") + quoted(f, list.substr(start, length));
         if (end == std::string_view::npos)
             break;
         start = end + 1;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "form_source/source_text.h"
+#include "ui/text.h"
 
 namespace
 {
@@ -111,16 +112,30 @@ bool SourceReader::text(const toml::node &node, const std::string &key, std::str
         wrong_kind(node, key, "a text");
         return false;
     }
+    const std::string nfc = source_text_nfc(v->get());
     uint32_t bad = 0;
-    if (!source_text_to_cp437(v->get(), out, &bad)) {
-        char hex[16];
+    char hex[16];
+    if (version_ == 1) {
+        if (source_text_to_cp437(nfc, out, &bad))
+            return true;
         std::snprintf(hex, sizeof hex, "U+%04X", bad);
         error(node.source(), "'" + key + "' holds " + hex +
                                  (bad == 0 ? ", which no text can hold"
-                                           : ", which code page 437 has no character for"));
+                                           : ", which code page 437 has no character for (a form "
+                                             "of version 2 holds it)"));
         return false;
     }
-    return true;
+    std::size_t at = 0;
+    int refusal = text_check(nfc.data(), nfc.size(), &at);
+    if (refusal == TEXT_OK) {
+        *out = nfc;
+        return true;
+    }
+    source_text_utf8_at(nfc, at, &bad);
+    std::snprintf(hex, sizeof hex, "U+%04X", bad);
+    error(node.source(), "'" + key + "' holds " + hex + ", refused: " +
+                             text_refusal_reason(refusal));
+    return false;
 }
 
 bool SourceReader::colour(const toml::node &node, const std::string &key, uint8_t *out)

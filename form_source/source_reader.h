@@ -27,6 +27,9 @@ class SourceReader
                     const std::string &where);
 
     bool failed() const { return !errors_.empty(); }
+    // The version of the form file being written (1 or 2), which decides how texts are read.
+    void set_version(uint8_t version) { version_ = version; }
+    uint8_t version() const { return version_; }
     // One line per diagnostic, "NAME:LINE:COLUMN: text", in source order.
     std::string errors() { return report(&errors_); }
     std::string warnings() { return report(&warnings_); }
@@ -38,7 +41,8 @@ class SourceReader
                  int64_t *out);
     bool byte(const toml::node &node, const std::string &key, uint8_t *out);
     bool boolean(const toml::node &node, const std::string &key, bool *out);
-    // A text in code page 437 without NUL.
+    // A text in NFC as the version stores it: for version 1 in code page 437 without NUL; for
+    // version 2 in UTF-8, without a character that ui/text.h refuses.
     bool text(const toml::node &node, const std::string &key, std::string *out);
     // "fg on bg" by name, or the attribute byte as a number.
     bool colour(const toml::node &node, const std::string &key, uint8_t *out);
@@ -55,6 +59,7 @@ class SourceReader
     std::string report(std::vector<Diagnostic> *list);
 
     std::string name_;
+    uint8_t version_ = 1;
     std::vector<Diagnostic> errors_;
     std::vector<Diagnostic> warnings_;
 };

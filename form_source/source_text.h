@@ -14,6 +14,14 @@ bool source_text_to_cp437(std::string_view text, std::string *out, uint32_t *bad
 
 // A TOML basic string of the code page 437 bytes, shown as their glyphs.
 std::string source_text_quoted(std::string_view bytes);
+// A TOML basic string of the UTF-8 text as it is, but for the code points of every grapheme
+// that ui/text.h refuses (controls, bidirectional controls, invisible characters, ...), written
+// as their escapes (\u202E), and a byte that is not UTF-8 as \uFFFD: nothing in it can act on a
+// terminal.
+std::string source_text_quoted_utf8(std::string_view utf8);
+// The NFC of the UTF-8 text (valid, as the TOML parser guarantees); the text itself when it has
+// none.
+std::string source_text_nfc(std::string_view utf8);
 
 // The code point of the UTF-8 sequence at text[i] and its length; 0 where the bytes are not
 // UTF-8 (a stray continuation byte, a sequence cut short or overlong, a surrogate).

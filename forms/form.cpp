@@ -10,6 +10,7 @@
 #include "forms/field_type.h"
 #include "forms/form_file.h"
 #include "ui/frame.h"
+#include "ui/text.h"
 #include "values/display.h"
 #include "values/logical.h"
 #include "values/validate.h"
@@ -119,6 +120,59 @@ int set_member(Form *form, int16_t number, FieldType type, T FieldValue::*member
     return form_set_field(form, number, &value);
 }
 
+// UTF-8 text at (col, row) of the window, cut to `room` columns: a wide character that the
+// edge would cut is drawn as a blank instead.
+void put_utf8_columns(int col, int row, const char *text, int room)
+{
+    char cut[DISPLAY_TEXT_SIZE];
+    std::size_t used = 0;
+    int columns = 0;
+    for (std::size_t n = std::strlen(text); used < n && columns < room;) {
+        TextGrapheme g = text_next(text + used, n - used);
+        if (g.length == 0 || used + g.length + 1 >= sizeof cut)
+            break;
+        if (columns + g.width > room) {
+            cut[used++] = ' ';
+            break;
+        }
+        std::memcpy(cut + used, text + used, g.length);
+        used += g.length;
+        columns += g.width;
+    }
+    cut[used] = 0;
+    put_utf8_at(col, row, cut);
+}
+
+// Copies a text that field_validate accepted into the field's buffer: code page 437 as it is,
+// UTF-8 in NFC (which the check found to fit).
+void store_text(FormField *field, const char *text)
+{
+    char *buffer = const_cast<char *>(field->value.text);
+    const std::size_t size = field_text_size(*field);
+    if (field->text_kind == FIELD_TEXT_CP437) {
+        std::size_t length = strnlen(text, field->width);
+        std::memmove(buffer, text, length);
+        buffer[length] = 0;
+        return;
+    }
+    char nfc[FORM_TEXT_SIZE];
+    long length = text_nfc(text, strnlen(text, 4 * size), nfc, size);
+    std::memcpy(buffer, nfc, length > 0 ? static_cast<std::size_t>(length) : 0);
+    buffer[length > 0 ? length : 0] = 0;
+}
+
+// Whether the field's name, as the file stores it, is `name` in the program's mode.
+bool has_name(const FormField *field, const char *name)
+{
+    if (field->name[0] == 0)
+        return false;
+    if (field->text_kind != FIELD_TEXT_UTF8_CP437)
+        return same_name(field->name, name);
+    char utf8[3 * FIELD_NAME_SIZE];
+    text_from_cp437(field->name, std::strlen(field->name), utf8, sizeof utf8);
+    return same_name(utf8, name);
+}
+
 void redraw_if_open(Form *form, int16_t number)
 {
     if (form->state == FS_OPEN)
@@ -131,15 +185,20 @@ void redraw_if_open(Form *form, int16_t number)
 
 int form_load(Form *form, const char *name)
 {
+    return form_load(form, name, nullptr);
+}
+
+int form_load(Form *form, const char *name, FormFileError *error)
+{
     if (form->state == FS_LOADED || form->state == FS_OPEN)
         form_free(form);
     form->state = FS_EMPTY;
     form->field_count = 0;
     form->saved_screen = nullptr;
-    std::FILE *file = form_file_open(name, nullptr, 0, nullptr);
+    std::FILE *file = form_file_open(name, nullptr, 0, error);
     if (file == nullptr)
         return 2;
-    int result = form_file_read(file, form, nullptr);
+    int result = form_file_read(file, form, error);
     std::fclose(file);
     return result;
 }
@@ -221,10 +280,15 @@ void form_draw_field(Form *form, uint16_t index)
     // the form's rectangle: form_close puts back only what it saved. In the inside's window the
     // rectangle spans columns 0 to width - 1 and rows 0 to height - 1.
     if (field->col <= form->width - 1 && field->row <= form->height - 1) {
-        char text[PUT_TEXT_MAX + 1];
-        std::snprintf(text, sizeof text, "%.*s", form->width - field->col,
-                      field_display_text(field));
-        put_text_at(field->col, field->row, text);
+        const int room = form->width - field->col;
+        const char *shown = field_display_text(field);
+        if (field->text_kind == FIELD_TEXT_CP437) {
+            char text[PUT_TEXT_MAX + 1];
+            std::snprintf(text, sizeof text, "%.*s", room, shown);
+            put_cp437_at(field->col, field->row, text);
+        } else {
+            put_utf8_columns(field->col, field->row, shown, room);
+        }
     }
     console_draw_end(&drawing);
 }
@@ -247,7 +311,7 @@ int form_find_field(Form *form, const char *name, int16_t *number)
     if (name == nullptr)
         return 1;
     for (uint16_t i = 0; i < form->field_count; ++i) {
-        if (form->fields[i]->name[0] != 0 && same_name(form->fields[i]->name, name)) {
+        if (has_name(form->fields[i], name)) {
             *number = static_cast<int16_t>(i + 1);
             break;
         }
@@ -258,8 +322,8 @@ int form_find_field(Form *form, const char *name, int16_t *number)
 int form_get_field(Form *form, int16_t number, FieldValue *value)
 {
     const FormField *field = field_of(form, number);
-    // The text fits a buffer of width + 1 bytes, which the caller promises.
-    return form_get_field(form, number, value, field != nullptr ? field->width + 1u : 0u);
+    // The text fits a buffer of field_text_size bytes, which the caller promises.
+    return form_get_field(form, number, value, field != nullptr ? field_text_size(*field) : 0u);
 }
 
 int form_get_field(Form *form, int16_t number, FieldValue *value, std::size_t text_size)
@@ -272,8 +336,8 @@ int form_get_field(Form *form, int16_t number, FieldValue *value, std::size_t te
         *value = field->value;
         return 1;
     }
-    // The field's text holds at most width characters; never copy more than width + 1 bytes.
-    std::size_t length = strnlen(field->value.text, field->width);
+    // The field's buffer holds field_text_size bytes; never copy more.
+    std::size_t length = strnlen(field->value.text, field_text_size(*field) - 1);
     if (!may_be_text(value->text) || length >= text_size)
         return 2;
     char *out = const_cast<char *>(value->text);
@@ -298,10 +362,7 @@ int form_set_field(Form *form, int16_t number, FieldValue *value)
             return 2;
     }
     if (has_value_shape(field, ValueShape::TEXT)) {
-        std::size_t length = strnlen(value->text, field->width);
-        char *text = const_cast<char *>(field->value.text);
-        std::memmove(text, value->text, length);
-        text[length] = 0;
+        store_text(field, value->text);
     } else {
         field->value = *value;
     }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../forms/form_file.h"
 #include "../values/form_records.h"
 
 // Results of every forms operation.
@@ -26,12 +27,14 @@ enum : FieldFlagOp {
     FOP_CLEAR_MARK3 = 8,
 };
 
-// Buffer sizes, in bytes with the NUL. A text field's text and a choice's item take at most 255
-// bytes in a form file of this version, so buffers of these sizes always hold them; the sized
-// calls below refuse a smaller buffer that the text does not fit, rather than write past it.
+// Buffer sizes, in bytes with the NUL, that always hold a text field's text and a choice's item
+// in either text mode (ui/text.h): in TEXT_CP437 they take at most 255 bytes; in TEXT_UTF8 a
+// text at most FIELD_TEXT_BYTES_PER_COLUMN bytes a column of its width, an item at most
+// FORM_V2_LIST_MAX bytes. The sized calls below refuse a smaller buffer that the text does not
+// fit, rather than write past it.
 enum {
-    FORM_TEXT_SIZE = 256,        // the text of any text field (width <= 255)
-    FORM_CHOICE_TEXT_SIZE = 256, // any item of a choice list (a list has <= 255 characters)
+    FORM_TEXT_SIZE = FIELD_TEXT_BYTES_PER_COLUMN * 255 + 1, // the text of any text field
+    FORM_CHOICE_TEXT_SIZE = FORM_V2_LIST_MAX + 1,           // any item of a choice list
 };
 
 // Field numbers are 1-based (field n is fields[n - 1]), signed 16-bit; every call but
@@ -45,8 +48,14 @@ enum {
 // Form. A Form that holds a form (FS_LOADED or FS_OPEN) is released first, as form_release does,
 // an open one's screen put back: loading twice into one Form leaks nothing. Any other state
 // counts as empty, so the record must be empty or hold a form: `Form form;` and `Form form{}`
-// are empty. 1 loaded (FS_LOADED); 2 failed (FS_EMPTY, nothing held).
+// are empty. 1 loaded (FS_LOADED); 2 failed (FS_EMPTY, nothing held). A second-version form
+// file (texts of any script, in UTF-8) loads only into a program that has asked for UTF-8
+// (ui/text.h: TEXT_UTF8); there the texts of a first-version form are converted to UTF-8 at load
+// and its text fields take the characters of code page 437 only.
 int form_load(Form *form, const char *name);
+// The same, with the reason of a failure in *error (FORM_FILE_NEEDS_UTF8 for a second-version
+// form in a program that has not asked for UTF-8; form_file_status_text words it).
+int form_load(Form *form, const char *name, FormFileError *error);
 // 1 released (FS_EMPTY; an open form's screen put back); 2 the form was empty.
 int form_release(Form *form);
 // Releases the fields and their texts, puts back the screen under an open form, empties the Form.
@@ -80,12 +89,13 @@ int form_redraw_field(Form *form, int16_t number);
 // number left in the wrong member of a text field is told and refused, not taken for a pointer.
 // The typed calls further below check the type for the caller.
 
-// Sets *number to the 1-based number of the first field of that name (case-insensitive), 0 when
-// there is none. 1 searched; 2 the form is empty (or number is null), *number untouched.
+// Sets *number to the 1-based number of the first field of that name (case-insensitive for the
+// letters of ASCII), 0 when there is none; the name is in the program's text mode. 1 searched; 2
+// the form is empty (or number is null), *number untouched.
 int form_find_field(Form *form, const char *name, int16_t *number);
 // Copies the field's value into *value: a text, with its NUL, into the buffer that value->text
-// points to, which must hold width + 1 bytes (the form file's width: FORM_TEXT_SIZE always
-// does; prefer the sized form below). 1 copied; 2 refused (empty form, number out of range,
+// points to, which must hold field_text_size bytes (width + 1 in TEXT_CP437: FORM_TEXT_SIZE
+// always does; prefer the sized form below). 1 copied; 2 refused (empty form, number out of range,
 // FF_PROTECTED, a type outside 1 to 6, a null or first-page text buffer), *value untouched.
 int form_get_field(Form *form, int16_t number, FieldValue *value);
 // The same with the size in bytes of the text buffer, which a text field's text and its NUL must
@@ -95,7 +105,8 @@ int form_get_field(Form *form, int16_t number, FieldValue *value, std::size_t te
 // Checks the candidate *value against the field (field_validate), then gives that very
 // candidate to the field's change callback, which may change it (what it leaves in *value stays
 // there, even when the value is refused); what it leaves is checked again and stored, a text
-// copied into the field's own buffer. 1 stored and drawn on an open form; 2 refused (empty form,
+// copied into the field's own buffer (in TEXT_UTF8 in NFC: at most `width` columns, none of the
+// characters ui/text.h refuses, and in a first-version form only characters of code page 437). 1 stored and drawn on an open form; 2 refused (empty form,
 // number out of range, protected field, a null or first-page text pointer, a value the field may
 // not hold, a veto of the callback), the field unchanged.
 int form_set_field(Form *form, int16_t number, FieldValue *value);

@@ -14,6 +14,7 @@
 
 #include "forms/field_type.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 #include "values/validate.h"
 
 namespace
@@ -100,6 +101,23 @@ class Reader
         return false;
     }
 
+    // Passes over n bytes, read in pieces (the file may not seek); as take on a short read.
+    bool skip(std::size_t n, FormFileStatus status, int field)
+    {
+        char piece[512];
+        long start = offset_;
+        while (n > 0) {
+            std::size_t part = n < sizeof piece ? n : sizeof piece;
+            if (std::fread(piece, 1, part, file_) != part) {
+                fail(std::ferror(file_) ? FORM_FILE_READ_ERROR : status, start, field);
+                return false;
+            }
+            offset_ += static_cast<long>(part);
+            n -= part;
+        }
+        return true;
+    }
+
     void fail(FormFileStatus status, long offset, int field)
     {
         set_error(error_, status, offset, field);
@@ -129,13 +147,84 @@ char *take_text(Reader &in, std::size_t n, int field)
     return text;
 }
 
-// A length byte and the text it announces.
-char *take_counted_text(Reader &in, int field)
+// Whether n bytes are UTF-8 without a NUL: what a second-version text must be. Characters that
+// may not be shown are no reason to refuse the file: they are drawn as U+FFFD, and formtool
+// check warns of them.
+bool is_utf8_text(const char *text, std::size_t n)
 {
-    uint8_t length = 0;
-    if (!in.take(&length, 1, FORM_FILE_SHORT_LENGTH, field))
+    if (std::memchr(text, 0, n) != nullptr)
+        return false;
+    for (std::size_t at = 0; at < n;) {
+        TextGrapheme g = text_next(text + at, n - at);
+        if (g.refusal == TEXT_NOT_UTF8 || g.length == 0)
+            return false;
+        at += g.length;
+    }
+    return true;
+}
+
+// A first-version text of n bytes as the field holds it: in FIELD_TEXT_UTF8_CP437 converted to
+// UTF-8 in a block of its own (the code page 437 bytes freed), else as it is.
+char *as_held(char *text, std::size_t n, const FormField *field)
+{
+    if (field->text_kind != FIELD_TEXT_UTF8_CP437)
+        return text;
+    std::size_t size = 3 * n + 1; // a glyph takes at most 3 bytes of UTF-8
+    char *utf8 = static_cast<char *>(mem_alloc(size));
+    if (utf8 != nullptr)
+        text_from_cp437(text, std::strlen(text), utf8, size);
+    mem_free(text);
+    return utf8;
+}
+
+// A length byte (first version) or word (second) and the text it announces (at most `most`
+// bytes in the second version), as the field holds it.
+char *take_counted_text(Reader &in, int field_number, const FormField *field, uint8_t version)
+{
+    long start = in.offset();
+    uint8_t length[FORM_V2_LENGTH_SIZE] = {};
+    std::size_t size = version == FORM_FILE_V1 ? 1 : FORM_V2_LENGTH_SIZE;
+    if (!in.take(length, size, FORM_FILE_SHORT_LENGTH, field_number))
         return nullptr;
-    return take_text(in, length, field);
+    std::size_t n = version == FORM_FILE_V1 ? length[0] : form_layout_word(length);
+    if (version == FORM_FILE_V2 && n > FORM_V2_LIST_MAX) {
+        in.fail(FORM_FILE_LONG_TEXT, start, field_number);
+        return nullptr;
+    }
+    char *text = take_text(in, n, field_number);
+    if (text == nullptr)
+        return nullptr;
+    if (version == FORM_FILE_V2 && !is_utf8_text(text, n)) {
+        in.fail(FORM_FILE_BAD_TEXT, start, field_number);
+        mem_free(text);
+        return nullptr;
+    }
+    char *held = as_held(text, n, field);
+    if (held == nullptr)
+        in.fail(FORM_FILE_NO_MEMORY, start, field_number);
+    return held;
+}
+
+// Skips a list of additions (second version): each one's tag and size, and its bytes. An
+// addition whose tag says it is required cannot be skipped: the reader knows none yet.
+bool skip_additions(Reader &in, int field)
+{
+    uint8_t count[2];
+    if (!in.take(count, sizeof count, FORM_FILE_SHORT_ADDITION, field))
+        return false;
+    for (uint16_t i = 0; i < form_layout_word(count); ++i) {
+        long start = in.offset();
+        uint8_t head[FORM_ADDITION_HEAD_SIZE];
+        if (!in.take(head, sizeof head, FORM_FILE_SHORT_ADDITION, field))
+            return false;
+        if ((form_layout_word(head) & FORM_ADDITION_REQUIRED) != 0) {
+            in.fail(FORM_FILE_REQUIRED_ADDITION, start, field);
+            return false;
+        }
+        if (!in.skip(form_layout_word(head + 2), FORM_FILE_SHORT_ADDITION, field))
+            return false;
+    }
+    return true;
 }
 
 // The record's members, and its limits and value in the shapes of its type's row.
@@ -163,27 +252,73 @@ void decode_record(const uint8_t *r, const FieldTypeInfo *info, FormField *f)
         f->choice_count = r[FIELD_RECORD_ITEM_COUNT];
 }
 
+// The initial text of a second version's text field: a length word and that much UTF-8, which
+// the field's width in columns and its buffer hold.
+bool take_initial_text(Reader &in, int number, FormField *field)
+{
+    long start = in.offset();
+    uint8_t length[FORM_V2_LENGTH_SIZE];
+    if (!in.take(length, sizeof length, FORM_FILE_SHORT_LENGTH, number))
+        return false;
+    std::size_t n = form_layout_word(length);
+    if (n >= field_text_size(*field)) {
+        in.fail(FORM_FILE_LONG_TEXT, start, number);
+        return false;
+    }
+    char *text = const_cast<char *>(field->value.text);
+    if (!in.take(text, n, FORM_FILE_SHORT_TEXT, number))
+        return false;
+    text[n] = 0;
+    if (!is_utf8_text(text, n)) {
+        in.fail(FORM_FILE_BAD_TEXT, start, number);
+        return false;
+    }
+    if (text_width(text, n) > field->width) {
+        in.fail(FORM_FILE_LONG_TEXT, start, number);
+        return false;
+    }
+    return true;
+}
+
+// The initial text of a first-version text field: `width` bytes, which end at the first NUL.
+bool take_fixed_text(Reader &in, int number, FormField *field)
+{
+    char *text = const_cast<char *>(field->value.text);
+    if (field->text_kind == FIELD_TEXT_CP437)
+        return in.take(text, field->width, FORM_FILE_SHORT_TEXT, number);
+    char bytes[256];
+    bytes[field->width] = 0;
+    if (!in.take(bytes, field->width, FORM_FILE_SHORT_TEXT, number))
+        return false;
+    text_from_cp437(bytes, std::strlen(bytes), text, field_text_size(*field));
+    return true;
+}
+
 // The trailing data of the field's type; false (with the reason) when refused.
-bool read_trailing(Reader &in, int number, const FieldTypeInfo *info, FormField *field)
+bool read_trailing(Reader &in, int number, const FieldTypeInfo *info, FormField *field,
+                   uint8_t version)
 {
     switch (info != nullptr ? info->trailing : TrailingData::NONE) {
     case TrailingData::TEXTS: {
         long text_start = in.offset();
-        char *text = static_cast<char *>(mem_alloc(std::size_t{field->width} + 1));
+        std::size_t size = field_text_size(*field);
+        char *text = static_cast<char *>(mem_alloc(size));
         if (text == nullptr) {
             in.fail(FORM_FILE_NO_MEMORY, text_start, number);
             return false;
         }
-        text[field->width] = 0;
+        text[size - 1] = 0;
         text[0] = 0;
         field->value.text = text;
-        if (field->has_init_text && !in.take(text, field->width, FORM_FILE_SHORT_TEXT, number))
+        if (field->has_init_text && !(version == FORM_FILE_V1
+                                          ? take_fixed_text(in, number, field)
+                                          : take_initial_text(in, number, field)))
             return false;
         return !field->has_extra_text ||
-               (field->extra_text = take_counted_text(in, number)) != nullptr;
+               (field->extra_text = take_counted_text(in, number, field, version)) != nullptr;
     }
     case TrailingData::ITEMS:
-        return (field->choice_list = take_counted_text(in, number)) != nullptr;
+        return (field->choice_list = take_counted_text(in, number, field, version)) != nullptr;
     case TrailingData::NONE:
         break;
     }
@@ -219,8 +354,9 @@ bool resolve_dates(Reader &in, int number, long start, const FieldTypeInfo *info
     return false;
 }
 
-// Reads field `number` (1-based) with its trailing data into a new FormField; null when refused.
-FormField *read_field(Reader &in, int number, Dates dates)
+// Reads field `number` (1-based) with its trailing data (and in the second version its
+// additions) into a new FormField; null when refused.
+FormField *read_field(Reader &in, int number, Dates dates, uint8_t version)
 {
     long start = in.offset();
     uint8_t record[FORM_FIELD_RECORD_SIZE];
@@ -233,9 +369,18 @@ FormField *read_field(Reader &in, int number, Dates dates)
     }
     *field = FormField{};
     field->type = record[FIELD_RECORD_TYPE];
+    field->text_kind = version == FORM_FILE_V2     ? FIELD_TEXT_UTF8
+                       : text_mode() == TEXT_UTF8 ? FIELD_TEXT_UTF8_CP437
+                                                  : FIELD_TEXT_CP437;
     const FieldTypeInfo *info = field_type_info(field->type);
     decode_record(record, info, field);
-    if (read_trailing(in, number, info, field) &&
+    if (version == FORM_FILE_V2 && !is_utf8_text(field->name, std::strlen(field->name))) {
+        in.fail(FORM_FILE_BAD_TEXT, start + FIELD_RECORD_NAME, number);
+        form_field_free(field);
+        return nullptr;
+    }
+    if (read_trailing(in, number, info, field, version) &&
+        (version == FORM_FILE_V1 || skip_additions(in, number)) &&
         (dates == Dates::STORED || resolve_dates(in, number, start, info, field)))
         return field;
     form_field_free(field);
@@ -302,6 +447,33 @@ std::FILE *form_file_open(const char *name, char *path, std::size_t size, FormFi
 namespace
 {
 
+// The version whose signature the file header holds; false (reported) for none. A file that is
+// neither is told by the first version's first differing byte, or the second's when it begins
+// as the second's does.
+bool signature_version(const uint8_t *header, Reader *in, uint8_t *version)
+{
+    long first_v1 = -1;
+    for (const FormSignatureByte &s : form_signature)
+        if (first_v1 < 0 && header[s.offset] != s.value)
+            first_v1 = s.offset;
+    if (first_v1 < 0) {
+        *version = FORM_FILE_V1;
+        return true;
+    }
+    if (header[0] != form_signature_v2[0]) {
+        in->fail(FORM_FILE_BAD_SIGNATURE, first_v1, 0);
+        return false;
+    }
+    for (int i = 1; i < FORM_V2_SIGNATURE_SIZE; ++i) {
+        if (header[i] != form_signature_v2[i]) {
+            in->fail(FORM_FILE_BAD_SIGNATURE, i, 0);
+            return false;
+        }
+    }
+    *version = FORM_FILE_V2;
+    return true;
+}
+
 int read_form(std::FILE *file, Form *form, FormFileError *error, Dates dates)
 {
     form->state = FS_EMPTY;
@@ -316,11 +488,12 @@ int read_form(std::FILE *file, Form *form, FormFileError *error, Dates dates)
     uint8_t header[FORM_FILE_HEADER_SIZE];
     if (!in.take(header, sizeof header, FORM_FILE_SHORT_HEADER, 0))
         return 2;
-    for (const FormSignatureByte &s : form_signature) {
-        if (header[s.offset] != s.value) {
-            in.fail(FORM_FILE_BAD_SIGNATURE, s.offset, 0);
-            return 2;
-        }
+    uint8_t version = 0;
+    if (!signature_version(header, &in, &version))
+        return 2;
+    if (version == FORM_FILE_V2 && !text_mode() != TEXT_CP437) {
+        in.fail(FORM_FILE_NEEDS_UTF8, 0, 0);
+        return 2;
     }
     uint8_t form_header[FORM_HEADER_SIZE];
     if (!in.take(form_header, sizeof form_header, FORM_FILE_SHORT_FORM_HEADER, 0))
@@ -336,9 +509,12 @@ int read_form(std::FILE *file, Form *form, FormFileError *error, Dates dates)
     form->height = form_header[FORM_HEADER_HEIGHT];
     form->width = form_header[FORM_HEADER_WIDTH];
     form->frame_style = form_header[FORM_HEADER_FRAME];
+    form->version = version;
+    if (version == FORM_FILE_V2 && !skip_additions(in, 0))
+        return 2;
 
     for (uint16_t i = 0; i < count; ++i) {
-        FormField *field = read_field(in, i + 1, dates);
+        FormField *field = read_field(in, i + 1, dates, version);
         if (field == nullptr) {
             form_file_free_fields(form);
             return 2;
@@ -391,6 +567,19 @@ const char *form_file_status_text(FormFileStatus status)
         return "not enough memory";
     case FORM_FILE_READ_ERROR:
         return "the file could not be read";
+    case FORM_FILE_NEEDS_UTF8:
+        return "the form's texts are UTF-8 (a second-version file), and the program has not "
+               "asked for UTF-8";
+    case FORM_FILE_BAD_TEXT:
+        return "a text is not UTF-8";
+    case FORM_FILE_LONG_TEXT:
+        return "a text is longer than its field or than a form file's texts may be";
+    case FORM_FILE_SHORT_ADDITION:
+        return "the file ends inside a list of additions";
+    case FORM_FILE_REQUIRED_ADDITION:
+        return "the file needs an addition that this reader does not know";
+    case FORM_FILE_STATUS_END:
+        break;
     }
     return "unknown status";
 }

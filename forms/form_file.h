@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "../values/form_records.h"
+#include "../values/logical.h"
 
 enum { FORM_PATH_MAX = 255 };
 
@@ -20,10 +21,17 @@ enum FormFileStatus {
     FORM_FILE_TOO_MANY_FIELDS,   // field_count above FORM_MAX_FIELDS
     FORM_FILE_SHORT_RECORD,      // the file ends inside a field record
     FORM_FILE_SHORT_TEXT,        // the file ends inside an initial or extra text or an item list
-    FORM_FILE_SHORT_LENGTH,      // the file ends where a length byte is expected
+    FORM_FILE_SHORT_LENGTH,      // the file ends where a length byte or word is expected
     FORM_FILE_BAD_DATE,          // a date field's initial value fails validation
     FORM_FILE_NO_MEMORY,         // an allocation failed
     FORM_FILE_READ_ERROR,        // the system reported an error while reading
+    // Second version only:
+    FORM_FILE_NEEDS_UTF8,         // the program has not asked for UTF-8 (ui/text.h: TEXT_UTF8)
+    FORM_FILE_BAD_TEXT,           // a text is not UTF-8, or holds a NUL
+    FORM_FILE_LONG_TEXT,          // an initial text wider than its field, or a text too long
+    FORM_FILE_SHORT_ADDITION,     // the file ends inside a list of additions
+    FORM_FILE_REQUIRED_ADDITION,  // an addition that the reader must honour and does not know
+    FORM_FILE_STATUS_END,         // one past the last status
 };
 
 struct FormFileError {
@@ -31,6 +39,10 @@ struct FormFileError {
     long offset;           // byte offset in the file where the failing item starts; -1 if none
     int field;             // 1-based number of the field being read; 0 outside the fields
 };
+
+// The second version's bounds: an extra text and an item list take at most this many bytes (the
+// longest item of values/logical.h).
+enum { FORM_V2_LIST_MAX = CHOICE_ITEM_MAX };
 
 // Names are given in the DOS manner: backslashes and slashes both separate directories, and a
 // leading drive ("A:") is dropped, since drives mean nothing here (A:pulldown is pulldown.CFO in

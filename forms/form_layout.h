@@ -1,7 +1,9 @@
 // The stored layout of a ".CFO" form file, written once for the reader and for the tools that
-// write, dump and check form files: a 59-byte file header with four signature bytes, a 12-byte
-// form header, then per field a 48-byte record and the trailing data of its type
-// (forms/field_type.h says which). Integers are little-endian, decimals binary64.
+// write, dump and check form files: a 59-byte file header with the signature of its version, a
+// 12-byte form header, then per field a 48-byte record and the trailing data of its type
+// (forms/field_type.h says which). Integers are little-endian, decimals binary64. The first
+// version's texts are code page 437, fixed at `width` bytes or after a length byte; the second's
+// are UTF-8 after a length word, and the form and each field end with a list of additions.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,23 @@ struct FormSignatureByte {
     uint8_t value;
 };
 inline constexpr FormSignatureByte form_signature[] = {{0, 'T'}, {22, '2'}, {24, '3'}, {41, 'K'}};
+
+// The second version's signature: the first 8 bytes of its file header (the other 51 are free).
+// Its first byte is not 'T', so a reader of the first version refuses the file; the byte with
+// bit 7 set, CR LF and Ctrl-Z show a file that a text transfer has changed.
+enum { FORM_V2_SIGNATURE_SIZE = 8 };
+inline constexpr uint8_t form_signature_v2[FORM_V2_SIGNATURE_SIZE] = {0x89, 'C',  'F',  'O',
+                                                                      '2',  '\r', '\n', 0x1A};
+
+// The versions of the file.
+enum : uint8_t { FORM_FILE_V1 = 1, FORM_FILE_V2 = 2 };
+
+// Second version: an addition is a tag word, a size word and that many bytes. A reader skips an
+// addition whose tag it does not know, unless the tag has FORM_ADDITION_REQUIRED: then it refuses
+// the file, whose meaning it cannot honour. A list of additions is a count word and the
+// additions; one follows the form header, one each field's trailing data.
+enum : uint16_t { FORM_ADDITION_REQUIRED = 0x8000 };
+enum { FORM_ADDITION_HEAD_SIZE = 4, FORM_V2_LENGTH_SIZE = 2 };
 
 // Offsets in the form header; the bytes between are ignored.
 enum {

@@ -1,6 +1,7 @@
 // Form files built byte by byte for tests and benchmarks, independent of any writer in the product:
-// a file header with the signature, a form header, and field records with their trailing data.
-// The builder remembers where each item starts, so tests know which check a cut file must fail.
+// a file header with the signature of the first or second version, a form header, and field
+// records with their trailing data (and in the second version lists of additions). The builder
+// remembers where each item starts, so tests know which check a cut file must fail.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +95,46 @@ class FormBytes
         ++field_;
         return add(r.b, sizeof r.b, FORM_FILE_SHORT_RECORD);
     }
+    // A second-version file: its signature in the first 8 bytes (the others `fill`) and the form
+    // header; the form's list of additions is the caller's to add.
+    static FormBytes v2(uint16_t field_count, uint8_t attr, uint8_t width, uint8_t height,
+                        uint8_t frame_style, uint8_t fill = 0)
+    {
+        FormBytes f(field_count, attr, width, height, frame_style, fill);
+        const uint8_t signature[8] = {0x89, 'C', 'F', 'O', '2', 0x0D, 0x0A, 0x1A};
+        std::memcpy(f.bytes.data(), signature, sizeof signature);
+        f.bytes[22] = f.bytes[24] = f.bytes[41] = fill;
+        return f;
+    }
+
+    // Second version: a length word and the text (an initial or extra text or an item list).
+    FormBytes &text2(const std::string &text)
+    {
+        const uint8_t length[2] = {static_cast<uint8_t>(text.size()),
+                                   static_cast<uint8_t>(text.size() >> 8)};
+        add(length, 2, FORM_FILE_SHORT_LENGTH);
+        return add(text.data(), text.size(), FORM_FILE_SHORT_TEXT);
+    }
+    // Second version: a list of additions, each a tag, and its data after its size.
+    struct Addition {
+        uint16_t tag;
+        std::string data;
+    };
+    FormBytes &additions(const std::vector<Addition> &list)
+    {
+        const uint8_t count[2] = {static_cast<uint8_t>(list.size()),
+                                  static_cast<uint8_t>(list.size() >> 8)};
+        add(count, 2, FORM_FILE_SHORT_ADDITION);
+        for (const Addition &a : list) {
+            const uint8_t head[4] = {static_cast<uint8_t>(a.tag), static_cast<uint8_t>(a.tag >> 8),
+                                     static_cast<uint8_t>(a.data.size()),
+                                     static_cast<uint8_t>(a.data.size() >> 8)};
+            add(head, 4, FORM_FILE_SHORT_ADDITION);
+            add(a.data.data(), a.data.size(), FORM_FILE_SHORT_ADDITION);
+        }
+        return *this;
+    }
+
     // Exactly r's width bytes of initial text (shorter `text` is padded with `pad`).
     FormBytes &init_text(const std::string &text, std::size_t width, char pad = 0)
     {

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -16,8 +19,11 @@
 #include "forms/form.h"
 #include "tests/console_fixture.h"
 #include "tests/form_bytes.h"
+#include "tests/form_round_trip.h"
 #include "tests/forms_setting.h"
+#include "tests/scratch_dir.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
 
 namespace
@@ -47,35 +53,55 @@ class FormFileTest : public ConsoleFixture
 };
 
 // One field of every type with its trailing data, a field of type 7, and a number field after
-// them that is only found where it belongs if every trailing item was consumed exactly.
-FormBytes every_type_form()
+// them that is only found where it belongs if every trailing item was consumed exactly. Every
+// byte and bit that the reader ignores holds `ignored`: the free header bytes, the record's bytes
+// 19, 37 and 39, the limit and value bytes that a type does not use, the flag bits without a
+// meaning and the has_ bytes of types without texts.
+FormBytes every_type_form(uint8_t ignored = 0)
 {
-    FormBytes f(9, 0x1F, 40, 12, 2);
-    f.record(FieldRecord("num", FT_NUMBER, 6)
-                 .at(2, 1)
-                 .attr(0x1E)
-                 .flags(FF_MARK1)
-                 .byte(15, 1)
-                 .byte(16, 1)
-                 .int32(20, -50)
-                 .int32(24, 900000)
-                 .int32(40, -42)
-                 .byte(17, 1)); // has_init_text means nothing for a number
-    f.record(FieldRecord("dec", FT_DECIMAL, 8)
-                 .byte(11, 2)
-                 .byte(15, 1)
-                 .real(20, -1.5)
-                 .real(28, 99.25)
-                 .real(40, 3.14159));
-    f.record(FieldRecord("txt", FT_TEXT, 5).byte(17, 1).byte(18, 1))
+    auto noisy = [ignored](FieldRecord r, std::initializer_list<std::pair<int, int>> unused) {
+        for (int offset : {19, 37, 39})
+            r.b[offset] = ignored;
+        r.b[38] = static_cast<uint8_t>(r.b[38] | (ignored & 0xE0));
+        for (const auto &[from, to] : unused)
+            for (int i = from; i <= to; ++i)
+                r.b[i] = ignored;
+        return r;
+    };
+    FormBytes f(9, 0x1F, 40, 12, 2, ignored);
+    f.record(noisy(FieldRecord("num", FT_NUMBER, 6)
+                       .at(2, 1)
+                       .attr(0x1E)
+                       .flags(FF_MARK1)
+                       .byte(15, 1)
+                       .byte(16, 1)
+                       .int32(20, -50)
+                       .int32(24, 900000)
+                       .int32(40, -42)
+                       .byte(17, 1), // has_init_text means nothing for a number
+                   {{28, 35}, {44, 47}}));
+    f.record(noisy(FieldRecord("dec", FT_DECIMAL, 8)
+                       .byte(11, 2)
+                       .byte(15, 1)
+                       .real(20, -1.5)
+                       .real(28, 99.25)
+                       .real(40, 3.14159),
+                   {}));
+    f.record(noisy(FieldRecord("txt", FT_TEXT, 5).byte(17, 1).byte(18, 1), {{20, 35}, {40, 47}}))
         .init_text("abc", 5)
         .counted("extra!");
-    f.record(FieldRecord("date", FT_DATE, 8).byte(12, 2).word(40, 36525));
-    f.record(FieldRecord("logic", FT_LOGICAL, 3).byte(12, 2).byte(40, 1));
-    f.record(FieldRecord("pay", FT_CHOICE, 6).byte(40, 2).byte(41, 2)).counted("Cash^Card");
-    f.record(FieldRecord("odd", 7, 4).byte(17, 1).byte(18, 1));
-    f.record(FieldRecord("ninechars", FT_TEXT, 3).flags(FF_PROTECTED | FF_HIDDEN));
-    f.record(FieldRecord("last", FT_NUMBER, 4).at(9, 8).int32(40, 1234));
+    f.record(noisy(FieldRecord("date", FT_DATE, 8).byte(12, 2).word(40, 36525),
+                   {{24, 35}, {42, 47}}));
+    f.record(noisy(FieldRecord("logic", FT_LOGICAL, 3).byte(12, 2).byte(40, 1),
+                   {{17, 18}, {20, 35}, {41, 47}}));
+    f.record(noisy(FieldRecord("pay", FT_CHOICE, 6).byte(40, 2).byte(41, 2),
+                   {{17, 18}, {20, 35}, {42, 47}}))
+        .counted("Cash^Card");
+    f.record(noisy(FieldRecord("odd", 7, 4).byte(17, 1).byte(18, 1), {{20, 35}, {40, 47}}));
+    f.record(noisy(FieldRecord("ninechars", FT_TEXT, 3).flags(FF_PROTECTED | FF_HIDDEN),
+                   {{20, 35}, {40, 47}}));
+    f.record(noisy(FieldRecord("last", FT_NUMBER, 4).at(9, 8).int32(40, 1234),
+                   {{28, 35}, {44, 47}}));
     return f;
 }
 
@@ -355,12 +381,217 @@ TEST_F(FormFileTest, FieldCountAboveTheTableIsRefused)
     }
 }
 
+TEST_F(FormFileTest, IgnoredBitsAndBytesChangeNothingReadOrDrawn)
+{
+    std::string screens[2];
+    Form read[2];
+    for (int i = 0; i < 2; ++i) {
+        FormBytes file = every_type_form(i == 0 ? 0x00 : 0xFF);
+        file.junk(9);
+        ASSERT_EQ(read_form(file, &read[i]), 1);
+        ASSERT_EQ(form_open(&read[i], 3, 2), 1);
+        screens[i] = vconsole_screen();
+        form_close(&read[i]);
+    }
+    EXPECT_EQ(screens[0], screens[1]);
+    // The flag bits without a meaning are kept as stored; all else reads the same.
+    for (uint16_t i = 0; i < read[1].field_count; ++i) {
+        EXPECT_EQ(read[1].fields[i]->flags, read[0].fields[i]->flags | 0xE0);
+        read[1].fields[i]->flags = read[0].fields[i]->flags;
+    }
+    EXPECT_EQ(form_difference(read[0], read[1]), "");
+    form_free(&read[0]);
+    form_free(&read[1]);
+}
+
+// ---- The second version ---------------------------------------------------------------------
+
+// The text mode of a test: UTF-8 while it lives, code page 437 again after.
+struct Utf8Mode {
+    Utf8Mode() { text_set_mode(TEXT_UTF8); }
+    ~Utf8Mode() { text_set_mode(TEXT_CP437); }
+};
+
+// Every type in the second version: UTF-8 texts after length words, additions that a reader
+// skips in the form's list and a field's, and a number after them that is found only where it
+// belongs if every item was consumed exactly.
+FormBytes every_type_v2()
+{
+    FormBytes f = FormBytes::v2(5, 0x1F, 40, 12, 2);
+    f.additions({{0x0001, "form"}, {0x7FFF, ""}});
+    f.record(FieldRecord("näme", FT_TEXT, 10).byte(17, 1).byte(18, 1))
+        .text2("Łukasz 山田")
+        .text2("Ελένη")
+        .additions({{0x0005, std::string(300, 'x')}});
+    f.record(FieldRecord("kasse", FT_CHOICE, 8).byte(40, 2).byte(41, 2))
+        .text2("Иванов^Ørsted")
+        .additions({});
+    f.record(FieldRecord("empty", FT_TEXT, 4).byte(18, 1)).text2("").additions({});
+    f.record(FieldRecord("d", FT_DATE, 8).word(40, DATE_KW_TODAY)).additions({{2, "ab"}});
+    f.record(FieldRecord("last", FT_NUMBER, 4).int32(40, 1234)).additions({});
+    return f;
+}
+
+TEST_F(FormFileTest, SecondVersionReadsUtf8TextsAndSkipsAdditions)
+{
+    Utf8Mode utf8;
+    FormBytes file = every_type_v2();
+    ASSERT_EQ(read_form(file, &form), 1);
+    EXPECT_EQ(form.version, 2);
+    ASSERT_EQ(form.field_count, 5);
+    const FormField *name = form.fields[0];
+    EXPECT_STREQ(name->name, "näme");
+    EXPECT_EQ(name->text_kind, FIELD_TEXT_UTF8);
+    EXPECT_STREQ(name->value.text, "Łukasz 山田");
+    EXPECT_STREQ(name->extra_text, "Ελένη");
+    EXPECT_STREQ(form.fields[1]->choice_list, "Иванов^Ørsted");
+    EXPECT_EQ(form.fields[1]->choice_count, 2);
+    EXPECT_STREQ(form.fields[2]->value.text, "");
+    EXPECT_STREQ(form.fields[2]->extra_text, "");
+    EXPECT_EQ(form.fields[3]->value.date, kToday);
+    EXPECT_EQ(form.fields[4]->value.number, 1234);
+
+    char text[FORM_TEXT_SIZE];
+    EXPECT_EQ(form_get_text(&form, 1, text, sizeof text), 1);
+    EXPECT_STREQ(text, "Łukasz 山田");
+    EXPECT_EQ(form_get_text(&form, 1, text, std::strlen("Łukasz 山田")), 2) << "bytes, not columns";
+    int16_t number = 0;
+    EXPECT_EQ(form_find_field(&form, "NÄME", &number), 1);
+    EXPECT_EQ(number, 0) << "only ASCII letters are found without regard to case";
+    EXPECT_EQ(form_find_field(&form, "näme", &number), 1);
+    EXPECT_EQ(number, 1);
+}
+
+TEST_F(FormFileTest, SecondVersionNeedsAProgramThatAskedForUtf8)
+{
+    FormBytes file = every_type_v2();
+    FormFileError error{};
+    EXPECT_EQ(read_form(file, &form, &error), 2);
+    expect_empty();
+    EXPECT_EQ(error.status, FORM_FILE_NEEDS_UTF8);
+    EXPECT_EQ(error.offset, 0);
+
+    // form_load says the same.
+    ScratchDir dir;
+    ASSERT_TRUE(file.write(dir.file("card.CFO")));
+    error = {};
+    EXPECT_EQ(form_load(&form, dir.file("card.CFO").c_str(), &error), 2);
+    EXPECT_EQ(error.status, FORM_FILE_NEEDS_UTF8);
+    expect_empty();
+    Utf8Mode utf8;
+    EXPECT_EQ(form_load(&form, dir.file("card.CFO").c_str(), &error), 1);
+    EXPECT_EQ(error.status, FORM_FILE_OK);
+}
+
+TEST_F(FormFileTest, SecondVersionRefusals)
+{
+    Utf8Mode utf8;
+    struct Row {
+        const char *name;
+        FormBytes file;
+        FormFileStatus status;
+        std::size_t item; // the item where the refusal is told
+    };
+    auto one = [](const FieldRecord &r) {
+        FormBytes f = FormBytes::v2(1, 0x07, 20, 5, 1);
+        f.additions({});
+        f.record(r);
+        return f;
+    };
+    const FieldRecord text = FieldRecord("t", FT_TEXT, 4).byte(17, 1);
+    Row rows[] = {
+        // items: file header, form header, the count of the form's additions, the record, ...
+        {"overlong form", one(text).text2("\xC0\xAF"), FORM_FILE_BAD_TEXT, 4},
+        {"cut sequence", one(text).text2("ab\xC5"), FORM_FILE_BAD_TEXT, 4},
+        {"surrogate", one(text).text2("\xED\xA0\x80"), FORM_FILE_BAD_TEXT, 4},
+        {"NUL inside", one(text).text2(std::string("a\0b", 3)), FORM_FILE_BAD_TEXT, 4},
+        {"wider than the field", one(text).text2("山田太"), FORM_FILE_LONG_TEXT, 4},
+        {"more bytes than the buffer", one(text).text2(std::string(17, 'a')),
+         FORM_FILE_LONG_TEXT, 4},
+        {"a name not UTF-8", one(FieldRecord("\xFF", FT_NUMBER, 2)).additions({}),
+         FORM_FILE_BAD_TEXT, 3},
+        {"items too long", one(FieldRecord("c", FT_CHOICE, 4)).text2(std::string(1021, 'i')),
+         FORM_FILE_LONG_TEXT, 4},
+        {"extra not UTF-8", one(FieldRecord("t", FT_TEXT, 4).byte(18, 1)).text2("\x80"),
+         FORM_FILE_BAD_TEXT, 4},
+        {"a field's required addition", one(text).text2("ok").additions({{0x8001, "y"}}),
+         FORM_FILE_REQUIRED_ADDITION, 7},
+    };
+    for (Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.file.additions({}).record(FieldRecord("n", FT_NUMBER, 2)).additions({});
+        FormFileError error{};
+        EXPECT_EQ(read_form(row.file, &form, &error), 2);
+        expect_empty();
+        EXPECT_EQ(error.status, row.status);
+        ASSERT_LT(row.item, row.file.items.size());
+        EXPECT_EQ(error.offset, row.file.items[row.item].start);
+        EXPECT_EQ(error.field, 1);
+    }
+
+    FormBytes required = FormBytes::v2(0, 0x07, 20, 5, 1);
+    required.additions({{0x0001, "skipped"}, {0xC000, ""}});
+    FormFileError error{};
+    EXPECT_EQ(read_form(required, &form, &error), 2);
+    EXPECT_EQ(error.status, FORM_FILE_REQUIRED_ADDITION);
+    EXPECT_EQ(error.offset, required.items[5].start);
+    EXPECT_EQ(error.field, 0);
+
+    // A reader that knows only the first version refuses the file at its first byte.
+    FormBytes v2 = every_type_v2();
+    EXPECT_NE(v2.bytes[0], 'T');
+}
+
+TEST_F(FormFileTest, EveryCutOfASecondVersionFileIsRefusedAtItsItem)
+{
+    Utf8Mode utf8;
+    FormBytes f = every_type_v2();
+    for (std::size_t length = 0; length < f.bytes.size(); ++length) {
+        SCOPED_TRACE(length);
+        const FormItem *cut = nullptr;
+        for (const FormItem &item : f.items)
+            if (cut == nullptr && item.start + item.size > static_cast<long>(length))
+                cut = &item;
+        ASSERT_NE(cut, nullptr);
+        FormFileError error{};
+        ASSERT_EQ(read_form(f, &form, &error, length), 2);
+        expect_empty();
+        EXPECT_EQ(error.status, cut->short_status);
+        EXPECT_EQ(error.offset, cut->start);
+        EXPECT_EQ(error.field, cut->field);
+    }
+}
+
+TEST_F(FormFileTest, FirstVersionTextsAreConvertedWhereTheProgramAskedForUtf8)
+{
+    Utf8Mode utf8;
+    FormBytes f(2, 0x07, 40, 5, 1);
+    f.record(FieldRecord("Gr\x94\xE1e", FT_TEXT, 8).byte(17, 1).byte(18, 1))
+        .init_text("M\x81ller\x01", 8)
+        .counted("\xC9\xCD\xBB");
+    f.record(FieldRecord("c", FT_CHOICE, 6).byte(40, 1).byte(41, 2)).counted("\x9B^\xE6g");
+    ASSERT_EQ(read_form(f, &form), 1);
+    EXPECT_EQ(form.version, 1);
+    const FormField *text = form.fields[0];
+    EXPECT_EQ(text->text_kind, FIELD_TEXT_UTF8_CP437);
+    EXPECT_STREQ(text->value.text, "Müller☺");
+    EXPECT_STREQ(text->extra_text, "╔═╗");
+    EXPECT_STREQ(text->name, "Gr\x94\xE1e") << "a name stays the file's bytes";
+    EXPECT_STREQ(form.fields[1]->choice_list, "¢^µg");
+    int16_t number = 0;
+    EXPECT_EQ(form_find_field(&form, "Größe", &number), 1);
+    EXPECT_EQ(number, 1);
+    char item[FORM_CHOICE_TEXT_SIZE];
+    EXPECT_EQ(form_get_choice_text(&form, 2, item, sizeof item), 1);
+    EXPECT_STREQ(item, "¢");
+}
+
 TEST(FormFileStatusText, EveryStatusHasItsOwnText)
 {
     std::set<std::string> seen;
-    for (int s = FORM_FILE_OK; s <= FORM_FILE_READ_ERROR; ++s)
+    for (int s = FORM_FILE_OK; s < FORM_FILE_STATUS_END; ++s)
         seen.insert(form_file_status_text(static_cast<FormFileStatus>(s)));
-    EXPECT_EQ(seen.size(), static_cast<std::size_t>(FORM_FILE_READ_ERROR + 1));
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(FORM_FILE_STATUS_END));
 }
 
 // ---- Where a name leads ---------------------------------------------------------------------

@@ -126,13 +126,14 @@ TEST(ChoiceItem, Items)
     EXPECT_STREQ(choice_item(0, CHOICE_SEPARATOR, nullptr), "");
 }
 
-TEST(ChoiceItem, LongItemIsCutAt255)
+TEST(ChoiceItem, LongItemIsCutAtTheLongestList)
 {
-    std::string list = "A^" + std::string(300, 'x') + "^C";
-    EXPECT_EQ(std::string(choice_item(1, CHOICE_SEPARATOR, list.c_str())), std::string(255, 'x'));
+    std::string list = "A^" + std::string(CHOICE_ITEM_MAX + 50, 'x') + "^C";
+    EXPECT_EQ(std::string(choice_item(1, CHOICE_SEPARATOR, list.c_str())),
+              std::string(CHOICE_ITEM_MAX, 'x'));
     EXPECT_STREQ(choice_item(2, CHOICE_SEPARATOR, list.c_str()), "C");
-    std::string item255(255, 'y');
-    EXPECT_EQ(std::string(choice_item(0, CHOICE_SEPARATOR, item255.c_str())), item255);
+    std::string longest(CHOICE_ITEM_MAX, 'y');
+    EXPECT_EQ(std::string(choice_item(0, CHOICE_SEPARATOR, longest.c_str())), longest);
 }
 
 } // namespace

@@ -18,7 +18,6 @@
 #include <nlohmann/json.hpp>
 
 #include "form_source/form_source.h"
-#include "form_source/source_text.h"
 #include "forms/field_entry.h"
 #include "forms/field_type.h"
 #include "forms/form.h"
@@ -29,6 +28,7 @@
 #include "ui/console.h"
 #include "ui/cp437.h"
 #include "ui/terminal.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
 #include "values/date.h"
 
@@ -403,6 +403,19 @@ std::string utf8_of(const char *bytes)
     return out;
 }
 
+// A text of the field as UTF-8: held as code page 437 bytes only by a field read before the
+// program asked for UTF-8, which formtool does at its start.
+std::string utf8_of(const FormField *f, const char *text)
+{
+    return f->text_kind == FIELD_TEXT_CP437 ? utf8_of(text) : std::string(text);
+}
+
+// The field's name as UTF-8: the file's bytes, code page 437 but in a second-version form.
+std::string name_of(const FormField *f)
+{
+    return f->text_kind == FIELD_TEXT_UTF8 ? std::string(f->name) : utf8_of(f->name);
+}
+
 // Whether the field's name is its key in the output: a field without a name, or with one that an
 // earlier field has (found without regard to case), has none.
 bool has_own_name(Form *form, uint16_t index)
@@ -422,7 +435,7 @@ std::string values_json(Form *form)
         const FieldTypeInfo *info = field_type_editable(f);
         if ((f->flags & FF_PROTECTED) != 0 || info == nullptr || !has_own_name(form, i))
             continue;
-        nlohmann::ordered_json &value = out[utf8_of(f->name)];
+        nlohmann::ordered_json &value = out[name_of(f)];
         switch (info->value) {
         case ValueShape::INT32:
             value = f->value.number;
@@ -431,7 +444,7 @@ std::string values_json(Form *form)
             value = f->value.decimal; // not a number (NaN, infinite) prints as null
             break;
         case ValueShape::TEXT:
-            value = utf8_of(f->value.text);
+            value = utf8_of(f, f->value.text);
             break;
         case ValueShape::DATE_WORD:
             if (f->value.date != 0) {
@@ -447,9 +460,9 @@ std::string values_json(Form *form)
             break;
         case ValueShape::ITEM:
             if (f->value.choice >= 1 && f->value.choice <= f->choice_count) {
-                char item[256];
-                form_get_choice_text(form, static_cast<int16_t>(i + 1), item);
-                value = utf8_of(item);
+                char item[FORM_CHOICE_TEXT_SIZE];
+                form_get_choice_text(form, static_cast<int16_t>(i + 1), item, sizeof item);
+                value = utf8_of(f, item);
             }
             break;
         case ValueShape::NONE:
@@ -460,18 +473,15 @@ std::string values_json(Form *form)
 }
 
 // One --set: the field of that name given the value, read and stored as typing the value and
-// leaving the field would (field_entry_from_utf8, field_entry_set_text). false with the message
-// on stderr.
+// leaving the field would (field_entry_typed, field_entry_set_text). false with the message on
+// stderr.
 bool set_value(const std::string &path, Form *form, const std::string &assignment)
 {
     std::size_t equals = assignment.find('=');
     std::string name = assignment.substr(0, equals);
     std::string value_utf8 = assignment.substr(equals + 1);
-    uint32_t bad = 0;
     int16_t number = 0;
-    std::string name_cp437;
-    if (source_text_to_cp437(name, &name_cp437, &bad))
-        form_find_field(form, name_cp437.c_str(), &number);
+    form_find_field(form, name.c_str(), &number);
     if (number == 0) {
         say_error(path, "--set " + name + ": the form has no field of that name");
         return false;
@@ -480,10 +490,10 @@ bool set_value(const std::string &path, Form *form, const std::string &assignmen
         say_error(path, "--set " + name + ": a protected field cannot be set");
         return false;
     }
-    std::vector<char> typed(value_utf8.size() + 1);
+    std::vector<char> typed(3 * value_utf8.size() + 1); // NFC takes at most three times the bytes
     char reason[FIELD_ENTRY_REASON_SIZE];
-    if (field_entry_from_utf8(value_utf8.c_str(), typed.data(), typed.size(), reason,
-                              sizeof reason) == 1 &&
+    if (field_entry_typed(form->fields[number - 1], value_utf8.c_str(), typed.data(),
+                          typed.size(), reason, sizeof reason) == 1 &&
         field_entry_set_text(form, number, typed.data(), reason, sizeof reason) == 1)
         return true;
     say_error(path, "--set " + name + "=" + value_utf8 + ": " + reason);
@@ -586,6 +596,8 @@ int finish(int status)
 
 int main(int argc, char **argv)
 {
+    // Every text formtool gives and takes is UTF-8: a form of either version, any script.
+    text_set_mode(TEXT_UTF8);
     std::setlocale(LC_CTYPE, "");
     ascii_only = std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0;
     return finish(run(std::vector<std::string>(argv + 1, argv + argc)));

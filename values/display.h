@@ -4,10 +4,12 @@
 
 #include "../values/form_records.h"
 
-enum { DISPLAY_TEXT_MAX = 131 };
+// The longest display text in columns, and the bytes of the buffer that holds it in UTF-8.
+enum { DISPLAY_TEXT_MAX = 131, DISPLAY_TEXT_SIZE = DISPLAY_TEXT_MAX * TEXT_GRAPHEME_MAX + 1 };
 
-// The field's display text, in a static buffer of DISPLAY_TEXT_MAX characters and a NUL that the
-// next call overwrites.
+// The field's display text, in a static buffer of DISPLAY_TEXT_SIZE bytes (at most
+// DISPLAY_TEXT_MAX columns and a NUL) that the next call overwrites, in the field's text kind:
+// code page 437 bytes, or UTF-8.
 const char *field_display_text(const FormField *field);
 
 // The attribute the field is drawn in: its own, or for a field with FF_HIDDEN its background

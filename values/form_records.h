@@ -56,6 +56,20 @@ constexpr bool is_date_code(uint16_t word)
 
 enum : uint8_t { FS_EMPTY = 0, FS_LOADED = 1, FS_OPEN = 2 };
 
+// How a field holds its texts (its text, extra text and items; FormField::text_kind), which the
+// form file's version and the program's text mode (ui/text.h) decide when the form is loaded.
+enum : uint8_t {
+    FIELD_TEXT_CP437 = 0,      // code page 437 bytes, one a column: a first-version form read
+                               // in TEXT_CP437
+    FIELD_TEXT_UTF8_CP437 = 1, // UTF-8 of code page 437's characters only: a first-version form
+                               // read in TEXT_UTF8, its texts converted
+    FIELD_TEXT_UTF8 = 2,       // UTF-8 of any script, measured in columns: a second-version form
+};
+
+// Bytes a text field's buffer holds per column of its width when its texts are UTF-8, as the
+// line editor keeps a field's text within 4 bytes a column (ui/line_edit.h).
+enum { FIELD_TEXT_BYTES_PER_COLUMN = 4 };
+
 enum { FORM_MAX_FIELDS = 128, FIELD_NAME_SIZE = 9 };
 
 // One field's value, in the shape of the field's type.
@@ -89,12 +103,23 @@ struct FormField {
     FieldValue max;             // inclusive
     TextAttr attr;              // colour of the field's text
     uint8_t flags;              // FF_ bits
-    FieldValue value;           // FT_TEXT: points to the field's own buffer of width + 1 bytes
+    FieldValue value;           // FT_TEXT: points to the field's own buffer of
+                                // field_text_size(*this) bytes
     uint8_t choice_count;       // FT_CHOICE: number of items
     char *choice_list;          // FT_CHOICE: the items, NUL-terminated, owned by the field
     FieldChangeProc on_change;  // null after loading
     char *extra_text;           // FT_TEXT with has_extra_text: owned by the field; else null
+    uint8_t text_kind;          // FIELD_TEXT_*: how the texts are held; the name is always the
+                                // file's bytes (code page 437 but in a second-version form)
 };
+
+// The bytes of a text field's buffer, its NUL included: width + 1 for code page 437,
+// FIELD_TEXT_BYTES_PER_COLUMN x width + 1 for UTF-8.
+constexpr unsigned field_text_size(const FormField &field)
+{
+    return field.text_kind == FIELD_TEXT_CP437 ? field.width + 1u
+                                               : FIELD_TEXT_BYTES_PER_COLUMN * field.width + 1u;
+}
 
 // Every member starts empty, so that `Form form;` is an empty Form as `Form form{}` is.
 struct Form {
@@ -109,4 +134,5 @@ struct Form {
     FormField *fields[FORM_MAX_FIELDS] = {}; // entries below field_count, in file order
     ConsoleWindow *saved_screen = nullptr;   // while open: the screen under the form, kept by the
                                              // console
+    uint8_t version = 0;                     // once loaded: 1 or 2, the form file's version
 };

@@ -105,7 +105,7 @@ const char *logical_text(uint8_t value, LogicalStyle style, uint8_t width)
 
 const char *choice_item(uint16_t index, char separator, const char *list)
 {
-    static char item[256];
+    static char item[CHOICE_ITEM_MAX + 1];
     item[0] = '\0';
     if (list == nullptr)
         return item;

@@ -31,6 +31,10 @@ uint8_t logical_parse_typed(const char *text, LogicalStyle style);
 // 1; an unknown style "+++++"/"-----"), in a static buffer that the next call overwrites.
 const char *logical_text(uint8_t value, LogicalStyle style, uint8_t width);
 
-// Item `index` (0 for the first) of the list, in a static buffer of 255 characters and a NUL that
-// the next call overwrites; empty when the list has no such item; a longer item is cut at 255.
+// The longest item that choice_item gives, in bytes: the longest list of a form file.
+enum { CHOICE_ITEM_MAX = 1020 };
+
+// Item `index` (0 for the first) of the list, in a static buffer of CHOICE_ITEM_MAX bytes and a
+// NUL that the next call overwrites; empty when the list has no such item; a longer item is cut
+// at CHOICE_ITEM_MAX bytes.
 const char *choice_item(uint16_t index, char separator, const char *list);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/text.h"
+
 namespace
 {
 
@@ -78,11 +80,32 @@ uint8_t validate_decimal(double v, const FormField *field)
     return below_power_plus_one(-v, spare - 2) ? 1 : 0;
 }
 
+// A text in the field's own kind: code page 437 bytes, one a column; UTF-8 whose NFC shows in
+// the width's columns, takes no more bytes than the buffer holds and has no character that
+// ui/text.h refuses, and for a first-version field only characters of code page 437.
 uint8_t validate_text(const char *text, const FormField *field)
 {
     if (text == nullptr)
         return 0;
-    return strnlen(text, size_t{field->width} + 1) <= field->width ? 1 : 0;
+    if (field->text_kind == FIELD_TEXT_CP437)
+        return strnlen(text, size_t{field->width} + 1) <= field->width ? 1 : 0;
+    char nfc[FIELD_TEXT_BYTES_PER_COLUMN * 255 + 1];
+    std::size_t size = field_text_size(*field);
+    // A candidate of four times the buffer's bytes or more does not shrink into it by NFC.
+    std::size_t n = strnlen(text, 4 * size);
+    long length = n < 4 * size ? text_nfc(text, n, nfc, size) : -1;
+    if (length < 0 || text_check(nfc, static_cast<std::size_t>(length), nullptr) != TEXT_OK ||
+        text_width(nfc, static_cast<std::size_t>(length)) > field->width)
+        return 0;
+    if (field->text_kind == FIELD_TEXT_UTF8)
+        return 1;
+    char cp437[256];
+    int refusal = 0;
+    std::size_t at = 0;
+    return text_to_cp437(nfc, static_cast<std::size_t>(length), cp437, sizeof cp437, &refusal,
+                         &at) >= 0
+               ? 1
+               : 0;
 }
 
 } // namespace
