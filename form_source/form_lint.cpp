@@ -51,7 +51,7 @@ void lint_refused(const std::string &label, const FormField *f, std::vector<std:
     const char *texts[4][2] = {{"name", f->name},
                                {"text", f->type == FT_TEXT ? f->value.text : nullptr},
                                {"extra text", f->extra_text},
-                               {"items", f->choice_list}};
+                               {"item list", f->choice_list}};
     for (const auto &[what, text] : texts) {
         std::size_t at = 0;
         int refusal = text != nullptr ? text_check(text, std::strlen(text), &at) : TEXT_OK;

@@ -327,7 +327,9 @@ int form_source_check(std::FILE *file, std::string *line, std::vector<std::strin
     for (uint16_t i = 0; i < form.field_count; ++i)
         if (form.fields[i]->name[0] != 0)
             names += std::string(names.empty() ? " (" : ", ") +
-                     form_source_shown_cp437(form.fields[i]->name);
+                     (form.fields[i]->text_kind == FIELD_TEXT_UTF8
+                          ? form_source_shown(form.fields[i]->name, false)
+                          : form_source_shown_cp437(form.fields[i]->name));
     *line = "a form of " + std::to_string(form.width) + " x " + std::to_string(form.height) +
             " with " + std::to_string(form.field_count) +
             (form.field_count == 1 ? " field" : " fields") + (names.empty() ? "" : names + ")");

@@ -15,6 +15,7 @@
 #include "forms/form.h"
 #include "ui/cp437.h"
 #include "ui/line_edit.h"
+#include "ui/text.h"
 #include "values/date.h"
 #include "values/display.h"
 #include "values/logical.h"
@@ -311,56 +312,105 @@ void field_entry_text(const FormField *field, char *out)
     std::snprintf(out, FIELD_ENTRY_TEXT_SIZE, "%s", trimmed(field_display_text(field)).c_str());
 }
 
-int field_entry_from_utf8(const char *utf8, char *out, std::size_t size, char *reason,
-                          std::size_t reason_size)
+namespace
+{
+
+// Why a grapheme of a text given to a field, at byte i (0-based) of it, cannot be typed: a control
+// character by its name, another refusal of ui/text.h by its reason. False when it can.
+bool refused_grapheme(const char *utf8, std::size_t n, std::size_t i, TextGrapheme g,
+                      char *reason, std::size_t reason_size)
 {
     static constexpr struct {
         uint32_t cp;
         const char *name;
     } named_controls[] = {
         {0x09, "a tab"}, {0x0A, "a line break"}, {0x0D, "a line break"}, {0x1B, "Esc"}};
-    std::size_t n = std::strlen(utf8), used = 0;
-    for (std::size_t i = 0; i < n;) {
-        uint32_t cp = 0;
-        std::size_t length = utf8_char_at(utf8 + i, n - i, &cp);
-        if (length == 0) {
-            std::snprintf(reason, reason_size, "not UTF-8: byte %zu is 0x%02X", i + 1,
-                          static_cast<uint8_t>(utf8[i]));
-            return 0;
-        }
-        std::string shown(utf8 + i, length);
-        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
-            const char *name = nullptr;
-            for (const auto &c : named_controls)
-                if (c.cp == cp)
-                    name = c.name;
-            char control[40];
-            std::snprintf(control, sizeof control, "the control character U+%04X",
-                          static_cast<unsigned>(cp));
-            std::snprintf(reason, reason_size, "%s (byte %zu) cannot be typed into a field",
-                          name != nullptr ? name : control, i + 1);
-            return 0;
-        }
-        int byte = cp437_from_unicode(cp);
-        if (byte < 0) {
-            std::snprintf(reason, reason_size, "%s (U+%04X) is not a character of code page 437",
-                          shown.c_str(), static_cast<unsigned>(cp));
-            return 0;
-        }
-        if (byte < 0x20) {
-            std::snprintf(reason, reason_size, "%s (U+%04X) cannot be typed into a field",
-                          shown.c_str(), static_cast<unsigned>(cp));
-            return 0;
-        }
-        if (used + 1 >= size) {
-            say(reason, reason_size, "too long");
-            return 0;
-        }
-        out[used++] = static_cast<char>(byte);
-        i += length;
+    uint32_t cp = 0;
+    if (utf8_char_at(utf8 + i, n - i, &cp) == 0) {
+        std::snprintf(reason, reason_size, "not UTF-8: byte %zu is 0x%02X", i + 1,
+                      static_cast<uint8_t>(utf8[i]));
+        return true;
     }
-    if (size > 0)
-        out[used] = 0;
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) {
+        const char *name = nullptr;
+        for (const auto &c : named_controls)
+            if (c.cp == cp)
+                name = c.name;
+        char control[40];
+        std::snprintf(control, sizeof control, "the control character U+%04X",
+                      static_cast<unsigned>(cp));
+        std::snprintf(reason, reason_size, "%s (byte %zu) cannot be typed into a field",
+                      name != nullptr ? name : control, i + 1);
+        return true;
+    }
+    if (g.refusal == TEXT_OK)
+        return false;
+    std::snprintf(reason, reason_size, "U+%04X (byte %zu) is refused: %s",
+                  static_cast<unsigned>(cp), i + 1, text_refusal_reason(g.refusal));
+    return true;
+}
+
+// Why a character of an NFC text (at byte i) cannot go into a field of code page 437, as its
+// byte, into *byte; false when it cannot: code page 437 lacks it, or has it only as the glyph of
+// a control byte.
+bool cp437_of(const char *nfc, std::size_t i, TextGrapheme g, char *byte, char *reason,
+              std::size_t reason_size)
+{
+    char one[4];
+    int refusal = TEXT_OK;
+    std::size_t at = 0;
+    std::string shown(nfc + i, g.length);
+    if (text_to_cp437(nfc + i, g.length, one, sizeof one, &refusal, &at) != 1) {
+        uint32_t cp = 0;
+        utf8_char_at(nfc + i + at, g.length - at, &cp);
+        std::snprintf(reason, reason_size, "%s (U+%04X) is not a character of code page 437",
+                      shown.c_str(), static_cast<unsigned>(cp));
+        return false;
+    }
+    if (static_cast<uint8_t>(one[0]) < 0x20) {
+        uint32_t cp = 0;
+        utf8_char_at(nfc + i, g.length, &cp);
+        std::snprintf(reason, reason_size, "%s (U+%04X) cannot be typed into a field",
+                      shown.c_str(), static_cast<unsigned>(cp));
+        return false;
+    }
+    *byte = one[0];
+    return true;
+}
+
+} // namespace
+
+int field_entry_typed(const FormField *field, const char *utf8, char *out, std::size_t size,
+                      char *reason, std::size_t reason_size)
+{
+    const std::size_t n = std::strlen(utf8);
+    for (std::size_t i = 0; i < n;) {
+        TextGrapheme g = text_next(utf8 + i, n - i);
+        if (refused_grapheme(utf8, n, i, g, reason, reason_size))
+            return 0;
+        i += g.length;
+    }
+    std::string nfc(3 * n + 1, '\0'); // NFC takes at most three times the bytes
+    long length = text_nfc(utf8, n, nfc.data(), nfc.size());
+    nfc.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    std::string typed;
+    const bool cp437_field = field->text_kind != FIELD_TEXT_UTF8;
+    for (std::size_t i = 0; i < nfc.size();) {
+        TextGrapheme g = text_next(nfc.data() + i, nfc.size() - i);
+        char byte = 0;
+        if (cp437_field && !cp437_of(nfc.data(), i, g, &byte, reason, reason_size))
+            return 0;
+        if (text_mode() == TEXT_CP437)
+            typed += byte;
+        else
+            typed.append(nfc, i, g.length);
+        i += g.length;
+    }
+    if (typed.size() >= size) {
+        say(reason, reason_size, "too long");
+        return 0;
+    }
+    std::memcpy(out, typed.c_str(), typed.size() + 1);
     return 1;
 }
 

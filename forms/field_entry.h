@@ -10,21 +10,28 @@
 
 #include "../values/form_records.h"
 
-// Room for the text a field is edited as (at most 255 characters) and for a reason.
-enum { FIELD_ENTRY_TEXT_SIZE = 256, FIELD_ENTRY_REASON_SIZE = 96 };
+// Room for the text a field is edited as (at most 255 columns, FIELD_TEXT_BYTES_PER_COLUMN bytes
+// each in UTF-8) and for a reason.
+enum {
+    FIELD_ENTRY_TEXT_SIZE = FIELD_TEXT_BYTES_PER_COLUMN * 255 + 1,
+    FIELD_ENTRY_REASON_SIZE = 96,
+};
 
 // The text the field is edited as, into out (FIELD_ENTRY_TEXT_SIZE bytes): a text as it is; a
 // date as shown, or for no date the empty places of its mask ("  .  .  "); any other type as it
 // is shown, without the blanks around it.
 void field_entry_text(const FormField *field, char *out);
 
-// The characters of a UTF-8 text as typing would enter them, as code page 437 bytes into out
-// (size bytes, NUL-ended): 1 done; 0 when a character is none that typing enters, with the reason
-// naming it as given: bytes that are not UTF-8 ("not UTF-8: byte 3 is 0xE9"), a control character
-// (tab, line break, Esc), a character that code page 437 lacks or has only as the glyph of a
-// control byte; and when out has no room. The text is read up to its NUL.
-int field_entry_from_utf8(const char *utf8, char *out, std::size_t size, char *reason,
-                          std::size_t reason_size);
+// A UTF-8 text given for the field (formtool's --set) as typing would enter it, into out (size
+// bytes, NUL-ended) in the program's text mode: in NFC, as UTF-8 in TEXT_UTF8, as code page 437
+// bytes in TEXT_CP437. 1 done; 0 when a character is none that typing enters, with the reason
+// naming it as given: bytes that are not UTF-8 ("not UTF-8: byte 3 is 0xE9"), a control
+// character (tab, line break, Esc), a character that ui/text.h refuses ("U+202E (byte 4) is
+// refused: a bidirectional control"), and for a field that holds code page 437 (a first-version
+// form) a character that code page 437 lacks or has only as the glyph of a control byte; and
+// when out has no room. The text is read up to its NUL; its width is checked later.
+int field_entry_typed(const FormField *field, const char *utf8, char *out, std::size_t size,
+                      char *reason, std::size_t reason_size);
 
 // Reads the text as the field's type, by the reader of its row: 1 read into *value; 0 when it is
 // none of the type's texts, with the reason in reason (size bytes) and *value unchanged; a field

@@ -566,7 +566,7 @@ TEST_F(FormFileTest, FirstVersionTextsAreConvertedWhereTheProgramAskedForUtf8)
 {
     Utf8Mode utf8;
     FormBytes f(2, 0x07, 40, 5, 1);
-    f.record(FieldRecord("Gr\x94\xE1e", FT_TEXT, 8).byte(17, 1).byte(18, 1))
+    f.record(FieldRecord("Gr\x94\xE1" "e", FT_TEXT, 8).byte(17, 1).byte(18, 1))
         .init_text("M\x81ller\x01", 8)
         .counted("\xC9\xCD\xBB");
     f.record(FieldRecord("c", FT_CHOICE, 6).byte(40, 1).byte(41, 2)).counted("\x9B^\xE6g");
@@ -576,7 +576,7 @@ TEST_F(FormFileTest, FirstVersionTextsAreConvertedWhereTheProgramAskedForUtf8)
     EXPECT_EQ(text->text_kind, FIELD_TEXT_UTF8_CP437);
     EXPECT_STREQ(text->value.text, "Müller☺");
     EXPECT_STREQ(text->extra_text, "╔═╗");
-    EXPECT_STREQ(text->name, "Gr\x94\xE1e") << "a name stays the file's bytes";
+    EXPECT_STREQ(text->name, "Gr\x94\xE1" "e") << "a name stays the file's bytes";
     EXPECT_STREQ(form.fields[1]->choice_list, "¢^µg");
     int16_t number = 0;
     EXPECT_EQ(form_find_field(&form, "Größe", &number), 1);

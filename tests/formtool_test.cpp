@@ -21,6 +21,7 @@
 #include "tests/form_round_trip.h"
 #include "tests/scratch_dir.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 #include "values/date.h"
 #include "values/logical.h"
 
@@ -71,6 +72,9 @@ void expect_same_form(const Form &a, const Form &b)
 {
     EXPECT_EQ(form_difference(a, b), "");
 }
+
+// A form without fields.
+const char good_form[] = "[form]\nwidth = 20\nheight = 4\n";
 
 // A source with every type, the date words, limits out of force, odd flags and glyphs.
 const char rich_source[] = R"(
@@ -251,6 +255,190 @@ TEST(FormSourceRoundTrip, CompiledBytesFollowTheFileLayout)
     EXPECT_STREQ(form.fields[9]->extra_text, "kept for the program");
     EXPECT_STREQ(form.fields[9]->value.text, "");
     form_free(&form);
+}
+
+// ---- The second version -------------------------------------------------------------------
+
+// The text mode of a test: UTF-8 while it lives, code page 437 again after.
+struct Utf8Mode {
+    Utf8Mode() { text_set_mode(TEXT_UTF8); }
+    ~Utf8Mode() { text_set_mode(TEXT_CP437); }
+};
+
+// A form whose texts need the second version: names and texts of several scripts, wide
+// characters, items and an extra text.
+const char any_script_source[] = R"(
+[form]
+width = 40
+height = 6
+
+[[field]]
+type = "text"
+col = 1
+row = 1
+value = "Имя: 山田"
+flags = ["protected"]
+
+[[field]]
+name = "ñame"
+type = "text"
+col = 12
+row = 1
+width = 12
+value = "Nguyễn"
+extra = "Ελένη \"q\" \\"
+
+[[field]]
+name = "kasse"
+type = "choice"
+col = 1
+row = 2
+width = 8
+items = ["Şahin", "Łukasz", "Zoë"]
+value = 3
+)";
+
+const char v2_signature[] = "\x89"
+                            "CFO2\r\n\x1A";
+
+// A text field of the source's form with `rest` as its further lines.
+std::string text_field(const std::string &rest)
+{
+    return std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\n" + rest;
+}
+
+TEST(FormSourceVersion2, CompiledWhereATextNeedsItAndRoundTrips)
+{
+    Utf8Mode utf8;
+    struct Row {
+        const char *name;
+        std::string source;
+        int version;
+    } rows[] = {
+        {"texts of any script", any_script_source, 2},
+        {"asked for", std::string(good_form) + "version = 2\n", 2},
+        {"asked for the first", std::string(good_form) + "version = 1\n", 1},
+        {"every type and member", rich_source, 1},
+        {"a decomposed letter that code page 437 has composed",
+         text_field("value = \"Mu\\u0308ller\"\n"), 1},
+        {"a letter that only looks like a glyph", text_field("value = \"Søren\"\n"), 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string first = compile_ok(row.source);
+        ASSERT_GT(first.size(), 8u);
+        EXPECT_EQ(first.compare(0, 8, v2_signature) == 0, row.version == 2);
+        EXPECT_EQ(first[0] == 'T', row.version == 1);
+        std::string text = dump_of(first);
+        EXPECT_EQ(text.find("version = 2\n") != std::string::npos, row.version == 2) << text;
+        EXPECT_FALSE(holds_controls(text)) << text;
+        EXPECT_EQ(compile_ok(text), first) << text;
+        EXPECT_EQ(compile_ok(dump_of(first, true)), first);
+    }
+    // The decomposed ü went in as code page 437's byte of ü.
+    EXPECT_EQ(compile_ok(rows[4].source).substr(71 + 48, 6), "M\x81ller");
+}
+
+TEST(FormSourceVersion2, CompiledBytesFollowTheLayout)
+{
+    Utf8Mode utf8;
+    std::string b = compile_ok(any_script_source);
+    auto word = [&b](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<uint8_t>(b[at]) |
+                                        static_cast<uint8_t>(b[at + 1]) << 8);
+    };
+    EXPECT_EQ(b.substr(0, 8), v2_signature);
+    EXPECT_EQ(b.substr(8, 51), std::string(51, '\0'));
+    EXPECT_EQ(word(59), 3u); // fields
+    EXPECT_EQ(word(71), 0u); // the form's additions
+    std::size_t at = 73;     // the label's record
+    EXPECT_EQ(b[at + 10], 9) << "its width in columns: 山田 takes four";
+    at += 48;
+    const std::string label = "Имя: 山田";
+    EXPECT_EQ(word(at), label.size());
+    EXPECT_EQ(b.substr(at + 2, label.size()), label);
+    at += 2 + label.size();
+    EXPECT_EQ(word(at), 0u); // the label's additions
+    at += 2;
+    EXPECT_EQ(b.substr(at, 6), std::string("ñame\0", 6));
+
+    Form form{};
+    ASSERT_TRUE(load(b, &form));
+    EXPECT_STREQ(form.fields[1]->value.text, "Nguyễn");
+    EXPECT_STREQ(form.fields[1]->extra_text, "Ελένη \"q\" \\");
+    EXPECT_STREQ(form.fields[2]->choice_list, "Şahin^Łukasz^Zoë");
+    form_free(&form);
+}
+
+TEST(FormSourceVersion2, MistakesOfUtf8Texts)
+{
+    Utf8Mode utf8;
+    struct Row {
+        const char *name;
+        std::string source;
+        const char *expected;
+    } rows[] = {
+        {"a bidirectional control", text_field("value = \"Łab\\u202Ecd\"\n"),
+         "'value' holds U+202E, refused: "},
+        {"a zero-width space", text_field("value = \"Ł\\u200B\"\n"), "'value' holds U+200B"},
+        {"a lone combining mark", text_field("value = \"\\u0301a Ł\"\n"), "'value' holds U+0301"},
+        {"a joined emoji", text_field("value = \"Ł \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\"\n"),
+         "'value' holds U+1F468"},
+        {"a control character", text_field("value = \"Ł\\u0001\"\n"), "'value' holds U+0001"},
+        {"a name of more than 8 bytes", text_field("name = \"Επώνυμο\"\nvalue = \"Ł\"\n"),
+         "takes 14 bytes of UTF-8, more than the 8 of a name"},
+        {"wider than its field", text_field("width = 5\nvalue = \"山田太\"\n"),
+         "the text has 6 columns, more than the field's width 5"},
+        {"more bytes than its width holds", text_field("width = 1\nvalue = \"ệ\\u0301\"\n"),
+         "more than the field's width 1 holds (4 a column)"},
+        {"items too long",
+         std::string(good_form) + "[[field]]\ntype = \"choice\"\ncol = 1\nrow = 1\nwidth = 4\n" +
+             "items = [\"" + std::string(1019, 'x') + "\", \"Ł\"]\n",
+         "the items take 1022 bytes of UTF-8 with their separators, more than 1020"},
+        {"code page 437 asked for",
+         std::string(good_form) + "version = 1\n[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\n" +
+             "value = \"Łukasz\"\n",
+         "'value' holds U+0141, which code page 437 has no character for (a form of version 2 "
+         "holds it)"},
+        {"no such version", std::string(good_form) + "version = 3\n", "'version'"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes, errors;
+        EXPECT_EQ(form_source_compile(row.source, "t.toml", &bytes, &errors), 2);
+        EXPECT_NE(errors.find(row.expected), std::string::npos) << errors;
+        EXPECT_FALSE(holds_controls(errors)) << errors;
+    }
+}
+
+TEST(FormSourceVersion2, CheckWarnsOfCharactersThatWouldBeRefused)
+{
+    Utf8Mode utf8;
+    FormBytes f = FormBytes::v2(2, 0x07, 30, 5, 1);
+    f.additions({});
+    f.record(FieldRecord("t", FT_TEXT, 8).at(1, 1).byte(17, 1))
+        .text2("ab\xE2\x80\xAE"
+               "cd") // U+202E, a bidirectional control
+        .additions({});
+    f.record(FieldRecord("c", FT_CHOICE, 6).at(1, 2).byte(40, 1).byte(41, 2))
+        .text2("Zoë^\xE2\x80\x8B") // U+200B, a zero-width space
+        .additions({});
+    const std::string bytes(f.bytes.begin(), f.bytes.end());
+    std::FILE *file = file_of(bytes);
+    std::string line;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(form_source_check(file, &line, &warnings), 1);
+    std::fclose(file);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].rfind("field 1 \"t\": the text holds U+202E at byte 3, which is refused (",
+                                0),
+              0u)
+        << warnings[0];
+    EXPECT_NE(warnings[1].find("the item list holds U+200B at byte 6"), std::string::npos)
+        << warnings[1];
+    // A dump writes them as escapes, which compile refuses.
+    std::string text = dump_of(bytes);
+    EXPECT_NE(text.find(R"("ab\u202Ecd")"), std::string::npos) << text;
 }
 
 // ---- Hand-made files ----------------------------------------------------------------------
@@ -467,8 +655,6 @@ TEST(FormSourceRoundTrip, NaNsKeepTheirSignAndPayload)
 }
 
 // ---- Compile errors -----------------------------------------------------------------------
-
-const char good_form[] = "[form]\nwidth = 20\nheight = 4\n";
 
 TEST(FormSourceCompile, MistakesAreReportedWithTheirPlace)
 {

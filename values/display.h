@@ -2,6 +2,7 @@
 // the left within the field's width.
 #pragma once
 
+#include "../ui/text.h"
 #include "../values/form_records.h"
 
 // The longest display text in columns, and the bytes of the buffer that holds it in UTF-8.
