@@ -30,16 +30,9 @@ std::string field_label(const Form *form, int index)
     const FormField *f = form->fields[index];
     const std::string name(f->name, strnlen(f->name, FIELD_NAME_SIZE));
     if (!name.empty())
-        label += " \"" +
-                 (f->text_kind == FIELD_TEXT_UTF8 ? name : source_text_shown_cp437(name)) + "\"";
+        label +=
+            " \"" + (f->text_kind == FIELD_TEXT_UTF8 ? name : source_text_shown_cp437(name)) + "\"";
     return label;
-}
-
-// Columns that a text of the field takes: one a byte in code page 437, by grapheme in UTF-8.
-int columns(const FormField *f, const std::string &text)
-{
-    return f->text_kind == FIELD_TEXT_CP437 ? static_cast<int>(text.size())
-                                            : text_width(text.data(), text.size());
 }
 
 // A warning for each text of a UTF-8 field that holds a character ui/text.h refuses: typing could
@@ -101,7 +94,7 @@ int field_extent(const FormField *f)
             shown =
                 std::max({shown, decimal_length(hi, f->decimals), decimal_length(lo, f->decimals)});
     }
-    return std::max(shown, columns(f, field_display_text(f)));
+    return std::max(shown, field_text_columns(f, field_display_text(f)));
 }
 
 // The whole numbers that a width lets through: -(10^(w-1) - 1) to 10^w - 1, within 32 bits.
@@ -167,7 +160,7 @@ void lint_choice(const std::string &label, const FormField *f, std::vector<std::
 {
     for (uint16_t i = 0; i < f->choice_count; ++i) {
         std::string item = choice_item(i, CHOICE_SEPARATOR, f->choice_list);
-        const int n = columns(f, item);
+        const int n = field_text_columns(f, item.c_str());
         if (n > f->width)
             out->push_back(label + ": the item \"" +
                            (f->text_kind == FIELD_TEXT_CP437 ? source_text_shown_cp437(item)

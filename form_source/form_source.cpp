@@ -40,8 +40,7 @@ static_assert(tag_carries_signature());
 
 constexpr int max_form_width = CONSOLE_MAX_COLUMNS; // a frame line is written in one piece
 
-constexpr std::array<const char *, 5> form_keys = {"width", "height", "colour", "frame",
-                                                   "version"};
+constexpr std::array<const char *, 5> form_keys = {"width", "height", "colour", "frame", "version"};
 
 // Whether a string of the document holds a character that code page 437 lacks (after NFC): its
 // texts then need the second version.
@@ -68,8 +67,8 @@ void choose_version(SourceReader *in, const toml::table &doc)
 {
     int64_t version = needs_utf8(doc) ? 2 : 1;
     const toml::node *form = doc.get("form");
-    const toml::node *given = form != nullptr && form->is_table() ? form->as_table()->get("version")
-                                                                  : nullptr;
+    const toml::node *given =
+        form != nullptr && form->is_table() ? form->as_table()->get("version") : nullptr;
     if (given != nullptr && !in->integer(*given, "version", 1, 2, &version))
         version = 1;
     in->set_version(static_cast<uint8_t>(version));

@@ -142,9 +142,10 @@ class FieldCompiler
         } else if (name.size() > FIELD_NAME_SIZE - 1) {
             in_->error(node->source(),
                        "the name \"" + std::string(node->as_string()->get()) +
-                           (in_->version() == 1 ? "\" is longer than 8 characters"
-                                                : "\" takes " + std::to_string(name.size()) +
-                                                      " bytes of UTF-8, more than the 8 of a name"));
+                           (in_->version() == 1
+                                ? "\" is longer than 8 characters"
+                                : "\" takes " + std::to_string(name.size()) +
+                                      " bytes of UTF-8, more than the 8 of a name"));
             ok_ = false;
         } else {
             std::memcpy(&rec_[FIELD_RECORD_NAME], name.data(), name.size());
@@ -206,11 +207,11 @@ class FieldCompiler
             ok_ = false;
         } else if (has_texts() && has_text_ &&
                    init_text_.size() > FIELD_TEXT_BYTES_PER_COLUMN * std::size_t(width_)) {
-            in_->error(value_->source(),
-                       "the text takes " + std::to_string(init_text_.size()) +
-                           " bytes of UTF-8, more than the field's width " +
-                           std::to_string(width_) + " holds (" +
-                           std::to_string(FIELD_TEXT_BYTES_PER_COLUMN) + " a column)");
+            in_->error(value_->source(), "the text takes " + std::to_string(init_text_.size()) +
+                                             " bytes of UTF-8, more than the field's width " +
+                                             std::to_string(width_) + " holds (" +
+                                             std::to_string(FIELD_TEXT_BYTES_PER_COLUMN) +
+                                             " a column)");
             ok_ = false;
         }
         return true;

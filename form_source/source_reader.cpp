@@ -133,8 +133,8 @@ bool SourceReader::text(const toml::node &node, const std::string &key, std::str
     }
     source_text_utf8_at(nfc, at, &bad);
     std::snprintf(hex, sizeof hex, "U+%04X", bad);
-    error(node.source(), "'" + key + "' holds " + hex + ", refused: " +
-                             text_refusal_reason(refusal));
+    error(node.source(),
+          "'" + key + "' holds " + hex + ", refused: " + text_refusal_reason(refusal));
     return false;
 }
 

@@ -66,8 +66,8 @@ std::string source_text_quoted_utf8(std::string_view utf8)
             for (std::size_t k = 0; k < shown.size();) {
                 uint32_t cp = TEXT_REPLACEMENT;
                 std::size_t n = source_text_utf8_at(shown, k, &cp);
-                std::snprintf(escape, sizeof escape, cp > 0xFFFF ? "\\U%08" PRIX32 : "\\u%04" PRIX32,
-                              cp);
+                std::snprintf(escape, sizeof escape,
+                              cp > 0xFFFF ? "\\U%08" PRIX32 : "\\u%04" PRIX32, cp);
                 out += escape;
                 k += std::max<std::size_t>(n, 1);
             }

@@ -296,6 +296,17 @@ TextChar field_entry_accept_decimal(const LineEditField *f, TextChar ch, void *c
     return ch;
 }
 
+TextChar field_entry_accept_text(const LineEditField *, TextChar ch, void *context)
+{
+    // A field of code page 437 takes its glyphs from 0x20; the backend has refused what may not
+    // be shown.
+    const auto *field = static_cast<const FormField *>(context);
+    if (field == nullptr || field->text_kind == FIELD_TEXT_UTF8)
+        return ch;
+    int byte = text_char_to_cp437(ch);
+    return byte >= 0x20 ? ch : 0;
+}
+
 void field_entry_text(const FormField *field, char *out)
 {
     const FieldTypeInfo *info = field_type_info(field->type);
@@ -317,8 +328,8 @@ namespace
 
 // Why a grapheme of a text given to a field, at byte i (0-based) of it, cannot be typed: a control
 // character by its name, another refusal of ui/text.h by its reason. False when it can.
-bool refused_grapheme(const char *utf8, std::size_t n, std::size_t i, TextGrapheme g,
-                      char *reason, std::size_t reason_size)
+bool refused_grapheme(const char *utf8, std::size_t n, std::size_t i, TextGrapheme g, char *reason,
+                      std::size_t reason_size)
 {
     static constexpr struct {
         uint32_t cp;
@@ -361,8 +372,13 @@ bool cp437_of(const char *nfc, std::size_t i, TextGrapheme g, char *byte, char *
     std::size_t at = 0;
     std::string shown(nfc + i, g.length);
     if (text_to_cp437(nfc + i, g.length, one, sizeof one, &refusal, &at) != 1) {
+        // The first code point without a glyph: a mark that no letter composes with, say.
         uint32_t cp = 0;
-        utf8_char_at(nfc + i + at, g.length - at, &cp);
+        for (std::size_t k = 0, n = 0; k < g.length; k += n) {
+            n = utf8_char_at(nfc + i + k, g.length - k, &cp);
+            if (n == 0 || cp437_from_unicode(cp) < 0)
+                break;
+        }
         std::snprintf(reason, reason_size, "%s (U+%04X) is not a character of code page 437",
                       shown.c_str(), static_cast<unsigned>(cp));
         return false;
@@ -462,7 +478,8 @@ int field_entry_store(Form *form, int16_t number, const FieldValue *value, char 
     FormField shown = *field;
     shown.value = candidate;
     std::size_t room = info->fixed_width != 0 ? info->fixed_width : field->width;
-    if (field_validate(&candidate, field) == 0 || std::strlen(field_display_text(&shown)) > room) {
+    if (field_validate(&candidate, field) == 0 ||
+        field_text_columns(field, field_display_text(&shown)) > static_cast<int>(room)) {
         field_entry_refusal(field, reason, size);
         return 0;
     }

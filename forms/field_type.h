@@ -51,7 +51,7 @@ enum class EntryKind : uint8_t {
 struct LineEditField;
 
 // The characters a LINE field takes, as the line editor's filter (ui/line_edit.h): the character
-// to put in, or 0 to refuse it with a beep.
+// to put in, or 0 to refuse it with a beep. The entry loop gives it the FormField as context.
 typedef TextChar (*EntryFilter)(const LineEditField *field, TextChar ch, void *context);
 // Reads a text typed into the field, or given to formtool's --set, as a value of its type: 1 read
 // into *value; 0 when the text is none, with the reason in the user's words in reason (size
@@ -73,6 +73,7 @@ int field_entry_read_logical(const FormField *, const char *, FieldValue *, char
 int field_entry_read_choice(const FormField *, const char *, FieldValue *, char *, std::size_t);
 TextChar field_entry_accept_number(const LineEditField *, TextChar, void *);
 TextChar field_entry_accept_decimal(const LineEditField *, TextChar, void *);
+TextChar field_entry_accept_text(const LineEditField *, TextChar, void *);
 void field_entry_refuse_number(const FormField *, char *, std::size_t);
 void field_entry_refuse_decimal(const FormField *, char *, std::size_t);
 void field_entry_refuse_text(const FormField *, char *, std::size_t);
@@ -124,6 +125,7 @@ inline constexpr FieldTypeInfo field_types[] = {
      .trailing = TrailingData::TEXTS,
      .entry = EntryKind::LINE,
      .read = field_entry_read_text,
+     .accept = field_entry_accept_text,
      .refusal = field_entry_refuse_text,
      .paste_typed = true},
     {.type = FT_DATE,

@@ -106,9 +106,10 @@ int form_get_field(Form *form, int16_t number, FieldValue *value, std::size_t te
 // candidate to the field's change callback, which may change it (what it leaves in *value stays
 // there, even when the value is refused); what it leaves is checked again and stored, a text
 // copied into the field's own buffer (in TEXT_UTF8 in NFC: at most `width` columns, none of the
-// characters ui/text.h refuses, and in a first-version form only characters of code page 437). 1 stored and drawn on an open form; 2 refused (empty form,
-// number out of range, protected field, a null or first-page text pointer, a value the field may
-// not hold, a veto of the callback), the field unchanged.
+// characters ui/text.h refuses, and in a first-version form only characters of code page 437). 1
+// stored and drawn on an open form; 2 refused (empty form, number out of range, protected field, a
+// null or first-page text pointer, a value the field may not hold, a veto of the callback), the
+// field unchanged.
 int form_set_field(Form *form, int16_t number, FieldValue *value);
 // Copies the text of the chosen item of a choice field, with its NUL, into buffer, which must
 // hold the list's longest item and its NUL (FORM_CHOICE_TEXT_SIZE always does; prefer the sized

@@ -21,6 +21,7 @@
 #include "ui/keys.h"
 #include "ui/line_edit.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 #include "values/display.h"
 
 using namespace medoffice;
@@ -51,6 +52,7 @@ struct Loop {
     FieldValue saved[FORM_MAX_FIELDS]; // every field's value at the start
     char *saved_texts = nullptr;       // the texts of text fields, width + 1 bytes each; owned
     int columns = 0, rows = 0;         // the screen
+    int paste_refusal = TEXT_OK;       // what the backend left out of the paste being read
     Current at;
     MessageLine message;
 
@@ -74,7 +76,7 @@ bool save_values(Loop &loop)
     std::size_t bytes = 0;
     for (uint16_t i = 0; i < form->field_count; ++i)
         if (holds_text(form->fields[i]))
-            bytes += std::size_t{form->fields[i]->width} + 1;
+            bytes += field_text_size(*form->fields[i]);
     if (bytes > 0) {
         loop.saved_texts = static_cast<char *>(mem_alloc(bytes));
         if (loop.saved_texts == nullptr)
@@ -86,10 +88,10 @@ bool save_values(Loop &loop)
         loop.saved[i] = field->value;
         if (holds_text(field)) {
             const char *value = field->value.text != nullptr ? field->value.text : "";
-            std::size_t length = strnlen(value, field->width);
+            std::size_t length = strnlen(value, field_text_size(*field) - 1);
             std::memcpy(text, value, length);
             text[length] = 0;
-            text += field->width + 1;
+            text += field_text_size(*field);
         }
     }
     return true;
@@ -104,7 +106,7 @@ void restore_values(Loop &loop)
         if (holds_text(field)) {
             if (field->value.text != nullptr)
                 std::memcpy(const_cast<char *>(field->value.text), text, std::strlen(text) + 1);
-            text += field->width + 1;
+            text += field_text_size(*field);
         } else {
             field->value = loop.saved[i];
         }
@@ -200,7 +202,7 @@ void enter_field(Loop &loop, int index)
     } else {
         field_entry_text(at.field, text);
     }
-    int length = static_cast<int>(std::strlen(text));
+    int length = text_columns(text);
     int m = length > width ? length : width; // a value wider than its field is kept whole
     m = m > LINE_EDIT_MAX ? LINE_EDIT_MAX : m;
     int columns = shown_columns(loop, at.field, m);
@@ -209,7 +211,10 @@ void enter_field(Loop &loop, int index)
     std::memcpy(at.initial, at.edit.line, static_cast<size_t>(at.edit.m) * sizeof(TextChar));
     if (at.info->entry == EntryKind::LINE) {
         at.edit.accept = at.info->accept;
+        at.edit.context = at.field;
         at.fresh = at.info->replaced_by_typing;
+        if (at.info->value == ValueShape::TEXT && at.field->text_kind != FIELD_TEXT_CP437)
+            at.edit.room = static_cast<int>(field_text_size(*at.field)) - 1;
     }
 }
 
@@ -270,6 +275,33 @@ std::string paste_text()
     return text;
 }
 
+// Whether the key puts text into a field: a character, a typed character of any script, a paste.
+bool types_text(KeyCode key)
+{
+    return key == KC_PASTE || key == KC_TEXT || key_char(key) >= 32;
+}
+
+// Why a character typed or pasted into a text field was left out, into reason (empty when no
+// reason is known, as for a character that a number's filter refuses): what the backend refused
+// of a paste (`refused`, ui/text.h), else the first character the field cannot hold (one that
+// code page 437 lacks, in a first-version form).
+void typed_refusal(const FormField *field, KeyCode key, int refused, char *reason, std::size_t size)
+{
+    if (refused != TEXT_OK) {
+        std::snprintf(reason, size, "refused: %s", text_refusal_reason(refused));
+        return;
+    }
+    if (field->type != FT_TEXT || (key != KC_PASTE && key != KC_TEXT))
+        return;
+    std::string text = key == KC_TEXT ? key_text() : key_paste_text();
+    for (char &c : text)
+        if (c == '\t' || c == '\r' || c == '\n')
+            c = ' ';
+    std::string typed(3 * text.size() + 1, '\0');
+    if (field_entry_typed(field, text.c_str(), typed.data(), typed.size(), reason, size) == 1)
+        reason[0] = 0; // only cut where the field is full: the beep says it
+}
+
 // A paste read whole as one value of the field's type into *value; false (refused) otherwise.
 bool read_paste(Loop &loop, FieldValue *value)
 {
@@ -286,7 +318,7 @@ void line_key(Loop &loop, KeyCode key)
     Current &at = loop.at;
     LineEditField &f = at.edit;
     uint8_t ch = key_char(key);
-    if (at.blind && (key == KC_PASTE || ch >= 32)) {
+    if (at.blind && types_text(key)) {
         refuse(loop, "");
         return;
     }
@@ -308,19 +340,22 @@ void line_key(Loop &loop, KeyCode key)
     int p = f.p;
     TextChar line[LINE_EDIT_MAX];
     size_t line_bytes = static_cast<size_t>(f.m) * sizeof(TextChar);
-    bool replace = fresh && f.p == 0 && (key == KC_PASTE || ch >= 32);
+    bool replace = fresh && f.p == 0 && types_text(key);
     if (fresh)
         std::memcpy(line, f.line, line_bytes);
     if (replace) {
         LineEditField blank = f;
         std::fill(blank.line, blank.line + blank.m, TextChar{' '});
-        if (key == KC_PASTE || f.accept == nullptr ||
+        if (key == KC_PASTE || key == KC_TEXT || f.accept == nullptr ||
             f.accept(&blank, text_char_from_cp437(ch), f.context) != 0)
             line_edit_set(&f, "", 0);
     }
     int result = line_edit_step(&f, key);
-    if (result == LINE_EDIT_REFUSED) {
-        refuse(loop, "", true);
+    if (result == LINE_EDIT_REFUSED || loop.paste_refusal != TEXT_OK) {
+        // The line editor or the backend has beeped.
+        char reason[FIELD_ENTRY_REASON_SIZE] = "";
+        typed_refusal(at.field, key, loop.paste_refusal, reason, sizeof reason);
+        refuse(loop, reason, true);
     } else if (result == LINE_EDIT_FULL) {
         char reason[FIELD_ENTRY_REASON_SIZE];
         field_entry_refusal(at.field, reason, sizeof reason);
@@ -333,7 +368,7 @@ void line_key(Loop &loop, KeyCode key)
 void date_key(Loop &loop, KeyCode key)
 {
     Current &at = loop.at;
-    if (at.blind && (key == KC_PASTE || key_char(key) >= 32)) {
+    if (at.blind && types_text(key)) {
         refuse(loop, "");
         return;
     }
@@ -454,6 +489,10 @@ int run(Loop &loop)
         show_cursor_shape(loop);
         place_cursor(loop);
         KeyCode key = key_read();
+        // A refusal told with the key that came after it would tell the wrong key: only a
+        // paste's own is kept.
+        int refusal = key_refusal();
+        loop.paste_refusal = key == KC_PASTE ? refusal : TEXT_OK;
         message_line_clear(&loop.message);
         if (key_char(key) == KC_CHAR_ESC) {
             restore_values(loop);

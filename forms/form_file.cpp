@@ -310,9 +310,9 @@ bool read_trailing(Reader &in, int number, const FieldTypeInfo *info, FormField 
         text[size - 1] = 0;
         text[0] = 0;
         field->value.text = text;
-        if (field->has_init_text && !(version == FORM_FILE_V1
-                                          ? take_fixed_text(in, number, field)
-                                          : take_initial_text(in, number, field)))
+        if (field->has_init_text &&
+            !(version == FORM_FILE_V1 ? take_fixed_text(in, number, field)
+                                      : take_initial_text(in, number, field)))
             return false;
         return !field->has_extra_text ||
                (field->extra_text = take_counted_text(in, number, field, version)) != nullptr;
@@ -369,7 +369,7 @@ FormField *read_field(Reader &in, int number, Dates dates, uint8_t version)
     }
     *field = FormField{};
     field->type = record[FIELD_RECORD_TYPE];
-    field->text_kind = version == FORM_FILE_V2     ? FIELD_TEXT_UTF8
+    field->text_kind = version == FORM_FILE_V2    ? FIELD_TEXT_UTF8
                        : text_mode() == TEXT_UTF8 ? FIELD_TEXT_UTF8_CP437
                                                   : FIELD_TEXT_CP437;
     const FieldTypeInfo *info = field_type_info(field->type);

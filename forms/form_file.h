@@ -26,12 +26,12 @@ enum FormFileStatus {
     FORM_FILE_NO_MEMORY,         // an allocation failed
     FORM_FILE_READ_ERROR,        // the system reported an error while reading
     // Second version only:
-    FORM_FILE_NEEDS_UTF8,         // the program has not asked for UTF-8 (ui/text.h: TEXT_UTF8)
-    FORM_FILE_BAD_TEXT,           // a text is not UTF-8, or holds a NUL
-    FORM_FILE_LONG_TEXT,          // an initial text wider than its field, or a text too long
-    FORM_FILE_SHORT_ADDITION,     // the file ends inside a list of additions
-    FORM_FILE_REQUIRED_ADDITION,  // an addition that the reader must honour and does not know
-    FORM_FILE_STATUS_END,         // one past the last status
+    FORM_FILE_NEEDS_UTF8,        // the program has not asked for UTF-8 (ui/text.h: TEXT_UTF8)
+    FORM_FILE_BAD_TEXT,          // a text is not UTF-8, or holds a NUL
+    FORM_FILE_LONG_TEXT,         // an initial text wider than its field, or a text too long
+    FORM_FILE_SHORT_ADDITION,    // the file ends inside a list of additions
+    FORM_FILE_REQUIRED_ADDITION, // an addition that the reader must honour and does not know
+    FORM_FILE_STATUS_END,        // one past the last status
 };
 
 struct FormFileError {

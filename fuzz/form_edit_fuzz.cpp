@@ -111,10 +111,10 @@ void apply_sets(Form *form, std::string_view sets)
             continue;
         const FormField *field = form->fields[number - 1];
         std::string before = value_of(field);
-        std::vector<char> typed(utf8.size() + 1);
+        std::vector<char> typed(3 * utf8.size() + 1);
         char reason[FIELD_ENTRY_REASON_SIZE];
-        int stored = field_entry_from_utf8(utf8.c_str(), typed.data(), typed.size(), reason,
-                                           sizeof reason) == 1 &&
+        int stored = field_entry_typed(field, utf8.c_str(), typed.data(), typed.size(), reason,
+                                       sizeof reason) == 1 &&
                      field_entry_set_text(form, number, typed.data(), reason, sizeof reason) == 1;
         FUZZ_REQUIRE(stored ? holds_typed_value(field, true) : value_of(field) == before, utf8);
         FUZZ_REQUIRE(stored || reason[0] != 0, utf8);

@@ -10,6 +10,7 @@
 
 #include "forms/field_type.h"
 #include "forms/form.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
 #include "values/date.h"
 #include "values/logical.h"
@@ -267,49 +268,94 @@ TEST_F(FieldEntry, Refusals)
     EXPECT_EQ(refusal(choice), "choose one of the items");
 }
 
-// What typing can enter of a UTF-8 text: each character as its code page 437 byte, or a refusal
-// naming what was given.
+// What typing can enter of a UTF-8 text: in a field of code page 437 each character as its byte
+// (or in TEXT_UTF8 as its UTF-8), in a field of any script the text in NFC; or a refusal naming
+// what was given.
 TEST_F(FieldEntry, TextsFromUtf8AsTypingEntersThem)
 {
+    enum Field { CP437, CP437_IN_UTF8, ANY };
     const struct {
+        Field field;
         const char *utf8;
         const char *typed; // null: refused
         const char *reason;
     } rows[] = {
-        {"M\xC3\xBCller", "M\x81ller", ""},
-        {"\xC2\xB5g", "\xE6g", ""}, // the micro sign is byte 0xE6
-        {"\xE2\x8C\x82", "\x7F", ""},
-        {"", "", ""},
-        {"S\xC3\xB8ren", nullptr, "\xC3\xB8 (U+00F8) is not a character of code page 437"},
-        {"\xCE\xBC", nullptr, "\xCE\xBC (U+03BC) is not a character of code page 437"},
-        {"a\tb", nullptr, "a tab (byte 2) cannot be typed into a field"},
-        {"a\nb", nullptr, "a line break (byte 2) cannot be typed into a field"},
-        {"a\x1b[2Jb", nullptr, "Esc (byte 2) cannot be typed into a field"},
-        {"\x7f", nullptr, "the control character U+007F (byte 1) cannot be typed into a field"},
-        {"\xC2\x85", nullptr, "the control character U+0085 (byte 1) cannot be typed into a field"},
-        {"\xE2\x98\xBA", nullptr, "\xE2\x98\xBA (U+263A) cannot be typed into a field"},
-        {"\xff", nullptr, "not UTF-8: byte 1 is 0xFF"},
-        {"ab\xc3", nullptr, "not UTF-8: byte 3 is 0xC3"},
-        {"\xc0\xaf", nullptr, "not UTF-8: byte 1 is 0xC0"},
-        {"ab\xe9"
+        // A first-version field in TEXT_CP437: code page 437 bytes.
+        {CP437, "M\xC3\xBCller", "M\x81ller", ""},
+        {CP437, "Mu\xCC\x88ller", "M\x81ller", ""}, // decomposed: the same ü
+        {CP437, "\xC2\xB5g", "\xE6g", ""},          // the micro sign is byte 0xE6
+        {CP437, "\xE2\x8C\x82", "\x7F", ""},
+        {CP437, "", "", ""},
+        {CP437, "S\xC3\xB8ren", nullptr, "\xC3\xB8 (U+00F8) is not a character of code page 437"},
+        {CP437, "\xCE\xBC", nullptr, "\xCE\xBC (U+03BC) is not a character of code page 437"},
+        {CP437, "x\xCC\x81", nullptr, "x\xCC\x81 (U+0301) is not a character of code page 437"},
+        {CP437, "a\tb", nullptr, "a tab (byte 2) cannot be typed into a field"},
+        {CP437, "a\nb", nullptr, "a line break (byte 2) cannot be typed into a field"},
+        {CP437, "a\x1b[2Jb", nullptr, "Esc (byte 2) cannot be typed into a field"},
+        {CP437, "\x7f", nullptr,
+         "the control character U+007F (byte 1) cannot be typed into a field"},
+        {CP437, "\xC2\x85", nullptr,
+         "the control character U+0085 (byte 1) cannot be typed into a field"},
+        {CP437, "\xE2\x98\xBA", nullptr, "\xE2\x98\xBA (U+263A) cannot be typed into a field"},
+        {CP437, "\xff", nullptr, "not UTF-8: byte 1 is 0xFF"},
+        {CP437, "ab\xc3", nullptr, "not UTF-8: byte 3 is 0xC3"},
+        {CP437, "\xc0\xaf", nullptr, "not UTF-8: byte 1 is 0xC0"},
+        {CP437,
+         "ab\xe9"
          "cd",
          nullptr, "not UTF-8: byte 3 is 0xE9"},
-        {"\xED\xA0\x80", nullptr, "not UTF-8: byte 1 is 0xED"},
+        {CP437, "\xED\xA0\x80", nullptr, "not UTF-8: byte 1 is 0xED"},
+        // A first-version field in TEXT_UTF8: the same characters, as UTF-8.
+        {CP437_IN_UTF8, "Mu\xCC\x88ller \xE2\x95\x9B", "M\xC3\xBCller \xE2\x95\x9B", ""},
+        {CP437_IN_UTF8, "\xC3\x86r\xC3\xB8", nullptr,
+         "\xC3\xB8 (U+00F8) is not a character of code page 437"},
+        // A second-version field: any script, in NFC; what would garble the screen refused.
+        {ANY,
+         "S\xC3\xB8ren 5\xCE\xBC"
+         "g \xE5\xB1\xB1\xE7\x94\xB0",
+         "S\xC3\xB8ren 5\xCE\xBC"
+         "g \xE5\xB1\xB1\xE7\x94\xB0",
+         ""},
+        {ANY, "Nguye\xCC\x82\xCC\x83n", "Nguy\xE1\xBB\x85n", ""}, // decomposed: the same ễ
+        {ANY, "\xE2\x98\xBA", "\xE2\x98\xBA", ""},
+        {ANY,
+         "ab\xE2\x80\xAE"
+         "cd",
+         nullptr, "U+202E (byte 3) is refused: "},
+        {ANY, "a\xE2\x80\x8B", nullptr, "U+200B (byte 2) is refused: "},
+        {ANY,
+         "\xCC\x81"
+         "a",
+         nullptr, "U+0301 (byte 1) is refused: "},
+        {ANY, "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", nullptr,
+         "U+1F468 (byte 1) is refused: "},
+        {ANY, "a\tb", nullptr, "a tab (byte 2) cannot be typed into a field"},
+        {ANY, "\xc0\xaf", nullptr, "not UTF-8: byte 1 is 0xC0"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.utf8);
-        char out[32] = "?";
+        text_set_mode(row.field == CP437 ? TEXT_CP437 : TEXT_UTF8);
+        FormField field = field_of(FT_TEXT, 20);
+        field.text_kind = row.field == CP437 ? FIELD_TEXT_CP437
+                          : row.field == ANY ? FIELD_TEXT_UTF8
+                                             : FIELD_TEXT_UTF8_CP437;
+        char out[64] = "?";
         char reason[FIELD_ENTRY_REASON_SIZE] = "";
-        int done = field_entry_from_utf8(row.utf8, out, sizeof out, reason, sizeof reason);
+        int done = field_entry_typed(&field, row.utf8, out, sizeof out, reason, sizeof reason);
         EXPECT_EQ(done, row.typed != nullptr ? 1 : 0);
         if (row.typed != nullptr) {
             EXPECT_STREQ(out, row.typed);
         }
-        EXPECT_STREQ(reason, row.reason);
+        EXPECT_EQ(std::string(reason).rfind(row.reason, 0), 0u) << reason;
+        if (std::string(row.reason).ends_with("refused: ")) {
+            EXPECT_GT(std::strlen(reason), std::strlen("U+0000 (byte 1) is refused: ")) << reason;
+        }
     }
+    text_set_mode(TEXT_CP437);
+    FormField field = field_of(FT_TEXT, 20);
     char small[4];
     char reason[FIELD_ENTRY_REASON_SIZE];
-    EXPECT_EQ(field_entry_from_utf8("abcd", small, sizeof small, reason, sizeof reason), 0);
+    EXPECT_EQ(field_entry_typed(&field, "abcd", small, sizeof small, reason, sizeof reason), 0);
 }
 
 // A loaded form of a text, a decimal, a choice and a date: the store of texts as leaving a

@@ -6,15 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
-#include <initializer_list>
-#include <utility>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "forms/form.h"
 #include "tests/console_fixture.h"
@@ -55,8 +55,8 @@ class FormFileTest : public ConsoleFixture
 // One field of every type with its trailing data, a field of type 7, and a number field after
 // them that is only found where it belongs if every trailing item was consumed exactly. Every
 // byte and bit that the reader ignores holds `ignored`: the free header bytes, the record's bytes
-// 19, 37 and 39, the limit and value bytes that a type does not use, the flag bits without a
-// meaning and the has_ bytes of types without texts.
+// 19, 37 and 39, the limit and value bytes that a type does not use and the flag bits without a
+// meaning.
 FormBytes every_type_form(uint8_t ignored = 0)
 {
     auto noisy = [ignored](FieldRecord r, std::initializer_list<std::pair<int, int>> unused) {
@@ -90,18 +90,17 @@ FormBytes every_type_form(uint8_t ignored = 0)
     f.record(noisy(FieldRecord("txt", FT_TEXT, 5).byte(17, 1).byte(18, 1), {{20, 35}, {40, 47}}))
         .init_text("abc", 5)
         .counted("extra!");
-    f.record(noisy(FieldRecord("date", FT_DATE, 8).byte(12, 2).word(40, 36525),
-                   {{24, 35}, {42, 47}}));
-    f.record(noisy(FieldRecord("logic", FT_LOGICAL, 3).byte(12, 2).byte(40, 1),
-                   {{17, 18}, {20, 35}, {41, 47}}));
-    f.record(noisy(FieldRecord("pay", FT_CHOICE, 6).byte(40, 2).byte(41, 2),
-                   {{17, 18}, {20, 35}, {42, 47}}))
+    f.record(
+        noisy(FieldRecord("date", FT_DATE, 8).byte(12, 2).word(40, 36525), {{24, 35}, {42, 47}}));
+    f.record(
+        noisy(FieldRecord("logic", FT_LOGICAL, 3).byte(12, 2).byte(40, 1), {{20, 35}, {41, 47}}));
+    f.record(noisy(FieldRecord("pay", FT_CHOICE, 6).byte(40, 2).byte(41, 2), {{20, 35}, {42, 47}}))
         .counted("Cash^Card");
     f.record(noisy(FieldRecord("odd", 7, 4).byte(17, 1).byte(18, 1), {{20, 35}, {40, 47}}));
     f.record(noisy(FieldRecord("ninechars", FT_TEXT, 3).flags(FF_PROTECTED | FF_HIDDEN),
                    {{20, 35}, {40, 47}}));
-    f.record(noisy(FieldRecord("last", FT_NUMBER, 4).at(9, 8).int32(40, 1234),
-                   {{28, 35}, {44, 47}}));
+    f.record(
+        noisy(FieldRecord("last", FT_NUMBER, 4).at(9, 8).int32(40, 1234), {{28, 35}, {44, 47}}));
     return f;
 }
 
@@ -419,7 +418,7 @@ FormBytes every_type_v2()
 {
     FormBytes f = FormBytes::v2(5, 0x1F, 40, 12, 2);
     f.additions({{0x0001, "form"}, {0x7FFF, ""}});
-    f.record(FieldRecord("näme", FT_TEXT, 10).byte(17, 1).byte(18, 1))
+    f.record(FieldRecord("näme", FT_TEXT, 11).byte(17, 1).byte(18, 1))
         .text2("Łukasz 山田")
         .text2("Ελένη")
         .additions({{0x0005, std::string(300, 'x')}});
@@ -506,8 +505,8 @@ TEST_F(FormFileTest, SecondVersionRefusals)
         {"surrogate", one(text).text2("\xED\xA0\x80"), FORM_FILE_BAD_TEXT, 4},
         {"NUL inside", one(text).text2(std::string("a\0b", 3)), FORM_FILE_BAD_TEXT, 4},
         {"wider than the field", one(text).text2("山田太"), FORM_FILE_LONG_TEXT, 4},
-        {"more bytes than the buffer", one(text).text2(std::string(17, 'a')),
-         FORM_FILE_LONG_TEXT, 4},
+        {"more bytes than the buffer", one(text).text2(std::string(17, 'a')), FORM_FILE_LONG_TEXT,
+         4},
         {"a name not UTF-8", one(FieldRecord("\xFF", FT_NUMBER, 2)).additions({}),
          FORM_FILE_BAD_TEXT, 3},
         {"items too long", one(FieldRecord("c", FT_CHOICE, 4)).text2(std::string(1021, 'i')),
@@ -566,7 +565,11 @@ TEST_F(FormFileTest, FirstVersionTextsAreConvertedWhereTheProgramAskedForUtf8)
 {
     Utf8Mode utf8;
     FormBytes f(2, 0x07, 40, 5, 1);
-    f.record(FieldRecord("Gr\x94\xE1" "e", FT_TEXT, 8).byte(17, 1).byte(18, 1))
+    f.record(FieldRecord("Gr\x94\xE1"
+                         "e",
+                         FT_TEXT, 8)
+                 .byte(17, 1)
+                 .byte(18, 1))
         .init_text("M\x81ller\x01", 8)
         .counted("\xC9\xCD\xBB");
     f.record(FieldRecord("c", FT_CHOICE, 6).byte(40, 1).byte(41, 2)).counted("\x9B^\xE6g");
@@ -576,7 +579,9 @@ TEST_F(FormFileTest, FirstVersionTextsAreConvertedWhereTheProgramAskedForUtf8)
     EXPECT_EQ(text->text_kind, FIELD_TEXT_UTF8_CP437);
     EXPECT_STREQ(text->value.text, "Müller☺");
     EXPECT_STREQ(text->extra_text, "╔═╗");
-    EXPECT_STREQ(text->name, "Gr\x94\xE1" "e") << "a name stays the file's bytes";
+    EXPECT_STREQ(text->name, "Gr\x94\xE1"
+                             "e")
+        << "a name stays the file's bytes";
     EXPECT_STREQ(form.fields[1]->choice_list, "¢^µg");
     int16_t number = 0;
     EXPECT_EQ(form_find_field(&form, "Größe", &number), 1);

@@ -382,7 +382,8 @@ TEST(FormSourceVersion2, MistakesOfUtf8Texts)
          "'value' holds U+202E, refused: "},
         {"a zero-width space", text_field("value = \"Ł\\u200B\"\n"), "'value' holds U+200B"},
         {"a lone combining mark", text_field("value = \"\\u0301a Ł\"\n"), "'value' holds U+0301"},
-        {"a joined emoji", text_field("value = \"Ł \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\"\n"),
+        {"a joined emoji",
+         text_field("value = \"Ł \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\"\n"),
          "'value' holds U+1F468"},
         {"a control character", text_field("value = \"Ł\\u0001\"\n"), "'value' holds U+0001"},
         {"a name of more than 8 bytes", text_field("name = \"Επώνυμο\"\nvalue = \"Ł\"\n"),
@@ -430,9 +431,9 @@ TEST(FormSourceVersion2, CheckWarnsOfCharactersThatWouldBeRefused)
     EXPECT_EQ(form_source_check(file, &line, &warnings), 1);
     std::fclose(file);
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[0].rfind("field 1 \"t\": the text holds U+202E at byte 3, which is refused (",
-                                0),
-              0u)
+    EXPECT_EQ(
+        warnings[0].rfind("field 1 \"t\": the text holds U+202E at byte 3, which is refused (", 0),
+        0u)
         << warnings[0];
     EXPECT_NE(warnings[1].find("the item list holds U+200B at byte 6"), std::string::npos)
         << warnings[1];
@@ -722,9 +723,10 @@ TEST(FormSourceCompile, MistakesAreReportedWithTheirPlace)
         {"unknown type", std::string(good_form) + "[[field]]\ntype = \"money\"\ncol = 1\nrow = 1\n",
          "t.toml:5:8: 'type': \"money\" is not one of \"number\", \"decimal\", \"text\", \"date\", "
          "\"logical\", \"choice\""},
-        {"character outside code page 437",
-         std::string(good_form) + "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nvalue = \"€\"\n",
-         "t.toml:8:9: 'value' holds U+20AC, which code page 437 has no character for"},
+        {"character outside code page 437 in a form of version 1",
+         std::string(good_form) +
+             "version = 1\n[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nvalue = \"€\"\n",
+         "t.toml:9:9: 'value' holds U+20AC, which code page 437 has no character for"},
         {"limit on a text field",
          std::string(good_form) +
              "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 2\nmin = 1\n",

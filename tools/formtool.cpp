@@ -492,8 +492,8 @@ bool set_value(const std::string &path, Form *form, const std::string &assignmen
     }
     std::vector<char> typed(3 * value_utf8.size() + 1); // NFC takes at most three times the bytes
     char reason[FIELD_ENTRY_REASON_SIZE];
-    if (field_entry_typed(form->fields[number - 1], value_utf8.c_str(), typed.data(),
-                          typed.size(), reason, sizeof reason) == 1 &&
+    if (field_entry_typed(form->fields[number - 1], value_utf8.c_str(), typed.data(), typed.size(),
+                          reason, sizeof reason) == 1 &&
         field_entry_set_text(form, number, typed.data(), reason, sizeof reason) == 1)
         return true;
     say_error(path, "--set " + name + "=" + value_utf8 + ": " + reason);

@@ -88,6 +88,12 @@ const char *field_display_text(const FormField *field)
     }
 }
 
+int field_text_columns(const FormField *field, const char *text)
+{
+    const std::size_t n = std::strlen(text);
+    return field->text_kind == FIELD_TEXT_CP437 ? static_cast<int>(n) : text_width(text, n);
+}
+
 TextAttr field_display_attr(const FormField *field)
 {
     auto background = static_cast<uint8_t>(field->attr >> 4 & 7);

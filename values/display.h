@@ -13,6 +13,10 @@ enum { DISPLAY_TEXT_MAX = 131, DISPLAY_TEXT_SIZE = DISPLAY_TEXT_MAX * TEXT_GRAPH
 // code page 437 bytes, or UTF-8.
 const char *field_display_text(const FormField *field);
 
+// Columns that a text held as the field holds its texts takes: one a byte in code page 437
+// (FIELD_TEXT_CP437), by grapheme in UTF-8 (ui/text.h: text_width).
+int field_text_columns(const FormField *field, const char *text);
+
 // The attribute the field is drawn in: its own, or for a field with FF_HIDDEN its background
 // colour as both colours (b * 17 for the background b), so that its text cannot be seen.
 TextAttr field_display_attr(const FormField *field);
