@@ -1,10 +1,10 @@
 // An example program on the installed medoffice toolkit: the patient card "card" (FORMS names its
-// folder) filled in by the user with form_edit, its values read back with the typed and sized
-// getters, and a
-// date of birth in the future refused by the field's change callback. Without arguments it runs
-// on the terminal and prints the card when it was accepted; with --selftest it runs on the
-// virtual console with typed keys (a date of birth in 2030 first, then one in 1950), prints the
-// screen and the card, and exits 0 when the future date was refused and the values came back.
+// folder, a form of version 2) filled in by the user with form_edit in UTF-8, its values read back
+// with the typed and sized getters, and a date of birth in the future refused by the field's
+// change callback. Without arguments it runs on the terminal and prints the card when it was
+// accepted; with --selftest it runs on the virtual console with typed keys (names of two scripts,
+// a date of birth in 2030 first, then one in 1950), prints the screen and the card, and exits 0
+// when the future date was refused and the values came back.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +14,7 @@
 #include <medoffice/ui/console.h>
 #include <medoffice/ui/keys.h>
 #include <medoffice/ui/terminal.h>
+#include <medoffice/ui/text.h>
 #include <medoffice/ui/virtual_console.h>
 #include <medoffice/values/date.h>
 
@@ -32,9 +33,9 @@ int16_t refuse_future_birth(int16_t, FieldValue *candidate)
     return 0;
 }
 
-// The card's values as the form holds them.
+// The card's values as the form holds them, in UTF-8.
 struct Card {
-    char surname[25] = "", first[21] = "", note[31] = "";
+    char surname[FORM_TEXT_SIZE] = "", first[FORM_TEXT_SIZE] = "", note[FORM_TEXT_SIZE] = "";
     char born[9] = "", insurer[FORM_CHOICE_TEXT_SIZE] = "";
     bool insured = false;
     double fee = 0;
@@ -97,7 +98,7 @@ int selftest()
         std::fputs("patient_card: the form \"card\" was not found (FORMS)\n", stderr);
         return 1;
     }
-    vconsole_push_text("Smith\tJohn\t311230\t"); // 31.12.2030: refused, the cursor stays
+    vconsole_push_text("Nguyễn\t山田\t311230\t"); // 31.12.2030: refused, the cursor stays
     vconsole_push_key(KC_HOME);
     vconsole_push_text("010250\t \t \t45.5\tPays cash"); // 01.02.1950; insured no; statutory
     vconsole_push_key(KC_F10);
@@ -110,8 +111,9 @@ int selftest()
     std::fputs(screen.c_str(), stdout);
     print_card(card);
     bool ok = result == FORM_EDIT_ACCEPTED && refusals == 1 &&
-              std::strcmp(card.born, "01.02.50") == 0 && std::strcmp(card.surname, "Smith") == 0 &&
-              !card.insured && std::strcmp(card.insurer, "Statutory") == 0 && card.fee == 45.5;
+              std::strcmp(card.born, "01.02.50") == 0 && std::strcmp(card.surname, "Nguyễn") == 0 &&
+              std::strcmp(card.first, "山田") == 0 && !card.insured &&
+              std::strcmp(card.insurer, "Statutory") == 0 && card.fee == 45.5;
     std::printf("refused dates of birth: %d; %s\n", refusals,
                 ok ? "as expected" : "NOT as expected");
     return ok ? 0 : 1;
@@ -121,6 +123,7 @@ int selftest()
 
 int main(int argc, char **argv)
 {
+    text_set_mode(TEXT_UTF8); // the card is a form of version 2: names of any script
     if (argc == 2 && std::strcmp(argv[1], "--selftest") == 0)
         return selftest();
     if (argc != 1) {

@@ -13,6 +13,7 @@
 #include "form_source/source_text.h"
 #include "form_source/source_values.h"
 #include "forms/field_type.h"
+#include "ui/text.h"
 
 namespace
 {
@@ -29,6 +30,12 @@ std::string named(std::span<const Named> table, uint8_t value)
 void line(std::string *out, const char *key, const std::string &value)
 {
     source_text_line(out, key, value);
+}
+
+// A text of the program's mode as a TOML string: code page 437 bytes as their glyphs, or UTF-8.
+std::string quoted(const char *text)
+{
+    return text_mode() == TEXT_UTF8 ? source_text_quoted_utf8(text) : source_text_quoted(text);
 }
 
 // The limits of a type that has them in their shape; for one that has none, a key the compiler
@@ -52,16 +59,16 @@ void contents(std::string *out, const FieldSpec &f, const FieldTypeInfo *info)
     const ValueShape shape = info != nullptr ? info->value : ValueShape::NONE;
     if (shape == ValueShape::TEXT) {
         if (f.text != nullptr)
-            line(out, "value", source_text_quoted(f.text));
+            line(out, "value", quoted(f.text));
         if (f.extra != nullptr)
-            line(out, "extra", source_text_quoted(f.extra));
+            line(out, "extra", quoted(f.extra));
     } else if (shape != ValueShape::NONE) {
         line(out, "value", source_value_text(shape, f.value));
     }
     if (f.items != nullptr) {
         std::string items = "[";
         for (const char *const *item = f.items; *item != nullptr; ++item)
-            items += (item == f.items ? "" : ", ") + source_text_quoted(*item);
+            items += (item == f.items ? "" : ", ") + quoted(*item);
         line(out, "items", items + "]");
     }
 }
@@ -71,7 +78,7 @@ void field_table(std::string *out, const FieldSpec &f)
     const FieldTypeInfo *info = field_type_info(f.type);
     *out += "\n[[field]]\n";
     if (f.name != nullptr && f.name[0] != 0)
-        line(out, "name", source_text_quoted(f.name));
+        line(out, "name", quoted(f.name));
     line(out, "type", named(type_names, f.type));
     line(out, "col", std::to_string(f.col));
     line(out, "row", std::to_string(f.row));
@@ -106,6 +113,8 @@ std::string source(const FormSpec &spec, const FieldSpec *fields, std::size_t co
     line(&out, "height", std::to_string(spec.height));
     line(&out, "colour", std::to_string(spec.attr));
     line(&out, "frame", named(frame_names, spec.frame_style));
+    if (text_mode() == TEXT_UTF8)
+        line(&out, "version", "2"); // its texts UTF-8, and its fields take any script
     for (std::size_t i = 0; i < count; ++i) {
         if (starts != nullptr)
             starts->push_back(line_count(out) + 2);

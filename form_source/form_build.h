@@ -1,7 +1,9 @@
 // Forms made in code: a form and its fields described as plain records, written as the form
 // source that says the same (docs/form-source.md) and loaded through the form-source compiler, so
 // that a form built here takes the checks, the defaults and the file format of a compiled one.
-// Texts are code page 437 bytes, as everywhere in a Form. Part of the library form_source.
+// Texts are in the program's text mode (ui/text.h), as everywhere in a Form: code page 437 bytes,
+// or in TEXT_UTF8 UTF-8, where a built form is of version 2 and its fields take any script. Part
+// of the library form_source.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,7 @@
 #include "form_source/form_source.h"
 #include "forms/form.h"
 #include "tests/form_round_trip.h"
+#include "tests/utf8_mode.h"
 #include "ui/console.h"
 #include "ui/mem.h"
 #include "values/date.h"
@@ -87,6 +88,8 @@ class FormBuild : public ::testing::Test
 
 TEST_F(FormBuild, ThePatientCardBuiltInCodeIsTheFormItsSourceCompilesTo)
 {
+    // The card is a form of version 2, which a program that asked for UTF-8 loads and builds.
+    Utf8Mode utf8;
     std::string messages = "untouched";
     std::vector<FieldSpec> fields = card_fields();
     ASSERT_EQ(form_build(&built, card_spec, fields.data(), fields.size(), &messages), 1)
@@ -99,6 +102,8 @@ TEST_F(FormBuild, ThePatientCardBuiltInCodeIsTheFormItsSourceCompilesTo)
     // Building again into the Form releases what it held (the fixture counts the blocks).
     ASSERT_EQ(form_build(&built, card_spec, fields.data(), fields.size()), 1);
     EXPECT_EQ(form_difference(built, compiled), "");
+    EXPECT_EQ(built.version, 2);
+    EXPECT_EQ(compiled.version, 2);
 }
 
 TEST_F(FormBuild, MistakesAreRefusedByFieldWithTheCompilersWords)

@@ -22,6 +22,7 @@
 #include "tests/form_round_trip.h"
 #include "tests/forms_setting.h"
 #include "tests/scratch_dir.h"
+#include "tests/utf8_mode.h"
 #include "ui/mem.h"
 #include "ui/text.h"
 #include "ui/virtual_console.h"
@@ -404,12 +405,6 @@ TEST_F(FormFileTest, IgnoredBitsAndBytesChangeNothingReadOrDrawn)
 }
 
 // ---- The second version ---------------------------------------------------------------------
-
-// The text mode of a test: UTF-8 while it lives, code page 437 again after.
-struct Utf8Mode {
-    Utf8Mode() { text_set_mode(TEXT_UTF8); }
-    ~Utf8Mode() { text_set_mode(TEXT_CP437); }
-};
 
 // Every type in the second version: UTF-8 texts after length words, additions that a reader
 // skips in the form's list and a field's, and a number after them that is found only where it

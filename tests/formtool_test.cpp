@@ -20,6 +20,7 @@
 #include "tests/form_bytes.h"
 #include "tests/form_round_trip.h"
 #include "tests/scratch_dir.h"
+#include "tests/utf8_mode.h"
 #include "ui/mem.h"
 #include "ui/text.h"
 #include "values/date.h"
@@ -258,12 +259,6 @@ TEST(FormSourceRoundTrip, CompiledBytesFollowTheFileLayout)
 }
 
 // ---- The second version -------------------------------------------------------------------
-
-// The text mode of a test: UTF-8 while it lives, code page 437 again after.
-struct Utf8Mode {
-    Utf8Mode() { text_set_mode(TEXT_UTF8); }
-    ~Utf8Mode() { text_set_mode(TEXT_CP437); }
-};
 
 // A form whose texts need the second version: names and texts of several scripts, wide
 // characters, items and an extra text.

@@ -21,6 +21,7 @@
 #include "snapshot/snapshot.h"
 #include "ui/console.h"
 #include "ui/keys.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
 
 namespace
@@ -96,6 +97,7 @@ bool parse_keys(const std::string &word, std::vector<KeyCode> *keys)
 // places it, and filled in; false when it cannot be loaded or shown.
 bool run_form(const std::string &name)
 {
+    text_set_mode(TEXT_UTF8); // as formtool asks for it: a form of either version
     Form form{};
     if (form_load(&form, name.c_str()) != 1)
         return false;

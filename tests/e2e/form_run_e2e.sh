@@ -172,8 +172,9 @@ too_large "--col 2 --row 1" "at column 2, row 1"
 [[ ! -s $E2E_DIR/out ]] || e2e_fail "--set fee=600 printed $(<"$E2E_DIR/out")"
 "$E2E_FORMTOOL" run "$card" --set born=31.02.15 2>"$E2E_DIR/err" </dev/null
 [[ $(<"$E2E_DIR/err") == *"--set born=31.02.15: February 2015 has 28 days" ]] || e2e_fail "born: $(<"$E2E_DIR/err")"
-"$E2E_FORMTOOL" run "$card" --set surname=Søren 2>"$E2E_DIR/err" </dev/null
-[[ $(<"$E2E_DIR/err") == *"--set surname=Søren: ø (U+00F8) is not a character of code page 437" ]] ||
+# The status form is of the first version: its texts are code page 437's, and ø is none of them.
+"$E2E_FORMTOOL" run "$E2E_FORMS_DIR/pulldown.CFO" --set message=Søren 2>"$E2E_DIR/err" </dev/null
+[[ $(<"$E2E_DIR/err") == *"--set message=Søren: ø (U+00F8) is not a character of code page 437" ]] ||
     e2e_fail "Søren: $(<"$E2E_DIR/err")"
 "$E2E_FORMTOOL" run "$card" --set note=$'ab\xe9cd' 2>"$E2E_DIR/err" </dev/null
 [[ $(<"$E2E_DIR/err") == *'--set note=ab\xE9cd: not UTF-8: byte 3 is 0xE9' ]] ||

@@ -1,0 +1,347 @@
+// formtool run on a pseudo-terminal that libvterm emulates (in UTF-8, answering the program's
+// questions as a terminal does): names of every script typed, pasted and set into the patient
+// card, each checked on the emulated screen (a wide character over two cells), in the JSON and
+// against the refusals of what would garble the screen, with their reasons and nothing else lost.
+#include <gtest/gtest.h>
+
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/pty_child.h"
+#include "tests/scratch_dir.h"
+
+namespace
+{
+
+const std::string card = std::string(FORMS_DIR) + "/card.CFO";
+
+// The emulated terminal: the program's output fed in, its answers written back to the program.
+class Emulator
+{
+  public:
+    Emulator(int cols, int rows) : vt_(vterm_new(rows, cols))
+    {
+        vterm_set_utf8(vt_, 1);
+        vterm_output_set_callback(vt_, &Emulator::answer, this);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator &) = delete;
+    Emulator &operator=(const Emulator &) = delete;
+
+    // Feeds what the child wrote since the last call; the child gets the terminal's answers.
+    void feed(PtyChild &child)
+    {
+        child_ = &child;
+        while (child.read_some(0)) {
+        }
+        // A copy: an answer written to the child reads more of its output meanwhile.
+        const std::string chunk = child.output.substr(fed_);
+        fed_ = child.output.size();
+        vterm_input_write(vt_, chunk.data(), chunk.size());
+    }
+
+    // One row (1-based) as the cells show it: each cell's characters, a wide one once.
+    struct Cell {
+        std::string text;
+        int width;
+    };
+    std::vector<Cell> cells(int row) const
+    {
+        int rows = 0, cols = 0;
+        vterm_get_size(vt_, &rows, &cols);
+        std::vector<Cell> out;
+        for (int col = 0; col < cols;) {
+            VTermScreenCell c{};
+            vterm_screen_get_cell(screen_, VTermPos{row - 1, col}, &c);
+            std::string text;
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i)
+                text += utf8(c.chars[i]);
+            out.push_back({text.empty() ? " " : text, c.width});
+            col += c.width > 0 ? c.width : 1;
+        }
+        return out;
+    }
+    std::string row(int r) const
+    {
+        std::string text;
+        for (const Cell &c : cells(r))
+            text += c.text;
+        return text;
+    }
+    // The row holding `text`, 0 for none.
+    int row_of(const std::string &text) const
+    {
+        for (int r = 1; r <= 24; ++r)
+            if (row(r).find(text) != std::string::npos)
+                return r;
+        return 0;
+    }
+    std::string screen() const
+    {
+        std::string all;
+        for (int r = 1; r <= 24; ++r)
+            all += row(r) + "\n";
+        return all;
+    }
+
+  private:
+    static void answer(const char *s, size_t len, void *user)
+    {
+        auto *self = static_cast<Emulator *>(user);
+        if (self->child_ != nullptr)
+            self->child_->send(std::string(s, len));
+    }
+    static std::string utf8(uint32_t cp)
+    {
+        std::string out;
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | cp >> 6);
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | cp >> 12);
+            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | cp >> 18);
+            out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return out;
+    }
+
+    VTerm *vt_;
+    VTermScreen *screen_;
+    PtyChild *child_ = nullptr;
+    std::size_t fed_ = 0;
+};
+
+// formtool run on the card with its JSON written to a file, the screen emulated.
+class CardRun
+{
+  public:
+    explicit CardRun(const std::vector<std::string> &sets)
+        : json_(scratch_.file("values.json")),
+          child_(false, [this, sets] {
+              std::vector<std::string> args = {FORMTOOL_PROGRAM, "run", card};
+              for (const std::string &s : sets) {
+                  args.push_back("--set");
+                  args.push_back(s);
+              }
+              std::FILE *out = std::fopen(json_.c_str(), "w");
+              if (out == nullptr)
+                  _exit(126);
+              dup2(fileno(out), 1);
+              std::vector<char *> argv;
+              for (std::string &a : args)
+                  argv.push_back(a.data());
+              argv.push_back(nullptr);
+              execv(argv[0], argv.data());
+          })
+    {
+    }
+
+    // Waits until the condition on the screen holds; false at the deadline.
+    bool wait(const std::function<bool(const Emulator &)> &holds)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            child_.read_some(20);
+            screen_.feed(child_);
+            if (holds(screen_))
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+        }
+    }
+    bool wait_for(const std::string &text)
+    {
+        return wait([&text](const Emulator &s) { return s.row_of(text) != 0; });
+    }
+    void send(const std::string &bytes) { child_.send(bytes); }
+    void paste(const std::string &text) { send("\x1b[200~" + text + "\x1b[201~"); }
+    std::size_t bells() const
+    {
+        std::size_t n = 0;
+        for (char c : child_.output)
+            n += c == '\a' ? 1 : 0;
+        return n;
+    }
+    // F10, the end, and the JSON printed.
+    std::string accept()
+    {
+        send("\x1b[21~");
+        EXPECT_TRUE(child_.wait_end());
+        EXPECT_TRUE(WIFEXITED(child_.status) && WEXITSTATUS(child_.status) == 0);
+        std::ifstream in(json_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    const Emulator &screen() const { return screen_; }
+
+  private:
+    ScratchDir scratch_;
+    std::string json_;
+    PtyChild child_;
+    Emulator screen_{80, 24};
+};
+
+// The cells that a field shows from its label on: the text after the label and its blanks, as
+// wide as `columns`, each cell as the emulator holds it.
+std::vector<Emulator::Cell> field_cells(const Emulator &screen, const std::string &label,
+                                        int columns)
+{
+    int row = screen.row_of(label);
+    std::vector<Emulator::Cell> cells = screen.cells(row);
+    std::string text;
+    std::size_t i = 0;
+    for (; i < cells.size() && text.find(label) == std::string::npos; ++i)
+        text += cells[i].text;
+    while (i < cells.size() && cells[i].text == " ")
+        ++i;
+    std::vector<Emulator::Cell> out;
+    for (int taken = 0; i < cells.size() && taken < columns; ++i) {
+        out.push_back(cells[i]);
+        taken += cells[i].width;
+    }
+    return out;
+}
+
+struct Name {
+    const char *given; // as typed, pasted and set
+    const char *nfc;   // as stored and printed
+    int columns;       // cells on the screen
+    bool wide;         // each character over two cells
+};
+const Name names[] = {
+    {"Şahin", "Şahin", 5, false},
+    {"Łukasz", "Łukasz", 6, false},
+    {"Nguyễn", "Nguyễn", 6, false},
+    {"Nguye\xCC\x82\xCC\x83n", "Nguyễn", 6, false}, // decomposed: e, circumflex, tilde
+    {"Ørsted", "Ørsted", 6, false},
+    {"Søren", "Søren", 5, false},
+    {"Ærø", "Ærø", 3, false},
+    {"Ελένη", "Ελένη", 5, false},
+    {"Иванов", "Иванов", 6, false},
+    {"山田太郎", "山田太郎", 8, true},
+    {"Zoë", "Zoë", 3, false},
+    {"João", "João", 4, false},
+    {"Dvořák", "Dvořák", 6, false},
+    {"5μg", "5μg", 3, false},
+};
+
+TEST(FormtoolRun, NamesOfEveryScriptTypedPastedAndSet)
+{
+    for (const Name &name : names) {
+        SCOPED_TRACE(name.given);
+        CardRun run({std::string("note=") + name.given});
+        ASSERT_TRUE(run.wait_for("Surname:")) << run.screen().screen();
+        run.send(name.given); // typed into the surname
+        run.send("\t");
+        run.paste(name.given); // pasted into the first name
+        const std::string want = name.nfc;
+        ASSERT_TRUE(run.wait([&want](const Emulator &s) {
+            return s.row_of("Surname:    " + want) != 0 && s.row_of("First name: " + want) != 0 &&
+                   s.row_of("Note:       " + want) != 0;
+        })) << run.screen().screen();
+        for (const char *label : {"Surname:", "First name:", "Note:"}) {
+            int columns = 0;
+            for (const Emulator::Cell &cell : field_cells(run.screen(), label, name.columns)) {
+                EXPECT_EQ(cell.width, name.wide ? 2 : 1) << label << " " << cell.text;
+                columns += cell.width;
+            }
+            EXPECT_EQ(columns, name.columns) << label;
+        }
+        EXPECT_EQ(run.bells(), 0u);
+        std::string json = run.accept();
+        for (const char *key : {"surname", "first", "note"})
+            EXPECT_NE(json.find(std::string("\"") + key + "\":\"" + want + "\""), std::string::npos)
+                << json;
+    }
+}
+
+TEST(FormtoolRun, WhatWouldGarbleTheScreenIsRefusedAndNothingElseLost)
+{
+    CardRun run({});
+    ASSERT_TRUE(run.wait_for("Surname:")) << run.screen().screen();
+    // Typed, each in its own read between "ab" and "cd": each goes nowhere, and what may not be
+    // shown beeps (bytes that are not UTF-8 no key ever sends: they are dropped).
+    const struct {
+        const char *bytes;
+        bool beeps;
+    } refused[] = {
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", true}, // two emoji joined by ZWJ
+        {"\xE2\x80\xAE", true},                                 // RLO, a bidirectional control
+        {"\xCC\x81", true},                                     // a combining mark with no base
+        {"\xE2\x80\x8B", true},                                 // a zero-width space
+        {"\xFF", false},                                        // not UTF-8
+        {"\xC0\xAF", false},                                    // an overlong '/'
+    };
+    run.send("ab");
+    ASSERT_TRUE(run.wait_for("Surname:    ab"));
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.bytes);
+        std::size_t before = run.bells();
+        run.send(r.bytes);
+        if (r.beeps) {
+            ASSERT_TRUE(run.wait([&](const Emulator &) { return run.bells() > before; }))
+                << run.screen().screen();
+        }
+    }
+    run.send("cd\t");
+    // Pasted: what may be shown goes in, the rest is left out with the reason said.
+    run.paste("\xC5\x81\xE2\x80\xAEukasz");
+    ASSERT_TRUE(run.wait_for("First name: Łukasz")) << run.screen().screen();
+    ASSERT_TRUE(run.wait_for("refused: ")) << run.screen().screen();
+    EXPECT_NE(run.screen().screen().find("bidirectional"), std::string::npos)
+        << run.screen().screen();
+    EXPECT_EQ(run.screen().row_of("Surname:    abcd "), run.screen().row_of("Surname:"));
+    std::string json = run.accept();
+    EXPECT_NE(json.find(R"("surname":"abcd","first":"Łukasz")"), std::string::npos) << json;
+}
+
+// --set of what typing refuses: the reason names it, and nothing is run.
+TEST(FormtoolRun, SetRefusesWhatTypingRefusesWithTheReason)
+{
+    const struct {
+        const char *value;
+        const char *reason;
+    } rows[] = {
+        {"Ł\xE2\x80\xAEukasz", "U+202E (byte 3) is refused: "},
+        {"a\xE2\x80\x8B", "U+200B (byte 2) is refused: "},
+        {"\xCC\x81"
+         "a",
+         "U+0301 (byte 1) is refused: "},
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", "U+1F468 (byte 1) is refused: "},
+        {"ab\xFF", "not UTF-8: byte 3 is 0xFF"},
+        {"\xC0\xAF", "not UTF-8: byte 1 is 0xC0"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.reason);
+        std::string command = std::string("'") + FORMTOOL_PROGRAM + "' run '" + card +
+                              "' --set 'surname=" + row.value + "' 2>&1 </dev/null";
+        std::FILE *p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string said;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+            said += buffer;
+        int status = pclose(p);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+        EXPECT_NE(said.find(row.reason), std::string::npos) << said;
+    }
+}
+
+} // namespace
