@@ -524,7 +524,9 @@ void field_entry_refuse_decimal(const FormField *field, char *reason, std::size_
 
 void field_entry_refuse_text(const FormField *field, char *reason, std::size_t size)
 {
-    std::snprintf(reason, size, "at most %d characters", field->width);
+    // Text of any script is counted in columns: a wide character takes two.
+    std::snprintf(reason, size, "at most %d %s", field->width,
+                  field->text_kind == FIELD_TEXT_UTF8 ? "columns" : "characters");
 }
 
 void field_entry_refuse_choice(const FormField *, char *reason, std::size_t size)

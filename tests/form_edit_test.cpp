@@ -13,6 +13,7 @@
 #include "forms/form.h"
 #include "tests/form_bytes.h"
 #include "tests/script_backend.h"
+#include "tests/utf8_mode.h"
 #include "ui/keys.h"
 #include "ui/line_edit.h"
 #include "ui/mem.h"
@@ -47,8 +48,9 @@ class EntryKeys final
         });
     }
 
-    // Plain characters, <Name> for other keys and <P:text> for a paste; the keys between <Ahead>
-    // and <Now> were typed ahead, waiting before they are read.
+    // Plain characters, <Name> for other keys, <P:text> for a paste and <T:text> for text typed
+    // as vconsole_push_text types it; the keys between <Ahead> and <Now> were typed ahead,
+    // waiting before they are read.
     void push(const std::string &script)
     {
         bool typed_ahead = false;
@@ -79,6 +81,10 @@ class EntryKeys final
             i = end;
             if (name.rfind("P:", 0) == 0) {
                 vconsole_push_paste(name.substr(2).c_str());
+                continue;
+            }
+            if (name.rfind("T:", 0) == 0) {
+                vconsole_push_text(name.substr(2).c_str()); // in TEXT_UTF8 as KC_TEXT
                 continue;
             }
             if (name == "Ahead" || name == "Now") {
@@ -158,6 +164,18 @@ class FormEdit : public ::testing::Test
         ASSERT_EQ(read_form(file, &form), 1);
         ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
     }
+    // The same form in the second version, with a text field's initial text in UTF-8.
+    void one_field_v2(const FieldRecord &field, const std::string &text)
+    {
+        if (form.state != FS_EMPTY)
+            form_free(&form);
+        keys.blank(60, 14);
+        FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 5, 1);
+        file.additions({}).record(label(1, 1, "Label:")).text2("Label:").additions({});
+        file.record(field).text2(text).additions({});
+        ASSERT_EQ(read_form(file, &form), 1);
+        ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+    }
 
     // Runs the loop on the keys; the result, or 0 when the keys ran out first.
     int run(const std::string &script, HelpProc help = nullptr)
@@ -211,6 +229,84 @@ class FormEdit : public ::testing::Test
     int16_t number = 0;
     long live = 0;
 };
+
+// ---- Texts of any script --------------------------------------------------------------------
+
+TEST_F(FormEdit, TextsOfAnyScriptInColumns)
+{
+    Utf8Mode utf8;
+    const struct {
+        Typed typed;
+        const char *expected; // stored, and shown in the field's 10 columns
+    } rows[] = {
+        {{"unchanged", "", nullptr}, "Łukasz"},
+        {{"typed over, a character at a time", "<T:Ørsted>", nullptr}, "Ørsted"},
+        {{"Backspace takes a whole character", "<End><BS><BS>", nullptr}, "Łuka"},
+        {{"five wide characters fill ten columns", "<Del><Del><Del><Del><Del><Del><T:山田太郎花>",
+          nullptr},
+         "山田太郎花"},
+        {{"a sixth finds no room", "<Del><Del><Del><Del><Del><Del><T:山田太郎花子>",
+          "at most 10 columns", true},
+         "山田太郎花"},
+        {{"one that would end past the last column is refused", "<T:abcdefghi山>",
+          "at most 10 columns", true},
+         "abcdefghi"},
+        {{"a decomposed paste goes in composed", "<Del><Del><Del><Del><Del><Del><P:Mu\xCC\x88ller>",
+          nullptr},
+         "Müller"},
+        {{"a paste is cut at the last column", "<Del><Del><Del><Del><Del><Del><P:Łukasz 山田>", "",
+          true},
+         "Łukasz 山"},
+        {{"what may not be shown is left out of a paste",
+          "<Del><Del><Del><Del><Del><Del><P:Zo\xE2\x80\xAE\xC3\xAB>",
+          "U+202E (byte 3) is refused: a bidirectional control", true},
+         "Zoë"},
+    };
+    FieldRecord field = FieldRecord("t", FT_TEXT, 10).at(10, 1).attr(FIELD_ATTR).byte(17, 1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field_v2(field, "Łukasz");
+        expect_typed(row.typed);
+        EXPECT_STREQ(value().text, row.expected);
+        const std::string shown = vconsole_text_utf8(FIELD_COL, FIELD_ROW, 10);
+        EXPECT_EQ(shown.substr(0, std::strlen(row.expected)), row.expected) << shown;
+        char text[FORM_TEXT_SIZE];
+        EXPECT_EQ(form_get_text(&form, 2, text, sizeof text), 1);
+        EXPECT_STREQ(text, row.expected);
+    }
+    one_field_v2(field, "Łukasz");
+    EXPECT_EQ(run("<T:山田><Esc>"), FORM_EDIT_CANCELLED);
+    EXPECT_STREQ(value().text, "Łukasz");
+    EXPECT_EQ(vconsole_text_utf8(FIELD_COL, FIELD_ROW, 10), "Łukasz    ");
+}
+
+TEST_F(FormEdit, FirstVersionTextsKeepToCodePage437InUtf8)
+{
+    Utf8Mode utf8;
+    const struct {
+        Typed typed;
+        const char *expected;
+    } rows[] = {
+        {{"a letter of code page 437", "<T:ü>", nullptr}, "übc"},
+        {{"a decomposed one is the same", "<T:u\xCC\x88>", nullptr}, "übc"},
+        {{"a letter it lacks beeps and says why", "<T:ø>",
+          "ø (U+00F8) is not a character of code page 437", true},
+         "abc"},
+        {{"a look-alike is no glyph", "<T:μ>", "μ (U+03BC) is not a character of code page 437",
+          true},
+         "abc"},
+        {{"a paste leaves out what it lacks", "<P:Søren>",
+          "ø (U+00F8) is not a character of code page 437", true},
+         "Sren"},
+    };
+    FieldRecord field = FieldRecord("t", FT_TEXT, 8).at(10, 1).attr(FIELD_ATTR).byte(17, 1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(field, "abc");
+        expect_typed(row.typed);
+        EXPECT_STREQ(value().text, row.expected);
+    }
+}
 
 // ---- Numbers ------------------------------------------------------------------------------
 

@@ -132,8 +132,7 @@ class CardRun
 {
   public:
     explicit CardRun(const std::vector<std::string> &sets)
-        : json_(scratch_.file("values.json")),
-          child_(false, [this, sets] {
+        : json_(scratch_.file("values.json")), child_(false, [this, sets] {
               std::vector<std::string> args = {FORMTOOL_PROGRAM, "run", card};
               for (const std::string &s : sets) {
                   args.push_back("--set");
