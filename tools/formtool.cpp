@@ -23,6 +23,7 @@
 #include "forms/form.h"
 #include "forms/form_edit.h"
 #include "forms/form_file.h"
+#include "forms/form_layout.h"
 #include "snapshot/snapshot.h"
 #include "tools/file_io.h"
 #include "ui/console.h"
@@ -163,7 +164,23 @@ bool read_source(const std::string &path, std::string *text)
     return false;
 }
 
-// Opens a form file for reading as open_input does; null with the message on stderr.
+// States the text mode that the form file needs (ui/text.h): code page 437 for the first
+// version, so that such a form runs exactly as it always has, and UTF-8 for the second. Its
+// signature is peeked at and the file put back at its start; a file that cannot seek back (a
+// pipe) is read in UTF-8, in which both versions read.
+void state_text_mode(std::FILE *file)
+{
+    uint8_t head[FORM_V2_SIGNATURE_SIZE] = {};
+    bool seekable = std::fseek(file, 0, SEEK_SET) == 0;
+    bool v2 = !seekable || (std::fread(head, 1, sizeof head, file) == sizeof head &&
+                            std::memcmp(head, form_signature_v2, sizeof head) == 0);
+    if (seekable)
+        std::fseek(file, 0, SEEK_SET);
+    text_set_mode(v2 ? TEXT_UTF8 : TEXT_CP437);
+}
+
+// Opens a form file for reading as open_input does, and states the text mode it needs; null with
+// the message on stderr.
 std::FILE *open_form_file(const std::string &path)
 {
     int fd = open_input(path);
@@ -173,7 +190,9 @@ std::FILE *open_form_file(const std::string &path)
     if (file == nullptr) {
         say_error(path, std::string("cannot open: ") + std::strerror(errno));
         ::close(fd);
+        return nullptr;
     }
+    state_text_mode(file);
     return file;
 }
 
@@ -403,8 +422,7 @@ std::string utf8_of(const char *bytes)
     return out;
 }
 
-// A text of the field as UTF-8: held as code page 437 bytes only by a field read before the
-// program asked for UTF-8, which formtool does at its start.
+// A text of the field as UTF-8: a first-version form, read in TEXT_CP437, holds code page 437.
 std::string utf8_of(const FormField *f, const char *text)
 {
     return f->text_kind == FIELD_TEXT_CP437 ? utf8_of(text) : std::string(text);
@@ -480,8 +498,15 @@ bool set_value(const std::string &path, Form *form, const std::string &assignmen
     std::size_t equals = assignment.find('=');
     std::string name = assignment.substr(0, equals);
     std::string value_utf8 = assignment.substr(equals + 1);
+    // The name in the mode of the form's texts: code page 437 for a first-version form.
+    std::vector<char> in_mode(3 * name.size() + 1);
+    int refusal = TEXT_OK;
+    std::size_t at = 0;
+    if (text_mode() == TEXT_UTF8 ||
+        text_to_cp437(name.data(), name.size(), in_mode.data(), in_mode.size(), &refusal, &at) < 0)
+        std::snprintf(in_mode.data(), in_mode.size(), "%s", name.c_str());
     int16_t number = 0;
-    form_find_field(form, name.c_str(), &number);
+    form_find_field(form, in_mode.data(), &number);
     if (number == 0) {
         say_error(path, "--set " + name + ": the form has no field of that name");
         return false;
@@ -596,8 +621,6 @@ int finish(int status)
 
 int main(int argc, char **argv)
 {
-    // Every text formtool gives and takes is UTF-8: a form of either version, any script.
-    text_set_mode(TEXT_UTF8);
     std::setlocale(LC_CTYPE, "");
     ascii_only = std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0;
     return finish(run(std::vector<std::string>(argv + 1, argv + argc)));
