@@ -125,17 +125,22 @@ bool SourceReader::text(const toml::node &node, const std::string &key, std::str
                                              "of version 2 holds it)"));
         return false;
     }
+    if (nfc.find('\0') != std::string::npos) {
+        error(node.source(), "'" + key + "' holds U+0000, which no text can hold");
+        return false;
+    }
+    // What ui/text.h refuses is kept, as a file may hold it, and said: the form shows U+FFFD.
     std::size_t at = 0;
     int refusal = text_check(nfc.data(), nfc.size(), &at);
-    if (refusal == TEXT_OK) {
-        *out = nfc;
-        return true;
+    if (refusal != TEXT_OK) {
+        source_text_utf8_at(nfc, at, &bad);
+        std::snprintf(hex, sizeof hex, "U+%04X", bad);
+        warning(node.source(), "'" + key + "' holds " + hex + ", which is refused (" +
+                                   text_refusal_reason(refusal) +
+                                   "): typing cannot give it, and the form shows U+FFFD for it");
     }
-    source_text_utf8_at(nfc, at, &bad);
-    std::snprintf(hex, sizeof hex, "U+%04X", bad);
-    error(node.source(),
-          "'" + key + "' holds " + hex + ", refused: " + text_refusal_reason(refusal));
-    return false;
+    *out = nfc;
+    return true;
 }
 
 bool SourceReader::colour(const toml::node &node, const std::string &key, uint8_t *out)

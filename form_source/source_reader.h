@@ -41,8 +41,8 @@ class SourceReader
                  int64_t *out);
     bool byte(const toml::node &node, const std::string &key, uint8_t *out);
     bool boolean(const toml::node &node, const std::string &key, bool *out);
-    // A text in NFC as the version stores it: for version 1 in code page 437 without NUL; for
-    // version 2 in UTF-8, without a character that ui/text.h refuses.
+    // A text in NFC as the version stores it, without NUL: for version 1 in code page 437; for
+    // version 2 in UTF-8, with a warning for a character that ui/text.h refuses.
     bool text(const toml::node &node, const std::string &key, std::string *out);
     // "fg on bg" by name, or the attribute byte as a number.
     bool colour(const toml::node &node, const std::string &key, uint8_t *out);

@@ -1,12 +1,15 @@
 // Fuzz target: --set texts and the entry loop on arbitrary forms with arbitrary keys. The first
 // byte picks the screen size and may make the n-th allocation fail, the second and third place
-// the form; each further byte up to the marker "SET=" (or "CFO=") is one key of a table of the
-// loop's keys and characters (after 0xF0 a raw key word from the next two bytes; after 0xEF a
-// paste of the bytes that the next one counts). Between "SET=" and "CFO=" come --set texts,
+// the form (an odd second byte, or a form of the second version, runs the program in UTF-8);
+// each further byte up to the marker "SET=" (or "CFO=") is one key of a table of the loop's keys
+// and characters (after 0xF0 a raw key word from the next two bytes; after 0xEF a paste of the
+// bytes that the next one counts; after 0xEE the bytes that the next one counts typed, in UTF-8
+// each character other than ASCII as KC_TEXT). Between "SET=" and "CFO=" come --set texts,
 // each a field number byte, a length byte and that many bytes of UTF-8 or not, stored as
 // formtool's --set stores them before the loop. The bytes after "CFO=" are the form file. Esc,
 // Esc, Esc end every run (out of a pick list, then the loop). A --set either stores a value that
-// its field may hold and show in its width (a text without control bytes) or changes nothing.
+// its field may hold and show in its width (a text without a character that may not be shown)
+// or changes nothing.
 // After the loop: a cancelled one left every field's value and the screen as they were, an
 // accepted one stored values that show within their fields' widths, nothing is drawn outside the
 // form, texts keep to their width, closing the form gives the blank screen back and no block is
@@ -32,6 +35,7 @@
 #include "fuzz/fuzz_check.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
 #include "values/display.h"
 #include "values/validate.h"
@@ -86,13 +90,17 @@ bool holds_typed_value(const FormField *field, bool typed_whole)
     bool none = info->entry == EntryKind::CHOICE && field->value.choice == 0;
     if (!none && field_validate(&field->value, field) == 0)
         return false;
-    std::size_t room = info->fixed_width != 0 ? info->fixed_width : field->width;
-    if (std::strlen(field_display_text(field)) > room)
+    int room = info->fixed_width != 0 ? info->fixed_width : field->width;
+    if (field_text_columns(field, field_display_text(field)) > room)
         return false;
-    if (typed_whole && info->value == ValueShape::TEXT)
-        for (const char *c = field->value.text; *c != 0; ++c)
-            if (static_cast<uint8_t>(*c) < 0x20)
-                return false;
+    if (!typed_whole || info->value != ValueShape::TEXT)
+        return true;
+    const char *text = field->value.text;
+    if (field->text_kind != FIELD_TEXT_CP437)
+        return text_check(text, std::strlen(text), nullptr) == TEXT_OK;
+    for (const char *c = text; *c != 0; ++c)
+        if (static_cast<uint8_t>(*c) < 0x20)
+            return false;
     return true;
 }
 
@@ -147,6 +155,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
                                       static_cast<ssize_t>(size - form_start));
     std::FILE *file = fdopen(fd, "rb");
     require(file != nullptr);
+    const uint8_t v2_signature[] = {0x89, 'C', 'F', 'O', '2', 0x0D, 0x0A, 0x1A};
+    const bool v2 = size - form_start >= sizeof v2_signature &&
+                    std::memcmp(data + form_start, v2_signature, sizeof v2_signature) == 0;
+    text_set_mode(v2 || (data[1] & 1) != 0 ? TEXT_UTF8 : TEXT_CP437);
     Form form{};
     int read = form_file_read(file, &form, nullptr);
     std::fclose(file);
@@ -171,6 +183,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         if (data[i] >= 0xF0 && i + 2 < keys_end) {
             vconsole_push_key(static_cast<uint16_t>(data[i + 1] << 8 | data[i + 2]));
             i += 2;
+        } else if (data[i] == 0xEE && i + 1 < keys_end) {
+            std::size_t n = std::min<std::size_t>(data[i + 1] % 32, keys_end - i - 2);
+            std::string text(input.substr(i + 2, n));
+            text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+            vconsole_push_text(text.c_str());
+            i += 1 + n;
         } else if (data[i] == 0xEF && i + 1 < keys_end) {
             std::size_t n = data[i + 1] % 64;
             std::string text(input.substr(i + 2, std::min(n, keys_end - i - 2)));
@@ -206,8 +224,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     require(fuzz_blank_outside(&form, cols, rows));
     for (uint16_t i = 0; i < form.field_count; ++i) {
         const FormField *f = form.fields[i];
-        if (f->type == FT_TEXT)
-            require(strnlen(f->value.text, std::size_t{f->width} + 1) <= f->width);
+        if (f->type == FT_TEXT) {
+            require(strnlen(f->value.text, field_text_size(*f)) < field_text_size(*f));
+            require(field_text_columns(f, f->value.text) <= f->width);
+        }
         if (result != FORM_EDIT_ACCEPTED || (f->flags & FF_PROTECTED) != 0)
             require(value_of(f) == before[i]);
         else if (value_of(f) != before[i])

@@ -1,8 +1,9 @@
-// Fuzz target: the form file reader on arbitrary bytes. A read form keeps its invariants (at most
-// 128 fields, each complete, texts within their width); a refused one is empty and holds nothing.
-// A read form is then opened, drawn and read field by field on the virtual console: nothing may
-// be drawn outside its rectangle, and releasing it puts the blank screen back and frees every
-// block.
+// Fuzz target: the form file reader on arbitrary bytes, in either text mode (a second-version
+// file reads only in UTF-8; a first-version one in UTF-8 has its texts converted). A read form
+// keeps its invariants (at most 128 fields, each complete, texts within their width and buffer,
+// UTF-8 where the mode is); a refused one is empty and holds nothing. A read form is then opened,
+// drawn and read field by field on the virtual console: nothing may be drawn outside its
+// rectangle, and releasing it puts the blank screen back and frees every block.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,7 +17,9 @@
 #include "forms/form_file.h"
 #include "fuzz/fuzz_check.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
+#include "values/display.h"
 
 namespace
 {
@@ -46,9 +49,14 @@ void check_loaded(const Form *form)
         }
         require(field != nullptr);
         require(std::memchr(field->name, 0, FIELD_NAME_SIZE) != nullptr);
+        require(field->text_kind == (form->version == 2         ? FIELD_TEXT_UTF8
+                                     : text_mode() == TEXT_UTF8 ? FIELD_TEXT_UTF8_CP437
+                                                                : FIELD_TEXT_CP437));
         if (field->type == FT_TEXT) {
-            require(field->value.text != nullptr);
-            require(strnlen(field->value.text, std::size_t{field->width} + 1) <= field->width);
+            const char *text = field->value.text;
+            require(text != nullptr);
+            require(strnlen(text, field_text_size(*field)) < field_text_size(*field));
+            require(field_text_columns(field, text) <= field->width);
             require((field->extra_text != nullptr) == (field->has_extra_text != 0));
         } else {
             require(field->extra_text == nullptr);
@@ -70,14 +78,14 @@ void exercise_open(Form *form, const uint8_t *data, std::size_t size)
     require(form->state == FS_OPEN && fuzz_blank_outside(form, COLS, ROWS));
     for (int16_t number = 1; number <= form->field_count; ++number) {
         FormField *field = form->fields[number - 1];
-        char text[256] = {};
+        char text[FORM_TEXT_SIZE] = {};
         FieldValue value{};
         value.text = text;
         if (form_get_field(form, number, &value) == 1 && field->type == FT_TEXT)
-            require(std::strlen(text) <= field->width);
-        char item[256];
+            require(field_text_columns(field, text) <= field->width);
+        char item[FORM_CHOICE_TEXT_SIZE];
         if (form_get_choice_text(form, number, item) == 1)
-            require(std::strlen(item) <= 255);
+            require(std::strlen(item) < sizeof item);
         form_set_field_flag(form, number, 4);
         form_draw_field(form, static_cast<uint16_t>(number - 1));
     }
@@ -102,23 +110,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     std::FILE *file = fdopen(fd, "rb");
     require(file != nullptr);
 
-    Form form;
-    std::memset(static_cast<void *>(&form), 0x5A, sizeof form); // a record left as garbage
-    FormFileError error{};
-    int result = form_file_read(file, &form, &error);
-    std::fclose(file);
-    if (result == 1) {
-        require(error.status == FORM_FILE_OK);
-        check_loaded(&form);
-        exercise_open(&form, data, size);
-        require(form_release(&form) == 1);
-    } else {
-        require(result == 2 && error.status != FORM_FILE_OK);
+    for (TextMode mode : {TEXT_CP437, TEXT_UTF8}) {
+        text_set_mode(mode);
+        Form form;
+        std::memset(static_cast<void *>(&form), 0x5A, sizeof form); // a record left as garbage
+        FormFileError error{};
+        int result = form_file_read(file, &form, &error);
+        if (result == 1) {
+            require(error.status == FORM_FILE_OK);
+            require(form.version == 1 || mode == TEXT_UTF8);
+            check_loaded(&form);
+            exercise_open(&form, data, size);
+            require(form_release(&form) == 1);
+        } else {
+            require(result == 2 && error.status != FORM_FILE_OK);
+            require(form.state == FS_EMPTY && form.field_count == 0);
+            require(error.offset >= -1 && error.offset <= static_cast<long>(size));
+        }
         require(form.state == FS_EMPTY && form.field_count == 0);
-        require(error.offset >= -1 && error.offset <= static_cast<long>(size));
+        require(blank_screen());
+        require(mem_live_blocks() == live);
     }
-    require(form.state == FS_EMPTY && form.field_count == 0);
-    require(blank_screen());
-    require(mem_live_blocks() == live);
+    std::fclose(file);
+    text_set_mode(TEXT_CP437);
     return 0;
 }

@@ -373,14 +373,8 @@ TEST(FormSourceVersion2, MistakesOfUtf8Texts)
         std::string source;
         const char *expected;
     } rows[] = {
-        {"a bidirectional control", text_field("value = \"Łab\\u202Ecd\"\n"),
-         "'value' holds U+202E, refused: "},
-        {"a zero-width space", text_field("value = \"Ł\\u200B\"\n"), "'value' holds U+200B"},
-        {"a lone combining mark", text_field("value = \"\\u0301a Ł\"\n"), "'value' holds U+0301"},
-        {"a joined emoji",
-         text_field("value = \"Ł \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\"\n"),
-         "'value' holds U+1F468"},
-        {"a control character", text_field("value = \"Ł\\u0001\"\n"), "'value' holds U+0001"},
+        {"a NUL", text_field("value = \"Ł\\u0000\"\n"),
+         "'value' holds U+0000, which no text can hold"},
         {"a name of more than 8 bytes", text_field("name = \"Επώνυμο\"\nvalue = \"Ł\"\n"),
          "takes 14 bytes of UTF-8, more than the 8 of a name"},
         {"wider than its field", text_field("width = 5\nvalue = \"山田太\"\n"),
@@ -404,6 +398,38 @@ TEST(FormSourceVersion2, MistakesOfUtf8Texts)
         EXPECT_EQ(form_source_compile(row.source, "t.toml", &bytes, &errors), 2);
         EXPECT_NE(errors.find(row.expected), std::string::npos) << errors;
         EXPECT_FALSE(holds_controls(errors)) << errors;
+    }
+}
+
+TEST(FormSourceVersion2, CharactersThatWouldBeRefusedCompileWithAWarning)
+{
+    Utf8Mode utf8;
+    const struct {
+        const char *name;
+        std::string value; // a TOML string's inside
+        const char *warning;
+    } rows[] = {
+        {"a bidirectional control", "Łab\\u202Ecd", "'value' holds U+202E, which is refused ("},
+        {"a zero-width space", "Ł\\u200B", "'value' holds U+200B, which is refused ("},
+        {"a lone combining mark", "\\u0301a Ł", "'value' holds U+0301, which is refused ("},
+        {"a joined emoji", "Ł \xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9",
+         "'value' holds U+1F468, which is refused ("},
+        {"a control character", "Ł\\u0001", "'value' holds U+0001, which is refused ("},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes, errors, warnings;
+        ASSERT_EQ(form_source_compile(text_field("width = 12\nvalue = \"" + row.value + "\"\n"),
+                                      "t.toml", &bytes, &errors, &warnings),
+                  1)
+            << errors;
+        EXPECT_NE(warnings.find(row.warning), std::string::npos) << warnings;
+        EXPECT_NE(warnings.find("the form shows U+FFFD for it"), std::string::npos) << warnings;
+        EXPECT_FALSE(holds_controls(warnings)) << warnings;
+        // The dump writes the character as its escape, which compiles to the same bytes.
+        std::string text = dump_of(bytes);
+        EXPECT_FALSE(holds_controls(text)) << text;
+        EXPECT_EQ(compile_ok(text), bytes) << text;
     }
 }
 
@@ -432,7 +458,7 @@ TEST(FormSourceVersion2, CheckWarnsOfCharactersThatWouldBeRefused)
         << warnings[0];
     EXPECT_NE(warnings[1].find("the item list holds U+200B at byte 6"), std::string::npos)
         << warnings[1];
-    // A dump writes them as escapes, which compile refuses.
+    // A dump writes them as escapes.
     std::string text = dump_of(bytes);
     EXPECT_NE(text.find(R"("ab\u202Ecd")"), std::string::npos) << text;
 }

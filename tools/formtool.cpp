@@ -443,6 +443,35 @@ bool has_own_name(Form *form, uint16_t index)
            form_find_field(form, form->fields[index]->name, &first) == 1 && first == index + 1;
 }
 
+// JSON text with every character that ui/text.h refuses (a bidirectional control, say, that a
+// form of the second version may hold) written as its escape: the same text, safe on a terminal.
+// The JSON's own control characters are escapes already.
+std::string json_shown(const std::string &json)
+{
+    std::string out;
+    for (std::size_t i = 0; i < json.size();) {
+        TextGrapheme g = text_next(json.data() + i, json.size() - i);
+        if (g.refusal == TEXT_OK) {
+            out.append(json, i, g.length);
+            i += g.length;
+            continue;
+        }
+        for (std::size_t end = i + g.length; i < end;) {
+            uint32_t cp = TEXT_REPLACEMENT;
+            std::size_t n = utf8_char_at(json.data() + i, end - i, &cp);
+            char escape[16];
+            if (cp > 0xFFFF)
+                std::snprintf(escape, sizeof escape, "\\u%04x\\u%04x",
+                              0xD800 + ((cp - 0x10000) >> 10), 0xDC00 + ((cp - 0x10000) & 0x3FF));
+            else
+                std::snprintf(escape, sizeof escape, "\\u%04x", cp);
+            out += escape;
+            i += n > 0 ? n : 1;
+        }
+    }
+    return out;
+}
+
 // Every editable field that has a name of its own, in file order, as one JSON object, each
 // value in the JSON of its shape.
 std::string values_json(Form *form)
@@ -487,7 +516,8 @@ std::string values_json(Form *form)
             break;
         }
     }
-    return out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    return json_shown(out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
+           "\n";
 }
 
 // One --set: the field of that name given the value, read and stored as typing the value and

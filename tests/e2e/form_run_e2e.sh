@@ -119,6 +119,82 @@ e2e_shell_status 0
 [[ $(<"$json") == *'"first":"Ann","born":"1931-03-15","insured":true,"insurer":null'* ]] ||
     e2e_fail "--set: $(<"$json")"
 
+# Names of every script, typed into the surname, pasted into the first name and set into the
+# note, shown in each field and printed exactly; a decomposed Nguyễn is the same text.
+names=("Şahin" "Łukasz" "Nguyễn" $'Nguye\xcc\x82\xcc\x83n' "Ørsted" "Søren" "Ærø" "Ελένη" "Иванов"
+    "山田太郎" "Zoë" "João" "Dvořák" "5μg")
+for name in "${names[@]}"; do
+    nfc=$name
+    [[ $name == Nguye* ]] && nfc="Nguyễn"
+    run_card "'$card' --set 'note=$name'"
+    e2e_type "$name"
+    e2e_send Tab
+    paste_text "$name"
+    e2e_wait_for "Surname:    $nfc"
+    e2e_wait_for "First name: $nfc"
+    e2e_wait_for "Note:       $nfc"
+    e2e_send F10
+    e2e_shell_status 0
+    [[ $(<"$json") == *"\"surname\":\"$nfc\",\"first\":\"$nfc\""*"\"note\":\"$nfc\"}" ]] ||
+        e2e_fail "$nfc: $(<"$json")"
+done
+# 山田 takes two cells a character: the blank after the name is the field's ninth cell.
+run_card "'$card' --set surname=山田太郎 --set first=x"
+e2e_wait_for "Surname:    山田太郎"
+[[ $(e2e_tmux display -p -t e2e '#{pane_width}') == 80 ]] || e2e_fail "the pane's width"
+row=$(e2e_screen | grep -n "Surname:" | cut -d: -f1)
+e2e_send Tab
+e2e_wait_until cursor_at 31 $((row))
+e2e_send BTab End
+e2e_wait_until cursor_at 39 $((row - 1))
+e2e_send Escape
+e2e_shell_status 3
+
+# In the C locale no byte above 0x7F of a field's text reaches the terminal (Ł shows as L, the
+# frame in the line-drawing set) and the grid stays in place; the JSON is the exact UTF-8.
+out=$E2E_DIR/c_locale.out
+: >"$out"
+e2e_shell 80 25 tmux-256color
+e2e_pipe "$out"
+e2e_shell_run "values=\$(LC_ALL=C '$E2E_FORMTOOL' run '$card' --set surname=Łukasz --set first=山田); s=\$?; printf '%s' \"\$values\" >'$json'; (exit \$s)"
+e2e_wait_for "Surname:    Lukasz"
+e2e_wait_for "First name: ??"
+[[ $(e2e_screen | grep "Surname:") == *"Surname:    Lukasz                         "* ]] ||
+    e2e_fail "the C locale's grid: $(e2e_screen | grep "Surname:")"
+e2e_send F10
+e2e_shell_status 0
+# What the program wrote: everything after the shell's own line before it.
+awk 'shown { print } /shell line before/ { shown = 1 }' "$out" >"$out.form"
+grep -q "Lukasz" "$out.form" || e2e_fail "the C locale's output lacks the form"
+! LC_ALL=C grep -q $'[\x80-\xff]' "$out.form" || e2e_fail "the C locale got bytes above 0x7F"
+[[ $(<"$json") == *'"surname":"Łukasz","first":"山田"'* ]] || e2e_fail "C locale JSON: $(<"$json")"
+
+# A character that would garble the screen, held by a form of version 2 (compiled with a
+# warning), is printed as its escape: the same text, safe on a terminal.
+cat >"$E2E_DIR/rlo.toml" <<'FORM'
+[form]
+width = 30
+height = 3
+version = 2
+
+[[field]]
+name = "t"
+type = "text"
+col = 1
+row = 1
+width = 10
+value = "ab\u202Ecd"
+FORM
+"$E2E_FORMTOOL" compile "$E2E_DIR/rlo.toml" -o "$E2E_DIR/rlo.CFO" 2>"$E2E_DIR/err" ||
+    e2e_fail "compile rlo.toml"
+[[ $(<"$E2E_DIR/err") == *"holds U+202E, which is refused"* ]] || e2e_fail "no warning: $(<"$E2E_DIR/err")"
+e2e_shell 80 25 tmux-256color
+e2e_shell_run "values=\$('$E2E_FORMTOOL' run '$E2E_DIR/rlo.CFO'); s=\$?; printf '%s' \"\$values\" >'$json'; (exit \$s)"
+e2e_wait_for "ab�cd"
+e2e_send F10
+e2e_shell_status 0
+expect_json '{"t":"ab\u202ecd"}'
+
 # Ctrl-C interrupts as the signal does: nothing printed, status 130, the shell's line stopped.
 : >"$json"
 run_card "'$card'"
