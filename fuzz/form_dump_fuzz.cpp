@@ -1,7 +1,7 @@
-// Fuzz target: a form file through its source. For every file that the reader loads, the dump
-// holds no control character, compiles, and the compiled file loads to the same form, field by
-// field and value by value; dumped again, the compiled file gives a source that compiles to its
-// very bytes, as does the dump in ASCII. Nothing is left allocated.
+// Fuzz target: a form file through its source, in either text mode. For every file that the
+// reader loads, the dump holds no control character, compiles, and the compiled file loads to the
+// same form, field by field and value by value; dumped again, the compiled file gives a source
+// that compiles to its very bytes, as does the dump in ASCII. Nothing is left allocated.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_check.h"
 #include "tests/form_round_trip.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
 
 namespace
@@ -55,19 +56,9 @@ std::string compile(const std::string &text)
     return bytes;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+// The round trip of one file that the reader loads in the mode of the moment.
+void round_trip(const std::string &bytes)
 {
-    static const bool started = [] {
-        vconsole_start(80, 25);
-        vconsole_set_date(15, 6, 1996);
-        return true;
-    }();
-    (void)started;
-
-    const long live = mem_live_blocks();
-    const std::string bytes(reinterpret_cast<const char *>(data), size);
     Form original{};
     if (read(bytes, &original, false)) {
         const std::string text = dump(bytes);
@@ -82,6 +73,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         form_free(&again);
         form_free(&original);
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
+    static const bool started = [] {
+        vconsole_start(80, 25);
+        vconsole_set_date(15, 6, 1996);
+        return true;
+    }();
+    (void)started;
+
+    const long live = mem_live_blocks();
+    const std::string bytes(reinterpret_cast<const char *>(data), size);
+    for (TextMode mode : {TEXT_CP437, TEXT_UTF8}) {
+        text_set_mode(mode);
+        round_trip(bytes);
+    }
+    text_set_mode(TEXT_CP437);
     FUZZ_REQUIRE(mem_live_blocks() == live, "blocks left allocated");
     return 0;
 }
