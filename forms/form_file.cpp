@@ -491,7 +491,7 @@ int read_form(std::FILE *file, Form *form, FormFileError *error, Dates dates)
     uint8_t version = 0;
     if (!signature_version(header, &in, &version))
         return 2;
-    if (version == FORM_FILE_V2 && !text_mode() != TEXT_CP437) {
+    if (version == FORM_FILE_V2 && text_mode() != TEXT_UTF8) {
         in.fail(FORM_FILE_NEEDS_UTF8, 0, 0);
         return 2;
     }

@@ -1,7 +1,8 @@
 // Fuzz target: form sources of arbitrary text. Compiling never crashes, never runs the parser
 // out of stack (too large or too deep a source is refused before parsing) and reports every
-// mistake and warning on lines without control characters. A compiled file is read back (its
-// date words as stored) and its dump compiles to the very same bytes.
+// mistake and warning on lines without control characters. A compiled file of either version is
+// read back (its date words as stored, in each text mode that reads it) and its dump compiles to
+// the very same bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,11 +18,13 @@
 #include "fuzz/fuzz_check.h"
 #include "tests/form_round_trip.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 
 namespace
 {
 
-// The dump of the compiled bytes, read with their date words as stored.
+// The dump of the compiled bytes, read with their date words as stored in the text mode of the
+// moment.
 std::string dump(const std::string &bytes)
 {
     int fd = memfd_create("form", 0);
@@ -50,11 +53,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     int result = form_source_compile(source, "fuzz.toml", &bytes, &errors, &warnings);
     FUZZ_REQUIRE(!holds_controls(errors) && !holds_controls(warnings), errors + warnings);
     if (result == 1) {
-        const std::string text = dump(bytes);
-        std::string again, again_errors;
-        FUZZ_REQUIRE(form_source_compile(text, "dump.toml", &again, &again_errors) == 1,
-                     again_errors + text);
-        FUZZ_REQUIRE(again == bytes, text);
+        // Read back in UTF-8, which reads both versions, and a first version in code page 437.
+        for (TextMode mode : {TEXT_UTF8, TEXT_CP437}) {
+            if (mode == TEXT_CP437 && bytes[0] != 'T')
+                break;
+            text_set_mode(mode);
+            const std::string text = dump(bytes);
+            std::string again, again_errors;
+            FUZZ_REQUIRE(form_source_compile(text, "dump.toml", &again, &again_errors) == 1,
+                         again_errors + text);
+            FUZZ_REQUIRE(again == bytes, text);
+        }
+        text_set_mode(TEXT_CP437);
     } else {
         FUZZ_REQUIRE(result == 2 && !errors.empty() && bytes == "untouched", errors);
     }
