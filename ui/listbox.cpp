@@ -145,10 +145,10 @@ void put_in_frame(const ListBox *lb, int col, int row, const char *text, TextAtt
     char tee[3] = {static_cast<char>(frame_char(lb->frame_style, FRAME_TEE_LEFT)), ' ', 0};
     size_t len = std::strlen(text);
     console_set_attr(lb->colours.frame);
-    put_text_at(col, row, tee);
+    put_cp437_at(col, row, tee); // the frame's glyphs are code page 437 bytes in either mode
     tee[0] = ' ';
     tee[1] = static_cast<char>(frame_char(lb->frame_style, FRAME_TEE_RIGHT));
-    put_text_at(col + 2 + static_cast<int>(len), row, tee);
+    put_cp437_at(col + 2 + static_cast<int>(len), row, tee);
     console_set_attr(attr);
     put_text_at(col + 2, row, text);
 }
@@ -168,7 +168,7 @@ void draw_indicators(ListBox *lb)
                                                                            : FRAME_HORIZONTAL));
     line[width] = 0;
     console_set_attr(lb->colours.frame);
-    put_text_at(lb->col, bottom, line);
+    put_cp437_at(lb->col, bottom, line);
 
     // The highlighted row's place, "?" where a jump left it unknown, and the count where known.
     char where[24] = "";
@@ -200,9 +200,9 @@ void draw_indicators(ListBox *lb)
     const char up[2] = {lb->more_above != 0 ? '\x1E' : horizontal, 0};
     const char down[2] = {lb->more_below != 0 ? '\x1F' : horizontal, 0};
     console_set_attr(lb->more_above != 0 ? lb->colours.indicator : lb->colours.frame);
-    put_text_at(right - 1, lb->row, up);
+    put_cp437_at(right - 1, lb->row, up);
     console_set_attr(lb->more_below != 0 ? lb->colours.indicator : lb->colours.frame);
-    put_text_at(right - 1, bottom, down);
+    put_cp437_at(right - 1, bottom, down);
 }
 
 // The title centred in the top line, kept clear of the up arrow's cell.
