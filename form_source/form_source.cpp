@@ -62,8 +62,9 @@ bool needs_utf8(const toml::node &node)
     return false;
 }
 
-// The version of the file: [form]'s 'version' when given, else 2 where a text needs it.
-void choose_version(SourceReader *in, const toml::table &doc)
+// The version of the file: `forced` when 1 or 2, else [form]'s 'version' when given, else 2
+// where a text needs it.
+void choose_version(SourceReader *in, const toml::table &doc, int forced)
 {
     int64_t version = needs_utf8(doc) ? 2 : 1;
     const toml::node *form = doc.get("form");
@@ -71,6 +72,8 @@ void choose_version(SourceReader *in, const toml::table &doc)
         form != nullptr && form->is_table() ? form->as_table()->get("version") : nullptr;
     if (given != nullptr && !in->integer(*given, "version", 1, 2, &version))
         version = 1;
+    if (forced == 1 || forced == 2)
+        version = forced;
     in->set_version(static_cast<uint8_t>(version));
 }
 
@@ -206,7 +209,7 @@ void make_empty(Form *form)
 } // namespace
 
 int form_source_compile(std::string_view text, const std::string &source_name, std::string *bytes,
-                        std::string *errors, std::string *warnings)
+                        std::string *errors, std::string *warnings, int version)
 {
     SourceReader in(source_name);
     toml::table doc;
@@ -216,7 +219,7 @@ int form_source_compile(std::string_view text, const std::string &source_name, s
     }
     SourceForm form;
     uint8_t frame = 1;
-    choose_version(&in, doc);
+    choose_version(&in, doc, version);
     compile_form(&in, doc, &form, &frame);
     std::string body;
     const int count = compile_fields(&in, doc, form, &body);

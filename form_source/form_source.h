@@ -23,9 +23,11 @@ constexpr std::size_t FORM_SOURCE_MAX_BYTES = 1 << 20;
 // in source order, and *bytes is unchanged. Either way *warnings, when given, gets one line
 // "NAME:LINE:COLUMN: warning: ..." for each thing that the form file can hold but that will not
 // show as meant (a form too small to have an inside, a field past the frame). Texts from the
-// source are shown as form_source_shown shows them.
+// source are shown as form_source_shown shows them. The file is of the version that the source's
+// [form] 'version' asks for, else of the first unless a text needs the second; `version` (1 or
+// 2) overrides both, and then a text that the version cannot hold is a mistake.
 int form_source_compile(std::string_view text, const std::string &source_name, std::string *bytes,
-                        std::string *errors, std::string *warnings = nullptr);
+                        std::string *errors, std::string *warnings = nullptr, int version = 0);
 
 // Loads a form from its source text at run time: the text compiled as form_source_compile (and so
 // formtool compile) compiles it, with the same checks and the same messages, and the form file

@@ -47,7 +47,9 @@ const char usage_text[] =
     "Makes and inspects the .CFO form files of the forms engine.\n"
     "\n"
     "Commands:\n"
-    "  compile SOURCE -o FILE.CFO   compile a TOML form source into a form file\n"
+    "  compile SOURCE -o FILE.CFO [--version 1|2]\n"
+    "                               compile a TOML form source into a form file, of the\n"
+    "                               version given (1 for every reader, 2 for any script)\n"
     "  dump FILE.CFO [-o SOURCE]    write the source of a form file (to standard output)\n"
     "  check FILE.CFO               load the file as the program does; say why it is refused,\n"
     "                               and warn of overlapping fields, fields past the frame\n"
@@ -216,11 +218,16 @@ bool read_form_file(const std::string &path, Form *form,
 int cmd_compile(const std::vector<std::string> &args)
 {
     std::string source, output;
+    int version = 0;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "-o") {
             if (i + 1 >= args.size())
                 return usage_error("-o needs a file name");
             output = args[++i];
+        } else if (args[i] == "--version") {
+            if (i + 1 >= args.size() || (args[i + 1] != "1" && args[i + 1] != "2"))
+                return usage_error("--version needs 1 or 2");
+            version = args[++i][0] - '0';
         } else if (!args[i].empty() && args[i][0] == '-' && args[i] != "-") {
             return usage_error(std::string("compile: unknown option '") + args[i] + "'");
         } else if (source.empty()) {
@@ -236,7 +243,7 @@ int cmd_compile(const std::vector<std::string> &args)
     if (!read_source(source, &text))
         return EXIT_INPUT;
     std::string bytes, errors, warnings;
-    int compiled = form_source_compile(text, source, &bytes, &errors, &warnings);
+    int compiled = form_source_compile(text, source, &bytes, &errors, &warnings, version);
     say_lines(stderr, errors);
     say_lines(stderr, warnings);
     if (compiled != 1)

@@ -127,7 +127,7 @@ bool run_register(long n)
     char error[256];
     Form card{};
     bool ok = store_open(path.c_str(), &store, error, sizeof error) == STORE_OK &&
-              store_generate(store, n, 1) == STORE_OK && form_load(&card, "card") == 1;
+              store_generate(store, n, 1) == STORE_OK && form_load(&card, "card437") == 1;
     if (ok)
         register_run(store, &card, "register.db");
     form_release(&card);
