@@ -334,6 +334,29 @@ TEST(FormSourceVersion2, CompiledWhereATextNeedsItAndRoundTrips)
     EXPECT_EQ(compile_ok(rows[4].source).substr(71 + 48, 6), "M\x81ller");
 }
 
+TEST(FormSourceVersion2, AVersionGivenOverridesTheSource)
+{
+    Utf8Mode utf8;
+    std::ifstream shipped(MEDOFFICE_SOURCE_DIR "/app/forms/card.toml");
+    std::stringstream card;
+    card << shipped.rdbuf();
+    std::string v1, v2, errors;
+    ASSERT_EQ(form_source_compile(card.str(), "card.toml", &v2, &errors), 1) << errors;
+    ASSERT_EQ(form_source_compile(card.str(), "card.toml", &v1, &errors, nullptr, 1), 1) << errors;
+    EXPECT_EQ(v2.compare(0, 8, v2_signature), 0) << "the card asks for version 2";
+    EXPECT_EQ(v1[0], 'T');
+    Form first{}, second{};
+    ASSERT_TRUE(load(v1, &first));
+    ASSERT_TRUE(load(v2, &second));
+    EXPECT_EQ(form_difference(first, second), "");
+    form_free(&first);
+    form_free(&second);
+    EXPECT_EQ(form_source_compile(good_form, "t.toml", &v2, &errors, nullptr, 2), 1);
+    EXPECT_EQ(v2.compare(0, 8, v2_signature), 0);
+    EXPECT_EQ(form_source_compile(any_script_source, "t.toml", &v1, &errors, nullptr, 1), 2);
+    EXPECT_NE(errors.find("which code page 437 has no character for"), std::string::npos) << errors;
+}
+
 TEST(FormSourceVersion2, CompiledBytesFollowTheLayout)
 {
     Utf8Mode utf8;
