@@ -37,15 +37,15 @@ void frame_draw(int col, int row, int width, int height, FrameStyle style)
         return;
     char line[PUT_TEXT_MAX + 1];
     frame_line(line, width, style, FRAME_TOP_LEFT, FRAME_TOP_RIGHT);
-    put_text_at(col, row, line);
+    put_cp437_at(col, row, line);
     if (height >= 2) {
         frame_line(line, width, style, FRAME_BOTTOM_LEFT, FRAME_BOTTOM_RIGHT);
-        put_text_at(col, row + height - 1, line);
+        put_cp437_at(col, row + height - 1, line);
     }
     const char side[2] = {static_cast<char>(frame_char(style, FRAME_VERTICAL)), 0};
     for (int y = row + 1; y < row + height - 1; ++y) {
-        put_text_at(col, y, side);
+        put_cp437_at(col, y, side);
         if (width >= 2)
-            put_text_at(col + width - 1, y, side);
+            put_cp437_at(col + width - 1, y, side);
     }
 }

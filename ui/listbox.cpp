@@ -11,6 +11,7 @@
 #include "ui/frame.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 
 using namespace medoffice;
 
@@ -93,10 +94,49 @@ int inside_width(const ListBox *lb)
     return lb->width - 2;
 }
 
-// A line of the inside: a blank, then each '\t'-separated column of `text` cut or filled to its
-// width and a blank, the last column taking the rest; blanks to the end.
+// Bytes of a line of the inside (lay_out), in either text mode.
+constexpr size_t LINE_SIZE = text_pad_size(CONSOLE_MAX_COLUMNS);
+
+// lay_out in TEXT_UTF8: the columns counted by grapheme, each text cut never inside a character.
+void lay_out_utf8(const ListBox *lb, const char *text, char *line)
+{
+    int width = inside_width(lb);
+    size_t k = 0;
+    line[k++] = ' ';
+    int at = 1;
+    int column = 0;
+    const char *p = text;
+    for (;;) {
+        int room = width - 1 - at;
+        bool last = lb->columns == nullptr || lb->columns[column] == 0;
+        if (!last && lb->columns[column] < room)
+            room = lb->columns[column];
+        const char *end = std::strchr(p, '\t');
+        size_t len = end != nullptr ? static_cast<size_t>(end - p) : std::strlen(p);
+        char part[LINE_SIZE];
+        std::snprintf(part, sizeof part, "%.*s", static_cast<int>(std::min(len, LINE_SIZE - 1)), p);
+        if (room > 0) {
+            k += text_pad(line + k, LINE_SIZE - k, part, room);
+            at += room;
+        }
+        if (last || end == nullptr || at + 1 >= width - 1)
+            break;
+        line[k++] = ' ';
+        ++at;
+        ++column;
+        p = end + 1;
+    }
+    text_pad(line + k, LINE_SIZE - k, "", width - at);
+}
+
+// A line of the inside (LINE_SIZE bytes): a blank, then each '\t'-separated column of `text` cut
+// or filled to its width and a blank, the last column taking the rest; blanks to the end.
 void lay_out(const ListBox *lb, const char *text, char *line)
 {
+    if (text_mode() == TEXT_UTF8) {
+        lay_out_utf8(lb, text, line);
+        return;
+    }
     int width = inside_width(lb);
     std::memset(line, ' ', static_cast<size_t>(width));
     line[width] = 0;
@@ -124,7 +164,7 @@ void lay_out(const ListBox *lb, const char *text, char *line)
 
 void draw_row(ListBox *lb, int i)
 {
-    char line[CONSOLE_MAX_COLUMNS + 1];
+    char line[LINE_SIZE];
     TextAttr attr = lb->colours.item;
     if (i < lb->shown) {
         const ListRow &row = lb->rows[i];
@@ -143,12 +183,12 @@ void draw_row(ListBox *lb, int i)
 void put_in_frame(const ListBox *lb, int col, int row, const char *text, TextAttr attr)
 {
     char tee[3] = {static_cast<char>(frame_char(lb->frame_style, FRAME_TEE_LEFT)), ' ', 0};
-    size_t len = std::strlen(text);
+    int len = text_columns(text);
     console_set_attr(lb->colours.frame);
-    put_text_at(col, row, tee);
+    put_cp437_at(col, row, tee);
     tee[0] = ' ';
     tee[1] = static_cast<char>(frame_char(lb->frame_style, FRAME_TEE_RIGHT));
-    put_text_at(col + 2 + static_cast<int>(len), row, tee);
+    put_cp437_at(col + 2 + len, row, tee);
     console_set_attr(attr);
     put_text_at(col + 2, row, text);
 }
@@ -168,7 +208,7 @@ void draw_indicators(ListBox *lb)
                                                                            : FRAME_HORIZONTAL));
     line[width] = 0;
     console_set_attr(lb->colours.frame);
-    put_text_at(lb->col, bottom, line);
+    put_cp437_at(lb->col, bottom, line);
 
     // The highlighted row's place, "?" where a jump left it unknown, and the count where known.
     char where[24] = "";
@@ -200,9 +240,9 @@ void draw_indicators(ListBox *lb)
     const char up[2] = {lb->more_above != 0 ? '\x1E' : horizontal, 0};
     const char down[2] = {lb->more_below != 0 ? '\x1F' : horizontal, 0};
     console_set_attr(lb->more_above != 0 ? lb->colours.indicator : lb->colours.frame);
-    put_text_at(right - 1, lb->row, up);
+    put_cp437_at(right - 1, lb->row, up);
     console_set_attr(lb->more_below != 0 ? lb->colours.indicator : lb->colours.frame);
-    put_text_at(right - 1, bottom, down);
+    put_cp437_at(right - 1, bottom, down);
 }
 
 // The title centred in the top line, kept clear of the up arrow's cell.
@@ -211,11 +251,11 @@ void draw_title(const ListBox *lb)
     size_t room = static_cast<size_t>(lb->width - 8);
     if (lb->title == nullptr || lb->title[0] == 0)
         return;
-    char text[CONSOLE_MAX_COLUMNS + 1];
-    size_t len = strnlen(lb->title, room);
-    std::memcpy(text, lb->title, len);
-    text[len] = 0;
-    int t = (lb->width - static_cast<int>(len)) / 2;
+    char text[LINE_SIZE];
+    int len = 0;
+    text_fit(lb->title, static_cast<int>(room), &len);
+    text_pad(text, sizeof text, lb->title, len);
+    int t = (lb->width - len) / 2;
     put_in_frame(lb, lb->col + t - 2, lb->row, text, lb->colours.title);
 }
 
@@ -225,7 +265,7 @@ void draw_all(ListBox *lb)
     frame_draw(lb->col, lb->row, lb->width, lb->height, lb->frame_style);
     draw_title(lb);
     if (lb->heading != nullptr) {
-        char line[CONSOLE_MAX_COLUMNS + 1];
+        char line[LINE_SIZE];
         lay_out(lb, lb->heading, line);
         console_set_attr(lb->colours.heading);
         put_text_at(lb->col + 1, lb->row + 1, line);

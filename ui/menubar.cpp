@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ui/keys.h"
+#include "ui/text.h"
 
 namespace
 {
@@ -29,9 +30,11 @@ int count_titles(const MenuBar *bar)
     return n;
 }
 
+// Columns the title takes (in TEXT_UTF8 by grapheme), counted up to TITLE_LENGTH_CAP bytes.
 int title_length(const char *title)
 {
-    return static_cast<int>(strnlen(title, TITLE_LENGTH_CAP));
+    size_t bytes = strnlen(title, TITLE_LENGTH_CAP);
+    return text_mode() == TEXT_UTF8 ? text_width(title, bytes) : static_cast<int>(bytes);
 }
 
 void lay_out(const MenuBar *bar, Layout *layout)

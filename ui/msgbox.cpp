@@ -9,6 +9,7 @@
 #include "ui/frame.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 
 using namespace medoffice;
 
@@ -84,15 +85,16 @@ int msgbox_print(const char *format, ...)
         if (static_cast<uint8_t>(text[i]) >= 32)
             text[length++] = text[i];
     text[length] = 0;
-    if (length > screen_columns() - 4)
+    int columns = text_columns(text);
+    if (columns > screen_columns() - 4)
         return 1;
 
     auto *copy = static_cast<char *>(mem_alloc(static_cast<size_t>(length) + 1));
     if (copy == nullptr)
         return 1;
     std::memcpy(copy, text, static_cast<size_t>(length) + 1);
-    if (length + 4 > b.width)
-        b.width = static_cast<int16_t>(length + 4);
+    if (columns + 4 > b.width)
+        b.width = static_cast<int16_t>(columns + 4);
     b.lines[b.line_count] = copy;
     ++b.line_count;
     ++b.height;

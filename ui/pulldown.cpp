@@ -6,6 +6,7 @@
 
 #include "ui/frame.h"
 #include "ui/keys.h"
+#include "ui/text.h"
 
 using namespace medoffice;
 
@@ -25,6 +26,15 @@ constexpr EndingKey ending_keys[] = {
     {KC_LEFT, PD_END_LEFT},
     {KC_RIGHT, PD_END_RIGHT},
 };
+
+// Columns a title or item takes, counted up to `cap`.
+size_t text_length(const char *text, size_t cap)
+{
+    size_t bytes = strnlen(text, cap);
+    if (text_mode() != TEXT_UTF8)
+        return bytes;
+    return static_cast<size_t>(text_width(text, bytes));
+}
 
 int item_count(const PullDown *pd)
 {
@@ -73,9 +83,9 @@ void screen_size(int *columns, int *rows)
 int title_length(const PullDown *pd, int *t)
 {
     int room = pd->width - 6;
-    int len = pd->title == nullptr || room < 1
-                  ? 0
-                  : static_cast<int>(strnlen(pd->title, static_cast<size_t>(room)));
+    int len = 0;
+    if (pd->title != nullptr && room >= 1)
+        text_fit(pd->title, room, &len);
     *t = (pd->width - len) / 2;
     return len;
 }
@@ -88,13 +98,12 @@ void draw_title(const PullDown *pd, int col, int row)
         return;
     char tee[3] = {static_cast<char>(frame_char(pd->frame_style, FRAME_TEE_LEFT)), ' ', 0};
     console_set_attr(pd->frame_attr);
-    put_text_at(col + t - 2, row, tee);
+    put_cp437_at(col + t - 2, row, tee);
     tee[0] = ' ';
     tee[1] = static_cast<char>(frame_char(pd->frame_style, FRAME_TEE_RIGHT));
-    put_text_at(col + t + len, row, tee);
-    char text[CONSOLE_MAX_COLUMNS + 1];
-    std::memcpy(text, pd->title, static_cast<size_t>(len));
-    text[len] = 0;
+    put_cp437_at(col + t + len, row, tee);
+    char text[text_pad_size(CONSOLE_MAX_COLUMNS)];
+    text_pad(text, sizeof text, pd->title, len);
     console_set_attr(pd->title_attr);
     put_text_at(col + t, row, text);
 }
@@ -124,11 +133,11 @@ int pulldown_init(PullDown *pd, const char *title, TextAttr title_attr, TextAttr
     size_t n = 0;
     size_t longest = 0;
     for (; items != nullptr && items[n] != nullptr && n < cap; ++n) {
-        size_t len = strnlen(items[n], cap);
+        size_t len = text_length(items[n], cap);
         if (len > longest)
             longest = len;
     }
-    size_t title_len = title == nullptr ? 0 : strnlen(title, cap);
+    size_t title_len = title == nullptr ? 0 : text_length(title, cap);
     size_t width = (title_len + 4 > longest ? title_len + 4 : longest) + 4;
 
     pd->col = 0;
@@ -233,12 +242,9 @@ void pulldown_draw_item(int col, int row, PullDown *pd, int item, int highlighte
     int inside = pd->width - 2;
     if (item < 1 || item > item_count(pd) || inside < 1 || inside > CONSOLE_MAX_COLUMNS)
         return;
-    char line[CONSOLE_MAX_COLUMNS + 1];
-    std::memset(line, ' ', static_cast<size_t>(inside));
-    line[inside] = 0;
-    const char *text = pd->items[item - 1];
-    size_t len = strnlen(text, static_cast<size_t>(inside - 1));
-    std::memcpy(line + 1, text, len);
+    char line[text_pad_size(CONSOLE_MAX_COLUMNS)];
+    line[0] = ' ';
+    text_pad(line + 1, sizeof line - 1, pd->items[item - 1], inside - 1);
 
     TextAttr attr = highlighted != 0         ? pd->select_attr
                     : item_enabled(pd, item) ? pd->item_attr
