@@ -290,6 +290,7 @@ TextGrapheme text_next(const char *text, size_t n)
     int width = width_of(base);
     utf8proc_int32_t state = 0;
     uint32_t prev = base;
+    int points = 1;
     while (at < n) {
         uint32_t cp = 0;
         size_t len = code_point(text + at, n - at, &cp);
@@ -301,6 +302,18 @@ TextGrapheme text_next(const char *text, size_t n)
         width += width_of(cp);
         prev = cp;
         at += len;
+        ++points;
+    }
+    // Several code points: the width of what they compose to (Hangul jamo make one syllable).
+    if (refusal == TEXT_OK && points > 1 && at <= TEXT_GRAPHEME_MAX) {
+        char composed[TEXT_GRAPHEME_MAX + 1];
+        long length = text_nfc(text, at, composed, sizeof composed);
+        width = 0;
+        for (long i = 0; i < length;) {
+            uint32_t cp = 0;
+            i += static_cast<long>(code_point(composed + i, static_cast<size_t>(length - i), &cp));
+            width += width_of(cp);
+        }
     }
     if (refusal == TEXT_OK && (at > TEXT_GRAPHEME_MAX || width > 2))
         refusal = TEXT_TOO_LONG;
