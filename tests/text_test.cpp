@@ -40,7 +40,7 @@ TEST(TextTest, NamesOfEveryScriptAreMeasuredNormalizedAndConverted)
         std::string text;
         int columns;
         std::string composed; // NFC
-        std::string cp437;     // as code page 437, or the refusal
+        std::string cp437;    // as code page 437, or the refusal
     } rows[] = {
         {"Turkish", "Şahin", 5, "Şahin", "refused at 0: a character that code page 437 lacks"},
         {"Polish", "Łukasz", 6, "Łukasz", "refused at 0: a character that code page 437 lacks"},
@@ -179,7 +179,7 @@ TEST(TextTest, TerminalsWithoutUtf8ShowALetterOrAQuestionMark)
         std::string grapheme;
         char ascii;
     } rows[] = {
-        {"Ł", 'L'}, {"ø", 'o'}, {"Ø", 'O'}, {"ř", 'r'}, {"ễ", 'e'}, {"Ş", 'S'},
+        {"Ł", 'L'}, {"ø", 'o'}, {"Ø", 'O'}, {"ř", 'r'},  {"ễ", 'e'},  {"Ş", 'S'},
         {"đ", 'd'}, {"ß", 's'}, {"И", '?'}, {"山", '?'}, {"Ａ", 'A'}, {"q\u0303", 'q'},
     };
     for (const auto &row : rows)
