@@ -558,16 +558,20 @@ KeyDecoder::Step KeyDecoder::decode_alt(KeyCode *key, size_t *used, bool timed_o
 KeyDecoder::Step KeyDecoder::decode_character(KeyCode *key, size_t *used, bool timed_out)
 {
     KeyCharacter c = key_rules_character(buf_, utf8_);
-    if (c.length == 0) {
-        buf_.erase(0, 1); // not UTF-8: the lead byte is dropped, the rest decodes anew
-        return STEP_DROPPED;
-    }
-    if (c.length == KEY_RULES_INCOMPLETE) {
-        if (!timed_out)
+    if (c.length == 0 || (c.length == KEY_RULES_INCOMPLETE && timed_out)) {
+        // Not UTF-8 (invalid, overlong, a surrogate, cut short): the broken sequence (its lead
+        // and the continuation bytes it promises) is refused, the rest decodes anew.
+        size_t broken = c.length == 0 ? text_next(buf_.data(), buf_.size()).length : buf_.size();
+        auto lead = static_cast<uint8_t>(buf_[0]);
+        size_t promised = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (!timed_out && broken == buf_.size() && broken < promised)
             return STEP_PENDING;
-        buf_.clear();
-        return STEP_DROPPED;
+        *used = broken;
+        refusal_ = TEXT_NOT_UTF8;
+        return STEP_REFUSED;
     }
+    if (c.length == KEY_RULES_INCOMPLETE)
+        return STEP_PENDING;
     if (c.cp >= 0x80 && c.cp < 0xA0) {
         // A C1 control, no character; in a locale of single bytes it may begin a control string.
         if (!utf8_ && key_rules_string_introducer(static_cast<uint8_t>(c.cp - 0x40)))
