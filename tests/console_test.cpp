@@ -762,4 +762,36 @@ TEST_F(Utf8Console, AWindowOverHalfOfAWideCharacterGivesItBackWhole)
     EXPECT_EQ(utf8_at(1, 1, 6), before);
 }
 
+// The toolkit's windows keep every character under them: a pull-down and a message box over a
+// field of "Łukasz 山田", the pull-down's edge cutting 山, leave it exact, and show their own
+// texts of any script measured in columns.
+TEST_F(Utf8Console, APullDownAndAMessageBoxOverAnyScriptLeaveItExact)
+{
+    console_set_attr(0x1E);
+    put_text_at(1, 3, "Łukasz 山田 Nguyễn");
+    auto cells = [] {
+        return std::string(reinterpret_cast<const char *>(console_cells()),
+                           80 * 25 * sizeof(ScreenCell));
+    };
+    const std::string before = cells();
+
+    static const char *const items[] = {"Łukasz", "山田太郎", nullptr};
+    PullDown pd;
+    ASSERT_EQ(pulldown_init(&pd, "Ärzte", 0x3E, 0x31, 0x5F, 0x1F, 0x57, PD_END_ESC, 1, items), 0);
+    EXPECT_EQ(pd.width, 13) << "the title's 5 columns and 4, and 4";
+    ASSERT_EQ(pulldown_show(&pd, 9, 2), 0); // its left edge on the second half of 山
+    EXPECT_EQ(utf8_at(9, 2, 13), "┌─┤ Ärzte ├─┐");
+    EXPECT_EQ(utf8_at(9, 4, 13), "│ 山田太郎  │");
+    EXPECT_EQ(utf8_at(1, 3, 9), "Łukasz  │") << "the half of 山 outside shows a blank";
+    pulldown_hide(&pd);
+    EXPECT_EQ(cells(), before);
+
+    msgbox_begin(0x79, 0x71, 1);
+    msgbox_print("Zoë 山田");
+    vconsole_push_key(KC_ENTER, [] { EXPECT_EQ(utf8_at(5, 3, 12), "│ Zoë 山田 │"); });
+    EXPECT_EQ(msgbox_show(5, 2), 0);
+    msgbox_end();
+    EXPECT_EQ(cells(), before);
+}
+
 } // namespace
