@@ -581,11 +581,18 @@ KeyDecoder::Step KeyDecoder::decode_character(KeyCode *key, size_t *used, bool t
     }
     if (utf8_)
         return decode_grapheme(key, used, timed_out);
-    // A locale's single byte: a character of its own.
+    // A locale's single byte: a character of its own, which may still be one that is refused
+    // (a soft hyphen).
     *used = c.length;
+    char utf8[TEXT_GRAPHEME_MAX + 1];
+    size_t n = text_char_utf8(c.cp, utf8);
+    int refusal = text_next(utf8, n).refusal;
+    if (refusal != TEXT_OK) {
+        refusal_ = refusal;
+        return STEP_REFUSED;
+    }
     if (mode_ == TEXT_UTF8) {
-        char utf8[TEXT_GRAPHEME_MAX + 1];
-        grapheme_.assign(utf8, text_char_utf8(c.cp, utf8));
+        grapheme_.assign(utf8, n);
         *key = KC_TEXT;
         return STEP_KEY;
     }
