@@ -454,6 +454,11 @@ const char *key_paste_text()
     return con.backend != nullptr ? con.backend->paste_text() : "";
 }
 
+const MouseEvent *key_mouse_event()
+{
+    return con.backend != nullptr ? con.backend->mouse_event() : nullptr;
+}
+
 void console_set_cursor_type(int start, int end)
 {
     con.cursor_start = start;

@@ -1,7 +1,8 @@
 // Inside the terminal backend: the decoder that turns the terminal's input bytes into BIOS key
 // words as they come (escape sequences split across reads, Alt as an Esc before a key, pastes
-// bracketed or in a burst, control strings skipped) by the key rules of ui/key_rules_int.h, and
-// notes the terminal's replies to its questions on the way. Nothing here touches a file
+// bracketed or in a burst, control strings skipped, mouse reports) by the key rules of
+// ui/key_rules_int.h and ui/mouse_report_int.h, and notes the terminal's replies to its questions
+// on the way. Nothing here touches a file
 // descriptor or a clock, so tests drive it with byte strings alone.
 #pragma once
 
@@ -72,6 +73,9 @@ class KeyDecoder
     // they came, no NUL; and how many of its characters code page 437 lacks (left out of it).
     const std::string &paste() const { return paste_; }
     int paste_refused() const { return paste_refused_; }
+    // The event of the last KC_MOUSE taken (ui/mouse_report_int.h): its clicks 1, and the button
+    // of a release in the X10 form 0 (the decoder counts no clicks and keeps no button).
+    const MouseEvent &mouse() const { return mouse_; }
     // What pending input waits for, and so the delay that timed_out stands for: the rest of a key
     // (the Esc delay); the end marker of a bracketed paste or of a control string (a long delay,
     // so that a lost marker never swallows the keys after it); the next read of a burst (a
@@ -95,7 +99,17 @@ class KeyDecoder
     // (Esc alone, or before a byte that begins none), or one too long to be any, or the start of
     // a control string, or a terminal's reply (dropped and counted).
     struct Match {
-        enum class Kind { KEY, PENDING, DROPPED, REFUSED, NONE, OVERLONG, STRING, REPLY } kind;
+        enum class Kind {
+            KEY,
+            PENDING,
+            DROPPED,
+            REFUSED,
+            NONE,
+            OVERLONG,
+            STRING,
+            REPLY,
+            MOUSE
+        } kind;
         KeyCode key;
         size_t used;
     };
@@ -137,6 +151,7 @@ class KeyDecoder
     size_t paste_held_ = 0;       // bytes fed for it, markers included
     std::string paste_;           // the last paste taken
     int paste_refused_ = 0;
+    MouseEvent mouse_next_{}, mouse_{}; // the report decoded, and that of the last KC_MOUSE taken
     // Dropping the rest of an overlong sequence (and which of its bytes may still come), or of a
     // control string up to its terminator.
     enum Skip {

@@ -161,6 +161,9 @@ enum : uint16_t {
     // is 0 and no key has its scan code, so a widget that ignores keys it does not use ignores a
     // paste too.
     KC_PASTE = 0xFF00,
+    // Not a key either: a mouse report (a press, release, drag or wheel step), whose event
+    // key_mouse_event() gives. Character 0 and a scan code of its own, as a paste has.
+    KC_MOUSE = 0xFE00,
 };
 
 // Character codes of the keys told by their low byte.
