@@ -19,6 +19,7 @@
 
 #include "ui/key_decoder_int.h"
 #include "ui/keys.h"
+#include "ui/mouse_report_int.h"
 #include "ui/term_caps_int.h"
 #include "ui/term_signals_int.h"
 #include "ui/term_writer_int.h"
@@ -121,6 +122,9 @@ class TerminalBackend final : public ConsoleBackend
                 last_was_paste_ = key == KC_PASTE;
                 if (last_was_paste_ && decoder_.paste_refused() > 0)
                     ring();
+                last_was_mouse_ = key == KC_MOUSE;
+                if (last_was_mouse_)
+                    take_mouse();
                 return key;
             }
             if (st == KeyDecoder::REFUSED) {
@@ -152,6 +156,8 @@ class TerminalBackend final : public ConsoleBackend
     }
 
     const char *paste_text() override { return last_was_paste_ ? decoder_.paste().c_str() : ""; }
+
+    const MouseEvent *mouse_event() override { return last_was_mouse_ ? &mouse_ : nullptr; }
 
     // The terminal's bell is one sound, however long the tone: the wait of a beep costs nothing.
     void speaker_on(unsigned) override
@@ -216,6 +222,13 @@ class TerminalBackend final : public ConsoleBackend
 
   private:
     void ring() { bell_due_ = true; }
+
+    // The event of the mouse report just taken, its clicks counted.
+    void take_mouse()
+    {
+        mouse_ = decoder_.mouse();
+        clicks_.count(&mouse_, std::chrono::steady_clock::now());
+    }
 
     void write_out(const std::string &bytes)
     {
@@ -418,8 +431,11 @@ class TerminalBackend final : public ConsoleBackend
     // bytes came at once.
     static constexpr std::chrono::milliseconds typing_gap{20};
     static constexpr std::chrono::milliseconds drained_for{1};
-    int esc_delay_;                 // ms a lone Esc waits for more bytes
-    bool last_was_paste_ = false;   // the last key read was KC_PASTE
+    int esc_delay_;               // ms a lone Esc waits for more bytes
+    bool last_was_paste_ = false; // the last key read was KC_PASTE
+    bool last_was_mouse_ = false; // the last key read was KC_MOUSE, with mouse_
+    MouseEvent mouse_{};
+    MouseClicks clicks_;
     bool bell_due_ = false;         // a refusal asked for the bell, not yet sounded
     bool tone_ = false;             // between speaker_on and speaker_off
     bool answers_ = false;          // the terminal answers the device attributes question
@@ -436,6 +452,7 @@ TerminalBackend *backend = nullptr;
 bool opened_tty = false;  // in_fd is our own /dev/tty, closed at the end
 bool out_opened = false;  // out_fd is our own descriptor, closed at the end
 bool signal_keys = false; // the terminal's signal keys kept (terminal_keep_signal_keys)
+bool use_mouse = false;   // mouse tracking asked for (terminal_use_mouse)
 
 void close_own_fds()
 {
@@ -509,6 +526,11 @@ void terminal_keep_signal_keys(bool keep)
     signal_keys = keep;
 }
 
+void terminal_use_mouse(bool use)
+{
+    use_mouse = use;
+}
+
 int terminal_start()
 {
     if (term_sig.active != 0)
@@ -521,6 +543,7 @@ int terminal_start()
         close_own_fds();
         return TERMINAL_NO_TERMINFO;
     }
+    caps.mouse = caps.mouse && use_mouse;
     if (!prepare_restore(caps))
         return TERMINAL_NO_TTY;
 
