@@ -11,11 +11,11 @@ namespace
 
 constexpr unsigned button_bits = 3, motion_bit = 32, wheel_bit = 64, extra_bit = 128;
 constexpr unsigned shift_bit = 4, alt_bit = 8, ctrl_bit = 16;
-constexpr unsigned no_button = 3;       // the low bits of a release in the X10 form
-constexpr unsigned most_cells = 65535;  // no terminal is wider or taller
-constexpr size_t x10_length = 6;        // Esc [ M and three bytes
-constexpr unsigned x10_offset = 32;     // each of the three bytes is its value plus 32
-constexpr size_t sgr_most_digits = 7;   // as the key rules read a parameter
+constexpr unsigned no_button = 3;      // the low bits of a release in the X10 form
+constexpr unsigned most_cells = 65535; // no terminal is wider or taller
+constexpr size_t x10_length = 6;       // Esc [ M and three bytes
+constexpr unsigned x10_offset = 32;    // each of the three bytes is its value plus 32
+constexpr size_t sgr_most_digits = 7;  // as the key rules read a parameter
 
 MouseReport dropped(size_t used)
 {
@@ -62,7 +62,7 @@ MouseReport sgr_report(std::string_view s)
     unsigned value[3] = {0, 0, 0};
     size_t digits[3] = {0, 0, 0};
     int field = 0;
-    bool fits = true;
+    bool fits = true; // three numbers of at most seven digits, none negative
     for (size_t i = 3; i < s.size(); ++i) {
         char c = s[i];
         if (i > KEY_RULES_MAX_SEQUENCE)
@@ -72,6 +72,8 @@ MouseReport sgr_report(std::string_view s)
                 fits = false;
             else
                 value[field] = value[field] * 10 + static_cast<unsigned>(c - '0');
+        } else if (c == '-' && (s[i - 1] == ';' || s[i - 1] == '<')) {
+            fits = false; // a place left of or above the window, as some terminals report a drag
         } else if (c == ';') {
             ++field;
         } else if (c == 'M' || c == 'm') {
