@@ -32,8 +32,8 @@ std::string shown(const MouseEvent &e)
 {
     static const char *const kinds[] = {"?", "press", "release", "drag", "wheel up", "wheel down"};
     char text[96];
-    std::snprintf(text, sizeof text, "%s button %u at %u,%u mods %u", kinds[e.kind < 6 ? e.kind : 0],
-                  e.button, e.col, e.row, e.mods);
+    std::snprintf(text, sizeof text, "%s button %u at %u,%u mods %u",
+                  kinds[e.kind < 6 ? e.kind : 0], e.button, e.col, e.row, e.mods);
     return text;
 }
 
@@ -115,8 +115,12 @@ class Emulator
 
 MouseEvent event(uint8_t kind, uint8_t button, int col, int row, unsigned mods = 0)
 {
-    return {kind, button, static_cast<uint16_t>(col), static_cast<uint16_t>(row),
-            static_cast<uint8_t>(mods), 1};
+    return {kind,
+            button,
+            static_cast<uint16_t>(col),
+            static_cast<uint16_t>(row),
+            static_cast<uint8_t>(mods),
+            1};
 }
 
 TEST(MouseReport, AnEmulatorsReportsDecodeToTheirEventsWholeAndSplitAtEveryByte)
@@ -136,8 +140,7 @@ TEST(MouseReport, AnEmulatorsReportsDecodeToTheirEventsWholeAndSplitAtEveryByte)
             } rows[] = {
                 {"press left", term.at(10, 5, 1, true), event(MOUSE_PRESS, MOUSE_LEFT, 10, 5)},
                 {"drag left", term.at(11, 5, 0, false), event(MOUSE_DRAG, MOUSE_LEFT, 11, 5)},
-                {"release left", term.at(11, 5, 1, false),
-                 event(MOUSE_RELEASE, released, 11, 5)},
+                {"release left", term.at(11, 5, 1, false), event(MOUSE_RELEASE, released, 11, 5)},
                 {"press middle", term.at(1, 1, 2, true), event(MOUSE_PRESS, MOUSE_MIDDLE, 1, 1)},
                 {"release middle", term.at(1, 1, 2, false),
                  event(MOUSE_RELEASE, sgr ? MOUSE_MIDDLE : 0, 1, 1)},
@@ -147,7 +150,8 @@ TEST(MouseReport, AnEmulatorsReportsDecodeToTheirEventsWholeAndSplitAtEveryByte)
                  event(MOUSE_RELEASE, sgr ? MOUSE_RIGHT : 0, 3, 4)},
                 {"wheel up with Ctrl", term.at(7, 8, 4, true, VTERM_MOD_CTRL),
                  event(MOUSE_WHEEL_UP, 0, 7, 8, C)},
-                {"wheel down with Alt and Ctrl", term.at(7, 8, 5, true, VTERM_MOD_ALT | VTERM_MOD_CTRL),
+                {"wheel down with Alt and Ctrl",
+                 term.at(7, 8, 5, true, VTERM_MOD_ALT | VTERM_MOD_CTRL),
                  event(MOUSE_WHEEL_DOWN, 0, 7, 8, A | C)},
                 {"press left with Shift, Alt and Ctrl",
                  term.at(2, 2, 1, true, VTERM_MOD_SHIFT | VTERM_MOD_ALT | VTERM_MOD_CTRL),
@@ -199,7 +203,8 @@ TEST(MouseReport, ReportsOfNoEventAreDroppedWholeAndTheKeysAroundThemStay)
         {"X10 column 0", std::string("\x1b[M  !x"), {x}},
         {"X10 column byte below 32", std::string("\x1b[M \x10!x"), {x}},
         // A place past the screen is the program's to judge: the decoder passes it on.
-        {"SGR past a screen of 132 x 255", "\x1b[<0;300;400M",
+        {"SGR past a screen of 132 x 255",
+         "\x1b[<0;300;400M",
          {shown(event(MOUSE_PRESS, MOUSE_LEFT, 300, 400))}},
         // What the program never uses.
         {"horizontal wheel left", "\x1b[<66;3;4Mx", {x}},
@@ -215,7 +220,8 @@ TEST(MouseReport, ReportsOfNoEventAreDroppedWholeAndTheKeysAroundThemStay)
         {"a report of the wrong final byte", "\x1b[<0;3;4Hx", {x}},
         {"parameters past a sequence's length", "\x1b[<0;1;" + std::string(40, '1') + "Mx", {x}},
         // Reports and keys run together.
-        {"two reports in one read", "\x1b[<0;1;1M\x1b[<0;1;1m",
+        {"two reports in one read",
+         "\x1b[<0;1;1M\x1b[<0;1;1m",
          {press_at_1_1, shown(event(MOUSE_RELEASE, MOUSE_LEFT, 1, 1))}},
         {"Esc before a report", "\x1b\x1b[<0;1;1M", {esc, press_at_1_1}},
         {"a key before an X10 report", "x\x1b[M !!", {x, press_at_1_1}},
