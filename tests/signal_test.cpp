@@ -462,6 +462,20 @@ TEST_F(SignalTable, TheMouseIsTrackedWhereTheTerminalTakesItAndOffAtTheEnd)
     std::remove(err.c_str());
 }
 
+// With the mouse turned off a report that comes all the same (tracking left on by another
+// program) is no key: a click on a title opens nothing, and the Esc after it ends the program.
+TEST_F(SignalTable, AReportThatWasNotAskedForIsNoClick)
+{
+    PtyProgram p(MEDOFFICE_PROGRAM, false, {{"MOUSE", "off"}});
+    ASSERT_TRUE(p.read_until("LOGOUT")) << p.output;
+    std::size_t mark = p.output.size();
+    p.type({"\x1b[<0;8;1M\x1b[<0;8;1m", ESC});
+    ASSERT_TRUE(p.wait_end()) << "the click opened the pull-down";
+    ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+    EXPECT_EQ(WEXITSTATUS(p.status), 1);
+    EXPECT_EQ(p.output.find("Appointment", mark), std::string::npos) << "a pull-down was drawn";
+}
+
 // The terminal's input lost while the program tracks the mouse, its output still read (a
 // terminal of its own): the program ends with the lost terminal's status, tracking turned off.
 TEST_F(SignalTable, ALostTerminalStillTurnsTheMouseOff)

@@ -114,6 +114,8 @@ class TerminalBackend final : public ConsoleBackend
                 st = decoder_.take(&key, true);
                 note_replies(st);
             }
+            if (st == KeyDecoder::KEY && unasked_mouse(key))
+                continue;
             if ((st == KeyDecoder::KEY || st == KeyDecoder::REFUSED) && writer_.too_small()) {
                 ring();
                 continue;
@@ -147,9 +149,11 @@ class TerminalBackend final : public ConsoleBackend
         KeyCode key = 0;
         KeyDecoder::Status st;
         while ((st = decoder_.peek(&key, input_expired())) == KeyDecoder::REFUSED ||
-               (st == KeyDecoder::KEY && writer_.too_small())) {
+               (st == KeyDecoder::KEY && (writer_.too_small() || unasked_mouse(key)))) {
+            bool refused = !(st == KeyDecoder::KEY && unasked_mouse(key));
             decoder_.take(&key, input_expired());
-            ring();
+            if (refused)
+                ring();
         }
         note_replies(st);
         return st == KeyDecoder::KEY ? 1 : 0;
@@ -222,6 +226,10 @@ class TerminalBackend final : public ConsoleBackend
 
   private:
     void ring() { bell_due_ = true; }
+
+    // A mouse report where the program did not ask for tracking (another program left it on):
+    // no click, dropped without a sound.
+    bool unasked_mouse(KeyCode key) const { return key == KC_MOUSE && !caps_.mouse; }
 
     // The event of the mouse report just taken, its clicks counted.
     void take_mouse()
