@@ -3,28 +3,13 @@
 // program's.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <strings.h>
 
 #include "app/app.h"
 #include "ui/terminal.h"
 
-namespace
-{
-
-// The mouse is tracked where the terminal takes it, unless MOUSE is "off" or "0".
-bool mouse_wanted()
-{
-    const char *setting = std::getenv("MOUSE");
-    return setting == nullptr ||
-           (strcasecmp(setting, "off") != 0 && std::strcmp(setting, "0") != 0);
-}
-
-} // namespace
-
 int main()
 {
-    terminal_use_mouse(mouse_wanted());
+    terminal_use_mouse(terminal_mouse_setting(std::getenv("MOUSE")));
     int started = terminal_start();
     if (started != TERMINAL_OK) {
         std::fprintf(stderr, "medoffice: %s\n", terminal_start_problem(started));

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -537,6 +538,11 @@ void terminal_keep_signal_keys(bool keep)
 void terminal_use_mouse(bool use)
 {
     use_mouse = use;
+}
+
+bool terminal_mouse_setting(const char *value)
+{
+    return value == nullptr || (strcasecmp(value, "off") != 0 && std::strcmp(value, "0") != 0);
 }
 
 int terminal_start()

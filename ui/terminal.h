@@ -45,6 +45,9 @@ void terminal_keep_signal_keys(bool keep);
 // other modes are. Off unless set: the terminal keeps selecting text with the mouse; with
 // tracking on, Shift with the mouse selects as usual.
 void terminal_use_mouse(bool use);
+// Whether a program's mouse setting (its text, null where there is none) leaves the mouse on:
+// anything but "off" and "0", in either case.
+bool terminal_mouse_setting(const char *value);
 
 // What went wrong when terminal_start() gave `result`, for a message to the user: no terminal, or
 // the value of TERM that was refused (control bytes escaped, a long value cut). A static text
