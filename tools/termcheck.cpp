@@ -65,14 +65,15 @@ void show_mouse(const MouseEvent &e)
 {
     static const char *const kinds[] = {"?", "press", "release", "drag", "wheel up", "wheel down"};
     static const char *const buttons[] = {"", " left", " middle", " right"};
-    char text[80];
-    std::snprintf(text, sizeof text, "Mouse: %s%s%s%s%s%s at column %u, row %u          ",
+    char what[80], text[81];
+    std::snprintf(what, sizeof what, "Mouse: %s%s%s%s%s%s at column %u, row %u",
                   kinds[e.kind <= MOUSE_WHEEL_DOWN ? e.kind : 0],
                   buttons[e.button <= MOUSE_RIGHT ? e.button : 0],
                   (e.mods & KEY_MOD_SHIFT) != 0 ? " Shift" : "",
                   (e.mods & KEY_MOD_ALT) != 0 ? " Alt" : "",
                   (e.mods & KEY_MOD_CTRL) != 0 ? " Ctrl" : "", e.clicks == 2 ? " (double)" : "",
                   e.col, e.row);
+    std::snprintf(text, sizeof text, "%-79s", what); // over the whole of a longer one before
     put_text(1, 20, 0x0F, text);
 }
 
