@@ -130,8 +130,8 @@ int mouse_code(const PullDown *pd)
     return item != 0 && item_enabled(pd, item) ? PD_KEY_MOUSE : -1;
 }
 
-// Moves the highlight of the running pull-down to the item.
-void highlight(PullDown *pd, int item)
+// Moves the highlight of the running pull-down to the item. Inline: every Up and Down moves it.
+[[gnu::always_inline]] inline void highlight(PullDown *pd, int item)
 {
     ConsoleWindow *was = console_draw_into(pd->saved_screen);
     pulldown_draw_item(pd->col, pd->row, pd, pd->current, 0);

@@ -115,8 +115,6 @@ class TerminalBackend final : public ConsoleBackend
                 st = decoder_.take(&key, true);
                 note_replies(st);
             }
-            if (st == KeyDecoder::KEY && unasked_mouse(key))
-                continue;
             if ((st == KeyDecoder::KEY || st == KeyDecoder::REFUSED) && writer_.too_small()) {
                 ring();
                 continue;
@@ -126,8 +124,8 @@ class TerminalBackend final : public ConsoleBackend
                 if (last_was_paste_ && decoder_.paste_refused() > 0)
                     ring();
                 last_was_mouse_ = key == KC_MOUSE;
-                if (last_was_mouse_)
-                    take_mouse();
+                if (last_was_mouse_ && !take_mouse())
+                    continue;
                 return key;
             }
             if (st == KeyDecoder::REFUSED) {
@@ -232,11 +230,17 @@ class TerminalBackend final : public ConsoleBackend
     // no click, dropped without a sound.
     bool unasked_mouse(KeyCode key) const { return key == KC_MOUSE && !caps_.mouse; }
 
-    // The event of the mouse report just taken, its clicks counted.
-    void take_mouse()
+    // The event of the mouse report just taken, its clicks counted; false, with no event, for a
+    // report that the program did not ask for.
+    bool take_mouse()
     {
+        if (!caps_.mouse) {
+            last_was_mouse_ = false;
+            return false;
+        }
         mouse_ = decoder_.mouse();
         clicks_.count(&mouse_, std::chrono::steady_clock::now());
+        return true;
     }
 
     void write_out(const std::string &bytes)
