@@ -2,10 +2,10 @@
 # The mouse in tmux, its reports sent as a terminal sends them (send-keys -H with the bytes of
 # the SGR form): in the practice program a click on "Invoices" opens its pull-down and a click
 # on "Print" reports 4 and 5, a click on the disabled "Delete" does nothing, a click outside a
-# pull-down closes it back to the bar and the program runs on, a click on LOGOUT chooses it; in
-# formtool run a click on another field with a refused fee keeps the cursor and shows the
-# reason, a click moves to a field and to the column clicked, a double click opens the pick
-# list, and the wheel over the form changes nothing.
+# pull-down closes it back to the bar and the program runs on, a click on LOGOUT chooses it, a
+# click in the help box closes it; in formtool run a click on another field with a refused fee
+# keeps the cursor and shows the reason, a click moves to a field and to the column clicked, a
+# double click opens the pick list, and the wheel over the form changes nothing.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_MEDOFFICE:-} ]] || e2e_fail "E2E_MEDOFFICE is not set"
@@ -41,6 +41,10 @@ e2e_wait_gone "╡ Invoices ╞"
 e2e_wait_for "Menu:  4   Option:  5"
 click 70 1 # LOGOUT
 e2e_wait_for "No sub-menu available"
+e2e_send F1
+e2e_wait_for "Sorry, no help defined currently"
+click 30 21 # inside the help box
+e2e_wait_gone "Sorry, no help"
 e2e_send Escape # on the bar: one Esc ends the program
 e2e_expect_status 1
 
