@@ -2,8 +2,8 @@
 // words as they come (escape sequences split across reads, Alt as an Esc before a key, pastes
 // bracketed or in a burst, control strings skipped, mouse reports) by the key rules of
 // ui/key_rules_int.h and ui/mouse_report_int.h, and notes the terminal's replies to its questions
-// on the way. Nothing here touches a file
-// descriptor or a clock, so tests drive it with byte strings alone.
+// on the way. Nothing here touches a file descriptor or a clock, so tests drive it with byte
+// strings alone.
 #pragma once
 
 #include <cstddef>

@@ -444,11 +444,11 @@ class TerminalBackend final : public ConsoleBackend
     // bytes came at once.
     static constexpr std::chrono::milliseconds typing_gap{20};
     static constexpr std::chrono::milliseconds drained_for{1};
-    int esc_delay_;               // ms a lone Esc waits for more bytes
-    bool last_was_paste_ = false; // the last key read was KC_PASTE
-    bool last_was_mouse_ = false; // the last key read was KC_MOUSE, with mouse_
-    MouseEvent mouse_{};
-    MouseClicks clicks_;
+    int esc_delay_;                 // ms a lone Esc waits for more bytes
+    bool last_was_paste_ = false;   // the last key read was KC_PASTE
+    bool last_was_mouse_ = false;   // the last key read was KC_MOUSE, with mouse_
+    MouseEvent mouse_{};            // its event, the clicks counted
+    MouseClicks clicks_;            // the presses so far, for double clicks
     bool bell_due_ = false;         // a refusal asked for the bell, not yet sounded
     bool tone_ = false;             // between speaker_on and speaker_off
     bool answers_ = false;          // the terminal answers the device attributes question
