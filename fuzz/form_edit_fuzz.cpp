@@ -2,7 +2,8 @@
 // byte picks the screen size and may make the n-th allocation fail, the second and third place
 // the form; each further byte up to the marker "SET=" (or "CFO=") is one key of a table of the
 // loop's keys and characters (after 0xF0 a raw key word from the next two bytes; after 0xEF a
-// paste of the bytes that the next one counts). Between "SET=" and "CFO=" come --set texts,
+// paste of the bytes that the next one counts; from 0xE0 to 0xEE a mouse report of the next two
+// bytes' cell, fuzz_push_mouse). Between "SET=" and "CFO=" come --set texts,
 // each a field number byte, a length byte and that many bytes of UTF-8 or not, stored as
 // formtool's --set stores them before the loop. The bytes after "CFO=" are the form file. Esc,
 // Esc, Esc end every run (out of a pick list, then the loop). A --set either stores a value that
@@ -170,6 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     for (std::size_t i = 3; i < keys_end; ++i) {
         if (data[i] >= 0xF0 && i + 2 < keys_end) {
             vconsole_push_key(static_cast<uint16_t>(data[i + 1] << 8 | data[i + 2]));
+            i += 2;
+        } else if (data[i] >= 0xE0 && data[i] < 0xEF && i + 2 < keys_end) {
+            fuzz_push_mouse(data[i], data[i + 1], data[i + 2], cols, rows);
             i += 2;
         } else if (data[i] == 0xEF && i + 1 < keys_end) {
             std::size_t n = data[i + 1] % 64;

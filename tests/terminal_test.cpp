@@ -307,7 +307,6 @@ const StreamRow stream_rows[] = {
     {"unknown tilde key", "a\x1b[99~b", true, {0x1E61, 0x3062}},
     {"Super-Up, a modifier no PC key has", "\x1b[1;9A", true, {}},
     {"cursor position report", "\x1b[24;80R", true, {}},
-    {"mouse report", "\x1b[<0;3;4M", true, {}},
     {"unknown SS3", "\x1bOz", true, {}},
     {"CSI cut by a control byte", "\x1b[1\x03", true, {KC_CTRL_C}},
     {"endless CSI", "\x1b[" + std::string(40, '1'), true, {}},

@@ -12,6 +12,7 @@
 #include "ui/key_rules_int.h"
 #include "ui/keys.h"
 #include "ui/text.h"
+#include "ui/mouse_report_int.h"
 
 namespace
 {
@@ -131,6 +132,8 @@ KeyDecoder::Status KeyDecoder::take(KeyCode *key, bool timed_out)
     }
     if (st == KEY && *key == KC_TEXT)
         text_.swap(grapheme_);
+    if (st == KEY && *key == KC_MOUSE)
+        mouse_ = mouse_next_;
     return st;
 }
 
@@ -429,6 +432,14 @@ KeyDecoder::Match KeyDecoder::match_escape(size_t at, bool timed_out) const
         return {Match::Kind::KEY, best_key, best};
     if (s.size() < 2)
         return {timed_out ? Match::Kind::NONE : Match::Kind::PENDING, 0, 0};
+    if (MouseReport r = mouse_report_match(s); r.kind != MouseReport::NONE) {
+        if (r.kind != MouseReport::PENDING)
+            return {r.kind == MouseReport::EVENT ? Match::Kind::MOUSE : Match::Kind::DROPPED,
+                    KC_MOUSE, r.used};
+        // A report cut off is no key at all.
+        return timed_out ? Match{Match::Kind::DROPPED, 0, s.size()}
+                         : Match{Match::Kind::PENDING, 0, 0};
+    }
     if (key_rules_string_introducer(static_cast<uint8_t>(s[1]))) {
         // A terminal sends a string's introducer and its text at once; Esc and the byte alone
         // until the delay has passed is Alt with that key.
@@ -471,6 +482,11 @@ KeyDecoder::Step KeyDecoder::decode_escape(KeyCode *key, size_t *used, bool time
     switch (m.kind) {
     case Match::Kind::KEY:
         *key = m.key;
+        *used = m.used;
+        return STEP_KEY;
+    case Match::Kind::MOUSE:
+        mouse_next_ = mouse_report_match(buf_).event;
+        *key = KC_MOUSE;
         *used = m.used;
         return STEP_KEY;
     case Match::Kind::PENDING:

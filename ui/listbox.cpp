@@ -577,6 +577,52 @@ bool is_end_key(const ListBox *lb, KeyCode key)
     return false;
 }
 
+// The page row whose line holds the screen cell inside the frame; -1 for none (the frame, the
+// heading, a line below the rows, a cell off the list).
+int row_at(const ListBox *lb, int col, int row)
+{
+    int i = row - first_list_row(lb);
+    bool inside = col > lb->col && col < lb->col + lb->width - 1;
+    return inside && i >= 0 && i < lb->shown ? i : -1;
+}
+
+// A mouse report (see listbox_run): LB_CHOSEN with *key, LB_ENDED, or -1 when the run goes on.
+int mouse_key(ListBox *lb, int64_t *key)
+{
+    const MouseEvent *e = key_mouse_event();
+    if (e == nullptr)
+        return -1;
+    if (e->kind == MOUSE_WHEEL_UP || e->kind == MOUSE_WHEEL_DOWN) {
+        lb->prefix[0] = 0;
+        if (lb->shown > 0 && !step(lb, e->kind == MOUSE_WHEEL_DOWN ? 1 : -1))
+            beep();
+        draw_indicators(lb);
+        return -1;
+    }
+    if (e->button != MOUSE_LEFT || (e->kind != MOUSE_PRESS && e->kind != MOUSE_DRAG))
+        return -1;
+    bool on_list = e->col >= lb->col && e->col < lb->col + lb->width && e->row >= lb->row &&
+                   e->row < lb->row + lb->height;
+    if (!on_list) {
+        if (e->kind != MOUSE_PRESS || !is_end_key(lb, KC_ESC))
+            return -1;
+        lb->end_key = KC_ESC;
+        return LB_ENDED;
+    }
+    int i = row_at(lb, e->col, e->row);
+    if (i < 0 || lb->rows[i].enabled == 0)
+        return -1;
+    if (e->kind == MOUSE_PRESS && e->clicks == 2 && i == lb->current) {
+        *key = lb->rows[i].key;
+        lb->prefix[0] = 0;
+        draw_indicators(lb);
+        return LB_CHOSEN;
+    }
+    lb->prefix[0] = 0;
+    move_within(lb, i);
+    return -1;
+}
+
 void rest_cursor(const ListBox *lb)
 {
     console_goto(lb->col + 2, first_list_row(lb) + (lb->shown > 0 ? lb->current : 0));
@@ -707,6 +753,13 @@ int listbox_run(ListBox *lb, int64_t *key)
         rest_cursor(lb);
         KeyCode k = key_read();
         uint8_t ch = key_char(k);
+        if (k == KC_MOUSE) {
+            if (int ended = mouse_key(lb, key); ended >= 0) {
+                result = ended;
+                break;
+            }
+            continue;
+        }
         if (is_end_key(lb, k)) {
             lb->end_key = k;
             result = LB_ENDED;

@@ -40,6 +40,17 @@ void release_save_buffer()
     message_box.saved_screen = nullptr;
 }
 
+// Whether the key closes a box without an input field on the screen rectangle: Enter, or the
+// left button released inside the box (a click on it).
+bool closes_box(KeyCode key, int left, int top, int right, int bottom)
+{
+    if (key_char(key) == KC_CHAR_ENTER)
+        return true;
+    const MouseEvent *e = key == KC_MOUSE ? key_mouse_event() : nullptr;
+    return e != nullptr && e->kind == MOUSE_RELEASE && e->button == MOUSE_LEFT && e->col >= left &&
+           e->col <= right && e->row >= top && e->row <= bottom;
+}
+
 } // namespace
 
 int msgbox_begin(TextAttr frame_attr, TextAttr text_attr, FrameStyle frame_style)
@@ -161,7 +172,7 @@ int msgbox_show(int16_t col, int16_t row)
         // Keys typed before the box was on the screen must not close it.
         while (key_waiting())
             key_read();
-        while (key_char(key_read()) != KC_CHAR_ENTER) {
+        while (!closes_box(key_read(), col, row, right, bottom)) {
         }
     }
 

@@ -108,6 +108,47 @@ void draw_title(const PullDown *pd, int col, int row)
     put_text_at(col + t, row, text);
 }
 
+// Whether the screen cell lies on the shown pull-down, frame included.
+bool on_pulldown(const PullDown *pd, int col, int row)
+{
+    return pd->col != 0 && col >= pd->col && col < pd->col + pd->width && row >= pd->row &&
+           row < pd->row + pd->height;
+}
+
+// The item whose line holds the screen cell inside the frame; 0 for the frame or a cell off it.
+int item_at(const PullDown *pd, int col, int row)
+{
+    int item = row - pd->row;
+    bool inside = on_pulldown(pd, col, row) && col > pd->col && col < pd->col + pd->width - 1;
+    return inside && item >= 1 && item <= item_count(pd) ? item : 0;
+}
+
+// The code of a mouse report (see pulldown_run), or -1 when the pull-down does nothing with it.
+int mouse_code(const PullDown *pd)
+{
+    const MouseEvent *e = key_mouse_event();
+    if (e == nullptr)
+        return -1;
+    if (e->kind == MOUSE_WHEEL_UP || e->kind == MOUSE_WHEEL_DOWN)
+        return e->kind == MOUSE_WHEEL_UP ? PD_KEY_UP : PD_KEY_DOWN;
+    if (e->button != MOUSE_LEFT)
+        return -1;
+    if (!on_pulldown(pd, e->col, e->row))
+        return e->kind == MOUSE_PRESS && (pd->options & PD_END_ESC) != 0 ? PD_END_ESC : -1;
+    int item = item_at(pd, e->col, e->row);
+    return item != 0 && item_enabled(pd, item) ? PD_KEY_MOUSE : -1;
+}
+
+// Moves the highlight of the running pull-down to the item. Inline: every Up and Down moves it.
+[[gnu::always_inline]] inline void highlight(PullDown *pd, int item)
+{
+    ConsoleWindow *was = console_draw_into(pd->saved_screen);
+    pulldown_draw_item(pd->col, pd->row, pd, pd->current, 0);
+    pd->current = static_cast<uint8_t>(item);
+    pulldown_draw_item(pd->col, pd->row, pd, item, 1);
+    console_draw_into(was);
+}
+
 // Puts the cursor on the first character of the highlighted item (on the title when no item is
 // enabled), where tools that follow the hidden cursor read the selection.
 void rest_cursor_on_highlight(const PullDown *pd)
@@ -282,6 +323,11 @@ int pulldown_read_key(PullDown *pd)
             return PD_KEY_UP;
         if (key_is(key, KC_DOWN))
             return PD_KEY_DOWN;
+        if (key == KC_MOUSE) {
+            if (int code = mouse_code(pd); code >= 0)
+                return code;
+            continue;
+        }
         int fkey = key_function_number(key);
         if (fkey == 1) {
             pulldown_call_help(pd->help, pd->current);
@@ -316,14 +362,19 @@ int pulldown_run(PullDown *pd)
             if (!selectable)
                 continue;
             int item = pd->current;
-            ConsoleWindow *was = console_draw_into(pd->saved_screen);
-            pulldown_draw_item(pd->col, pd->row, pd, item, 0);
             do
                 item = code == PD_KEY_DOWN ? next_item(item, n) : previous_item(item, n);
             while (!item_enabled(pd, item));
-            pd->current = static_cast<uint8_t>(item);
-            pulldown_draw_item(pd->col, pd->row, pd, item, 1);
-            console_draw_into(was);
+            highlight(pd, item);
+        } else if (code == PD_KEY_MOUSE) {
+            const MouseEvent *e = key_mouse_event();
+            int item = item_at(pd, e->col, e->row);
+            if (item != pd->current)
+                highlight(pd, item);
+            if (e->kind == MOUSE_RELEASE && e->clicks == 1) {
+                result = item;
+                break;
+            }
         } else if (code == PD_KEY_ENTER) {
             if (!selectable || !item_enabled(pd, pd->current))
                 continue;
