@@ -446,9 +446,8 @@ void place_at_column(Loop &loop, int col)
         line_edit_set(&at.edit, at.date.line, at.date.p);
         return;
     }
-    char text[LINE_EDIT_MAX + 1];
-    std::memcpy(text, at.edit.line, static_cast<size_t>(at.edit.m));
-    text[at.edit.m] = 0;
+    char text[LINE_EDIT_TEXT_SIZE];
+    line_edit_result(&at.edit, text);
     line_edit_set(&at.edit, text, p);
     if (at.edit.p != 0)
         at.fresh = false; // typing there goes in beside the text, as after a cursor key

@@ -11,8 +11,8 @@
 #include "ui/cp437.h"
 #include "ui/key_rules_int.h"
 #include "ui/keys.h"
-#include "ui/text.h"
 #include "ui/mouse_report_int.h"
+#include "ui/text.h"
 
 namespace
 {
