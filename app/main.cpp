@@ -1,12 +1,15 @@
-// The medoffice executable: takes over the user's terminal, runs the practice's program on it and
-// gives the terminal back; the exit status is the program's.
+// The medoffice executable: takes over the user's terminal (with the mouse, unless MOUSE says
+// off), runs the practice's program on it and gives the terminal back; the exit status is the
+// program's.
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/app.h"
 #include "ui/terminal.h"
 
 int main()
 {
+    terminal_use_mouse(terminal_mouse_setting(std::getenv("MOUSE")));
     int started = terminal_start();
     if (started != TERMINAL_OK) {
         std::fprintf(stderr, "medoffice: %s\n", terminal_start_problem(started));

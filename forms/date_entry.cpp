@@ -382,6 +382,14 @@ void date_entry_start(DateEntry *d, const FormField *field)
     std::memcpy(d->shown, d->line, sizeof d->shown);
 }
 
+void date_entry_place(DateEntry *d, int i)
+{
+    d->run = 0;
+    d->p = i < 0 ? 0 : i > d->length ? d->length : i;
+    if (!d->word && d->p < d->length && part_of(d->layout, d->p) < 0)
+        d->p = next_place(*d, d->p);
+}
+
 bool date_entry_unchanged(const DateEntry *d)
 {
     return !d->word && std::strcmp(d->line, d->shown) == 0;

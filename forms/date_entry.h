@@ -46,6 +46,10 @@ enum { DATE_KEY_NONE = 0, DATE_KEY_DONE = 1, DATE_KEY_REFUSED = 2 };
 int date_entry_key(DateEntry *d, const FormField *field, KeyCode key, char *reason,
                    std::size_t size);
 
+// Puts the cursor at index i of the line (clamped to 0..length); on a separator of the mask, at
+// the place after it. For a click on the field.
+void date_entry_place(DateEntry *d, int i);
+
 // Whether the line is as it was on entry: then it stands for the day shown, exactly.
 bool date_entry_unchanged(const DateEntry *d);
 

@@ -443,6 +443,77 @@ void field_key(Loop &loop, KeyCode key)
     }
 }
 
+// ---- The mouse ----------------------------------------------------------------------------
+
+// The columns an editable field shows on the screen: the current field's as it is edited, the
+// others' as the form draws them.
+int field_columns(const Loop &loop, int index)
+{
+    const Current &at = loop.at;
+    if (index == at.index && field_type_edited_as_text(*at.info))
+        return at.edit.columns;
+    const FormField *field = loop.form->fields[loop.editable[index] - 1];
+    const FieldTypeInfo *info = field_type_editable(field);
+    return shown_columns(loop, field, info->fixed_width != 0 ? info->fixed_width : field->width);
+}
+
+// The editable field whose cells hold the screen cell (col, row); -1 for none.
+int field_at(const Loop &loop, int col, int row)
+{
+    for (int i = 0; i < loop.count; ++i) {
+        const FormField *field = loop.form->fields[loop.editable[i] - 1];
+        int x0 = loop.form->col + field->col, y0 = loop.form->row + field->row;
+        if (row == y0 && col >= x0 && col < x0 + field_columns(loop, i))
+            return i;
+    }
+    return -1;
+}
+
+// Puts the cursor of the field being edited as a text at the screen column, as shown.
+void place_at_column(Loop &loop, int col)
+{
+    Current &at = loop.at;
+    if (!field_type_edited_as_text(*at.info) || at.blind)
+        return;
+    int p = at.edit.first + col - at.edit.x0;
+    if (at.info->entry == EntryKind::DATE) {
+        date_entry_place(&at.date, p);
+        line_edit_set(&at.edit, at.date.line, at.date.p);
+        return;
+    }
+    char text[LINE_EDIT_TEXT_SIZE];
+    line_edit_result(&at.edit, text);
+    line_edit_set(&at.edit, text, p);
+    if (at.edit.p != 0)
+        at.fresh = false; // typing there goes in beside the text, as after a cursor key
+}
+
+// A mouse report. A press of the left button on an editable field moves there as Tab does (a
+// refusal keeps the cursor where it is and says why) and, in a field typed as a text, puts the
+// cursor at the column pressed; the second press of a double click on a choice opens its pick
+// list, and on another field does nothing more than the first. Releases, drags, the wheel, the
+// other buttons and presses elsewhere do nothing, and leave the message line as it is.
+void mouse_key(Loop &loop)
+{
+    const MouseEvent *e = key_mouse_event();
+    if (e == nullptr || e->kind != MOUSE_PRESS || e->button != MOUSE_LEFT)
+        return;
+    int index = field_at(loop, e->col, e->row);
+    if (index < 0 || (index != loop.at.index && e->clicks == 2))
+        return;
+    message_line_clear(&loop.message);
+    if (index != loop.at.index) {
+        if (!leave_field(loop))
+            return;
+        enter_field(loop, index);
+    }
+    place_at_column(loop, e->col);
+    if (e->clicks == 2 && loop.at.info->entry == EntryKind::CHOICE) {
+        console_set_attr(field_display_attr(loop.at.field));
+        value_key(loop, KC_F2);
+    }
+}
+
 // ---- Moving between fields ----------------------------------------------------------------
 
 // What a key asks of the loop.
@@ -493,6 +564,10 @@ int run(Loop &loop)
         // paste's own is kept.
         int refusal = key_refusal();
         loop.paste_refusal = key == KC_PASTE ? refusal : TEXT_OK;
+        if (key == KC_MOUSE) {
+            mouse_key(loop);
+            continue;
+        }
         message_line_clear(&loop.message);
         if (key_char(key) == KC_CHAR_ESC) {
             restore_values(loop);

@@ -19,6 +19,9 @@ enum {
 // type's row (forms/field_type.h) has an entry kind, in the order of the file; a hidden field is
 // edited invisibly. Enter on the last field, PgDn and F10 accept; Esc cancels; F1 calls help with
 // the field's number (a beep when help is null); the other keys are those of docs/form-entry.md.
+// A click (a press of the left button) on another editable field moves there as Tab does, in a
+// field typed as a text to the column clicked; a double click on a choice opens its pick list;
+// the wheel and the other mouse reports change nothing.
 // A field is checked when it is left: one whose text (or value) was not changed keeps its value
 // exactly; any other is read, checked and stored as field_entry_set_text and field_entry_store
 // do it (field_validate, the width, the field's on_change). A refusal beeps, drops the keys typed

@@ -4,7 +4,8 @@
 // each further byte up to the marker "SET=" (or "CFO=") is one key of a table of the loop's keys
 // and characters (after 0xF0 a raw key word from the next two bytes; after 0xEF a paste of the
 // bytes that the next one counts; after 0xEE the bytes that the next one counts typed, in UTF-8
-// each character other than ASCII as KC_TEXT). Between "SET=" and "CFO=" come --set texts,
+// each character other than ASCII as KC_TEXT; from 0xE0 to 0xED a mouse report of the next two
+// bytes' cell, fuzz_push_mouse). Between "SET=" and "CFO=" come --set texts,
 // each a field number byte, a length byte and that many bytes of UTF-8 or not, stored as
 // formtool's --set stores them before the loop. The bytes after "CFO=" are the form file. Esc,
 // Esc, Esc end every run (out of a pick list, then the loop). A --set either stores a value that
@@ -189,6 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
             text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
             vconsole_push_text(text.c_str());
             i += 1 + n;
+        } else if (data[i] >= 0xE0 && data[i] < 0xEE && i + 2 < keys_end) {
+            fuzz_push_mouse(data[i], data[i + 1], data[i + 2], cols, rows);
+            i += 2;
         } else if (data[i] == 0xEF && i + 1 < keys_end) {
             std::size_t n = data[i + 1] % 64;
             std::string text(input.substr(i + 2, std::min(n, keys_end - i - 2)));

@@ -1,9 +1,10 @@
 // Fuzz target: the terminal's key decoder on arbitrary bytes. Every key it gives is a defined key
 // word (a character key as key_for_char gives it, or a named word of character 0: a function,
-// cursor or Alt key, or a paste), a paste's text has no NUL and stays within its bound, every
-// call returns at once, nothing stays pending once the delay has passed, and the keys, refusals
-// and pastes do not depend on how the bytes were split into reads. With bursts taken as pastes
-// (which depend on the reads by design) the same holds but for the splits.
+// cursor or Alt key, a paste, or a mouse report whose event is one of a screen cell), a paste's
+// text has no NUL and stays within its bound, every call returns at once, nothing stays pending
+// once the delay has passed, and the keys, refusals, pastes and mouse events do not depend on how
+// the bytes were split into reads. With bursts taken as pastes (which depend on the reads by
+// design) the same holds but for the splits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -66,6 +67,17 @@ void drain(KeyDecoder &decoder, bool timed_out, Events *events)
             if (text.size() > KeyDecoder::paste_max || text.find('\0') != std::string::npos)
                 std::abort();
             events->push_back(text + "/" + std::to_string(decoder.paste_refused()));
+        }
+        if (key == KC_MOUSE) {
+            const MouseEvent &e = decoder.mouse();
+            bool wheel = e.kind == MOUSE_WHEEL_UP || e.kind == MOUSE_WHEEL_DOWN;
+            if (e.kind < MOUSE_PRESS || e.kind > MOUSE_WHEEL_DOWN || e.button > MOUSE_RIGHT ||
+                (wheel != (e.button == 0) && e.kind != MOUSE_RELEASE) || e.col == 0 || e.row == 0 ||
+                (e.mods & ~7u) != 0 || e.clicks != 1)
+                std::abort(); // no such event
+            events->push_back(std::to_string(e.kind) + "," + std::to_string(e.button) + "," +
+                              std::to_string(e.col) + "," + std::to_string(e.row) + "," +
+                              std::to_string(e.mods));
         }
     }
 }

@@ -1,7 +1,8 @@
 // Fuzz target: the whole program on a virtual console with arbitrary keys and, when the input
 // says so, an arbitrary status form. The first byte picks the screen size (80 x 25 first, down to
 // 1 x 1) and may make the n-th allocation fail; each further byte is one key of a table of the keys
-// the program knows (or, after 0xF0, a raw key word from the next two bytes). When the marker
+// the program knows (or, after 0xF0, a raw key word from the next two bytes; from 0xE0 to 0xEF, a
+// mouse report of the next two bytes' cell, fuzz_push_mouse). When the marker
 // "CFO=" follows the keys, the bytes after it are the status form file "pulldown"; otherwise the
 // shipped form is read. A fitting end (Enter for a help box, Esc for a pull-down, Esc for the bar)
 // always ends the run; afterwards the bar's row and the form's area, indeed the whole screen, are
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "fuzz/fuzz_check.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
@@ -121,6 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     for (std::size_t i = 1; i < keys_end; ++i) {
         if (data[i] >= 0xF0 && i + 2 < keys_end) {
             vconsole_push_key(static_cast<uint16_t>(data[i + 1] << 8 | data[i + 2]));
+            i += 2;
+        } else if (data[i] >= 0xE0 && i + 2 < keys_end) {
+            fuzz_push_mouse(data[i], data[i + 1], data[i + 2], cols, rows);
             i += 2;
         } else {
             vconsole_push_key(keys[data[i] % key_count]);

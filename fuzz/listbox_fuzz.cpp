@@ -2,7 +2,8 @@
 // The first four bytes make the source (0 to 255 rows of names in sorted order, keys that are not
 // positions, every seventh row or none disabled, with or without a search, a count and
 // positions) and the list (its height and a heading); each further byte is a key of a table of
-// list keys and letters, or, from 0xF0, a switch that makes the source fail from then on or
+// list keys and letters, from 0xE0 to 0xEF a mouse report of the next two bytes' cell
+// (fuzz_push_mouse), or, from 0xF0, a switch that makes the source fail from then on or
 // recover. After every run the page is consecutive rows of the source, the highlight on a shown
 // row, a chosen key an enabled row's, nothing drawn outside the list, and after hiding the screen
 // is back and no block held.
@@ -199,8 +200,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     // or recover.
     std::size_t i = 4;
     while (i <= size) {
-        for (; i < size && data[i] < 0xF0; ++i)
-            vconsole_push_key(keys[data[i] % key_count]);
+        for (; i < size && data[i] < 0xF0; ++i) {
+            if (data[i] >= 0xE0 && i + 2 < size) {
+                fuzz_push_mouse(data[i], data[i + 1], data[i + 2], cols, screen_rows);
+                i += 2;
+            } else {
+                vconsole_push_key(keys[data[i] % key_count]);
+            }
+        }
         vconsole_push_key(KC_ESC);
         while (vconsole_keys_left() > 0) {
             int64_t key = -1;

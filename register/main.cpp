@@ -86,6 +86,7 @@ int main(int argc, char **argv)
         store_close(store);
         return EXIT_DATABASE;
     }
+    terminal_use_mouse(terminal_mouse_setting(std::getenv("MOUSE")));
     int started = terminal_start();
     if (started != TERMINAL_OK) {
         std::fprintf(stderr, "medoffice-register: %s\n", terminal_start_problem(started));

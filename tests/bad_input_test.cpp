@@ -326,7 +326,7 @@ TEST(BadKeys, SequencesOfNoKeyAreDroppedTheSameHoweverSplit)
         {"late colour reply", "\x1b]11;rgb:0000/0000/0000\x1b\\y", typed("y")},
         {"DCS reply", "\x1bP1$r0;1m\x1b\\", {}},
         {"a bracketed paste is one key", "\x1b[200~ab\x1b[201~", {KC_PASTE}},
-        {"mouse report", "\x1b[<0;12;5Mz", typed("z")},
+        {"mouse report", "\x1b[<0;12;5Mz", {KC_MOUSE, key_for_char('z')}},
         {"a modifier no PC key has", "\x1b[1;9A", {}},
         {"40 parameter bytes, then its final byte", "\x1b[" + std::string(40, '9') + "~q",
          typed("q")},

@@ -18,6 +18,7 @@
 #include "ui/menubar.h"
 #include "ui/msgbox.h"
 #include "ui/pulldown.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
 
 using namespace medoffice;
@@ -606,6 +607,191 @@ TEST(ToolkitWindows, AFieldSetUnderAShownWindowShowsItsValueWhenTheWindowGoes)
         form_free(&form);
         EXPECT_EQ(mem_live_blocks(), 0);
     }
+}
+
+// ---- Cells of any character ---------------------------------------------------------------
+
+// The UTF-8 text mode for one test.
+class Utf8Console : public ConsoleTest
+{
+  protected:
+    void SetUp() override
+    {
+        text_set_mode(TEXT_UTF8);
+        ConsoleTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ConsoleTest::TearDown();
+        text_set_mode(TEXT_CP437);
+    }
+};
+
+std::string utf8_at(int col, int row, int count)
+{
+    return vconsole_text_utf8(col, row, count);
+}
+
+// A wide character takes two cells and is never split: a write over either half blanks both, and
+// an edge that would cut one leaves a blank.
+TEST_F(Utf8Console, WideCharactersAreTwoCellsNeverSplit)
+{
+    const struct {
+        const char *name;
+        void (*draw)();
+        int col;              // of the six cells looked at on row 1
+        const char *expected; // as UTF-8, the picture a person sees
+    } rows[] = {
+        {"two wide characters", [] { put_text_at(1, 1, "山田"); }, 1, "山田  "},
+        {"a write over the second half blanks the first",
+         [] {
+             put_text_at(1, 1, "山田");
+             put_text_at(2, 1, "x");
+         },
+         1, " x田  "},
+        {"a write over the first half blanks the second",
+         [] {
+             put_text_at(1, 1, "山田");
+             put_text_at(3, 1, "x");
+         },
+         1, "山x   "},
+        {"a code page 437 byte over half of one",
+         [] {
+             put_text_at(1, 1, "山");
+             put_cp437_at(2, 1, "\xCD");
+         },
+         1, " ═    "},
+        {"the screen's edge that would cut one leaves a blank", [] { put_text_at(78, 1, "ab山"); },
+         75, "   ab "},
+        {"printf wraps one that the window's edge would cut, its column blank",
+         [] {
+             put_text_at(1, 1, "......");
+             console_set_window(1, 1, 5, 3);
+             console_goto(5, 1);
+             console_printf("山");
+             console_set_window(1, 1, 80, 25);
+         },
+         1, ".... ."},
+        {"a character refused for the screen shows as U+FFFD",
+         [] { put_text_at(1, 1, "a\u202Eb\xFF"); }, 1, "a\uFFFDb\uFFFD  "},
+        {"a decomposed letter is its composed character", [] { put_text_at(1, 1, "Mu\u0308ller"); },
+         1, "Müller"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        console_clear();
+        row.draw();
+        EXPECT_EQ(utf8_at(row.col, 1, 6), row.expected);
+    }
+    console_clear();
+    console_set_window(1, 1, 5, 3);
+    console_goto(5, 1);
+    console_printf("山");
+    console_set_window(1, 1, 80, 25);
+    EXPECT_EQ(utf8_at(1, 2, 2), "山") << "on the next line";
+    EXPECT_EQ(console_cells()[80].part, CELL_WIDE);
+    EXPECT_EQ(console_cells()[81].part, CELL_TRAIL);
+}
+
+TEST_F(Utf8Console, Cp437CallsAndByteOutputKeepTheirMeaning)
+{
+    put_cp437_at(1, 1, "M\x81ller");
+    EXPECT_EQ(utf8_at(1, 1, 6), "Müller");
+    // console_put_char takes a character's bytes one at a time and draws it whole.
+    console_goto(1, 2);
+    for (char c : std::string("Łukasz"))
+        console_put_char(static_cast<uint8_t>(c));
+    EXPECT_EQ(utf8_at(1, 2, 6), "Łukasz");
+    EXPECT_EQ(console_cursor_col(), 7);
+
+    vconsole_stop();
+    text_set_mode(TEXT_CP437);
+    vconsole_start(80, 25);
+    put_text_at(1, 1, "Müller");
+    EXPECT_EQ(utf8_at(1, 1, 7), "M├╝ller") << "a code page 437 program's bytes are glyphs";
+    text_set_mode(TEXT_UTF8);
+}
+
+// Saved rectangles of 2-byte cells lose what code page 437 lacks; whole cells keep everything,
+// also a wide character cut by the rectangle's edge.
+TEST_F(Utf8Console, SavedCellsKeepEveryCharacterTwoByteCellsLoseWhatCodePage437Lacks)
+{
+    put_text_at(1, 1, "Łukasz 山田 Zoë");
+    const std::string before = utf8_at(1, 1, 16);
+
+    ConsoleCell two[16];
+    ASSERT_EQ(console_save_rect(1, 1, 16, 1, two), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(two), 4), std::string("?\x07u\x07"));
+    EXPECT_EQ(two[7].ch, '?');
+    EXPECT_EQ(two[8].ch, ' ');
+    EXPECT_EQ(two[14].ch, 0x89) << "ë is a glyph of the code page";
+    console_clear();
+    ASSERT_EQ(console_restore_rect(1, 1, 16, 1, two), 1);
+    EXPECT_EQ(utf8_at(1, 1, 16), "?ukasz ? ?  Zoë ");
+
+    ScreenCell whole[16];
+    console_clear();
+    put_text_at(1, 1, "Łukasz 山田 Zoë");
+    ASSERT_EQ(console_save_cells(1, 1, 16, 1, whole), 1);
+    console_clear();
+    ASSERT_EQ(console_restore_cells(1, 1, 16, 1, whole), 1);
+    EXPECT_EQ(utf8_at(1, 1, 16), before);
+
+    // Columns 9 to 11 hold the second half of 山 and all of 田.
+    ScreenCell part[3];
+    ASSERT_EQ(console_save_cells(9, 1, 11, 1, part), 1);
+    put_text_at(8, 1, "xxxx");
+    ASSERT_EQ(console_restore_cells(9, 1, 11, 1, part), 1);
+    EXPECT_EQ(utf8_at(1, 1, 16), before);
+}
+
+// A window whose edge cuts a wide character shows a blank for the half outside while it draws
+// over the other, and gives the character back whole.
+TEST_F(Utf8Console, AWindowOverHalfOfAWideCharacterGivesItBackWhole)
+{
+    put_text_at(1, 1, "a山田b");
+    const std::string before = utf8_at(1, 1, 6);
+    ConsoleWindow *w = console_window_open(3, 1, 4, 1); // the second half of 山, the first of 田
+    ASSERT_NE(w, nullptr);
+    ConsoleDrawing d;
+    console_draw_begin(&d, w);
+    put_text_at(3, 1, "==");
+    console_draw_end(&d);
+    EXPECT_EQ(utf8_at(1, 1, 6), "a == b");
+    console_window_release(w);
+    EXPECT_EQ(utf8_at(1, 1, 6), before);
+}
+
+// The toolkit's windows keep every character under them: a pull-down and a message box over a
+// field of "Łukasz 山田", the pull-down's edge cutting 山, leave it exact, and show their own
+// texts of any script measured in columns.
+TEST_F(Utf8Console, APullDownAndAMessageBoxOverAnyScriptLeaveItExact)
+{
+    console_set_attr(0x1E);
+    put_text_at(1, 3, "Łukasz 山田 Nguyễn");
+    auto cells = [] {
+        return std::string(reinterpret_cast<const char *>(console_cells()),
+                           80 * 25 * sizeof(ScreenCell));
+    };
+    const std::string before = cells();
+
+    static const char *const items[] = {"Łukasz", "山田太郎", nullptr};
+    PullDown pd;
+    ASSERT_EQ(pulldown_init(&pd, "Ärzte", 0x3E, 0x31, 0x5F, 0x1F, 0x57, PD_END_ESC, 1, items), 0);
+    EXPECT_EQ(pd.width, 13) << "the title's 5 columns and 4, and 4";
+    ASSERT_EQ(pulldown_show(&pd, 9, 2), 0); // its left edge on the second half of 山
+    EXPECT_EQ(utf8_at(9, 2, 13), "┌─┤ Ärzte ├─┐");
+    EXPECT_EQ(utf8_at(9, 4, 13), "│ 山田太郎  │");
+    EXPECT_EQ(utf8_at(1, 3, 9), "Łukasz  │") << "the half of 山 outside shows a blank";
+    pulldown_hide(&pd);
+    EXPECT_EQ(cells(), before);
+
+    msgbox_begin(0x79, 0x71, 1);
+    msgbox_print("Zoë 山田");
+    vconsole_push_key(KC_ENTER, [] { EXPECT_EQ(utf8_at(5, 3, 12), "│ Zoë 山田 │"); });
+    EXPECT_EQ(msgbox_show(5, 2), 0);
+    msgbox_end();
+    EXPECT_EQ(cells(), before);
 }
 
 } // namespace

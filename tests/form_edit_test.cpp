@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -50,7 +51,9 @@ class EntryKeys final
 
     // Plain characters, <Name> for other keys, <P:text> for a paste and <T:text> for text typed
     // as vconsole_push_text types it; the keys between <Ahead> and <Now> were typed ahead,
-    // waiting before they are read.
+    // waiting before they are read. The mouse at a screen cell: <C:col,row> a click of the left
+    // button, <D:col,row> a double click, <R:col,row> a click of the right button, <WU:col,row>
+    // and <WD:col,row> a step of the wheel up and down.
     void push(const std::string &script)
     {
         bool typed_ahead = false;
@@ -85,6 +88,21 @@ class EntryKeys final
             }
             if (name.rfind("T:", 0) == 0) {
                 vconsole_push_text(name.substr(2).c_str()); // in TEXT_UTF8 as KC_TEXT
+                continue;
+            }
+            if (int col = 0, row = 0; std::sscanf(name.c_str(), "%*[A-Z]:%d,%d", &col, &row) == 2) {
+                std::string what = name.substr(0, name.find(':'));
+                if (what == "C" || what == "D")
+                    vconsole_push_click(col, row, what == "D" ? 2 : 1);
+                for (uint8_t kind : {MOUSE_PRESS, MOUSE_RELEASE})
+                    if (what == "R")
+                        push_inputs({mouse_input(kind, col, row, 1, MOUSE_RIGHT)});
+                if (what == "WU" || what == "WD")
+                    push_inputs({mouse_input(what == "WU" ? MOUSE_WHEEL_UP : MOUSE_WHEEL_DOWN, col,
+                                             row, 1, 0)});
+                ASSERT_TRUE(what == "C" || what == "D" || what == "R" || what == "WU" ||
+                            what == "WD")
+                    << "unknown mouse report <" << name << ">";
                 continue;
             }
             if (name == "Ahead" || name == "Now") {
@@ -333,6 +351,9 @@ TEST_F(FormEdit, Numbers)
         {{"Backspace at its start, then a digit", "<BS>7", nullptr}, 7},
         {{"Ins, then a digit", "<Ins>7<Ins>", nullptr}, 7},
         {{"Home, then a digit", "<Home>9", nullptr}, 9},
+        // a click in it puts the cursor there: inside, the number is edited, at its start replaced
+        {{"a click inside, then a digit", "<C:14,3>7", nullptr}, 47},
+        {{"a click at its start, then a digit", "<C:13,3>7", nullptr}, 7},
         // a paste is one value
         {{"a paste read whole", "<P:45\n>", nullptr}, 45},
         {{"a paste of 1e2", "<P:1e2>", "not a whole number", true}, 42},
@@ -429,6 +450,11 @@ TEST_F(FormEdit, Texts)
         {{"letters past the width beep", "ABCDEFGHIJKL", "at most 8 characters", true},
          false,
          "ABCDEFGH"},
+        // the mouse: a click puts the cursor at its column, the wheel changes nothing
+        {{"a click in the text", "<C:14,3>X", nullptr}, false, "aXc"},
+        {{"a click past the text", "<C:18,3>de", nullptr}, false, "abc  de"},
+        {{"a click past the field is none of it", "<C:21,3>X", nullptr}, false, "Xbc"},
+        {{"the wheel and the right button", "<WD:14,3><WU:14,3><R:16,3>", nullptr}, false, "abc"},
     };
     FieldRecord field = FieldRecord("t", FT_TEXT, 8).at(10, 1).attr(FIELD_ATTR).byte(17, 1);
     for (const auto &row : rows) {
@@ -477,6 +503,9 @@ TEST_F(FormEdit, Dates)
         {{"a ninth digit is refused", "150319960", "", true}, 1996, 3, 15},
         {{"a year of three digits", "0103193", "the year needs two or four digits"}, 1915, 3, 2},
         {{"one digit of the year retyped keeps its century", "<End><BS>6", nullptr}, 1916, 3, 2},
+        // a click puts the cursor on the place clicked, or after the separator clicked
+        {{"a click on the day's second digit", "<C:14,3>5", nullptr}, 1915, 3, 5},
+        {{"a click on a separator", "<C:18,3>6", nullptr}, 1965, 3, 2},
         // emptying
         {{"Del empties the date place by place", "<Del><Del><Del><Del><Del><Del><Del><Del>",
           nullptr},
@@ -605,6 +634,8 @@ TEST_F(FormEdit, Choices)
         {{"Del sets none again", " <Del>", nullptr}, 0},
         {{"Backspace sets none again", "  <BS>", nullptr}, 0},
         {{"a paste of no item", "<P:cheque>", "not one of the items", true}, 0},
+        {{"a double click opens the pick list", "<D:13,3><Down><Enter>", nullptr}, 2},
+        {{"a click and the wheel pick nothing", "<C:13,3><WD:13,3><WU:13,3>", nullptr}, 0},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.typed.name);
@@ -677,6 +708,55 @@ TEST_F(FormEditFields, KeysMoveOverTheEditableFieldsOnly)
         EXPECT_EQ(at, row.ended);
         EXPECT_EQ(vconsole_cursor_start(), 12) << "the cursor is left normal";
     }
+}
+
+// A click on an editable field moves there as Tab does (screen cells: name 13-22 on row 3, pin
+// on row 4, the protected id on row 5, age 13-15 on row 6, paid 13-15 on row 7, the field of no
+// type at 23 on row 7, pay 13-18 on row 8); what is no editable field takes no click.
+TEST_F(FormEditFields, AClickMovesToAFieldAsTabDoes)
+{
+    const struct {
+        const char *name;
+        const char *keys;
+        int16_t start, ended;
+    } rows[] = {
+        {"a click on another field", "<C:14,6><F10>", 2, 5},
+        {"a click on the hidden field", "<C:18,4><F10>", 2, 3},
+        {"and back to the first", "<C:15,8><C:22,3><F10>", 2, 2},
+        {"a label, the protected field, the field of no type, the frame and past a field",
+         "<C:5,3><C:13,5><C:23,7><C:3,2><C:16,6><F10>", 2, 2},
+        {"the wheel and the right button move nowhere", "<WD:13,8><WU:13,8><R:13,8><F10>", 2, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        keys.push(row.keys);
+        int16_t at = row.start;
+        EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_ACCEPTED);
+        EXPECT_EQ(at, row.ended);
+    }
+    EXPECT_EQ(form.fields[4]->value.number, 30) << "no click changed a value";
+    EXPECT_EQ(form.fields[7]->value.choice, 0);
+}
+
+// A click away from a refused value keeps the cursor in its field and shows the reason until a
+// key comes (the click's release and the second click of a double click leave it there and
+// beep no more); once the value is mended a click moves on.
+TEST_F(FormEditFields, AClickAwayFromARefusedValueKeepsTheCursorAndTheReason)
+{
+    form.fields[4]->has_max = 1;
+    form.fields[4]->max.number = 120;
+    keys.push("<C:13,6>150<D:13,3><End><BS><BS>2<C:13,3><F10>");
+    int beeps = keys.beeps;
+    int16_t at = 2;
+    EXPECT_EQ(form_edit(&form, &at, nullptr), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(keys.beeps - beeps, 1) << "the double click was refused once";
+    EXPECT_EQ(form.fields[4]->value.number, 12);
+    // Asked for: the click's press and release (0, 1), 1, 5, 0, the double click (5 to 8), End.
+    for (std::size_t read : {6u, 7u, 8u, 9u})
+        EXPECT_NE(keys.messages[read].find("must be between -99 and 120"), std::string::npos)
+            << "at read " << read << ": " << keys.messages[read];
+    EXPECT_EQ(keys.messages.back().find("must"), std::string::npos) << "gone once stored";
+    EXPECT_EQ(at, 2);
 }
 
 TEST_F(FormEditFields, EscPutsEveryFieldAndTheScreenBack)

@@ -77,7 +77,7 @@ TEST(Keys, NoTwoWordsShareAName)
         auto [at, fresh] = seen.emplace(name, key);
         EXPECT_TRUE(fresh) << name << " for 0x" << std::hex << key << " and 0x" << at->second;
     }
-    EXPECT_EQ(seen.size(), 134u) << "every named word of character 0";
+    EXPECT_EQ(seen.size(), 135u) << "every named word of character 0";
 }
 
 TEST(Keys, ModifiersGiveThePcsWords)

@@ -10,6 +10,7 @@
 
 #include "ui/console.h"
 #include "ui/keys.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
 
 using namespace medoffice;
@@ -29,6 +30,13 @@ void push_script(const std::string &script)
                  {"Right", KC_RIGHT}, {"Up", KC_UP},     {"F1", KC_F1},        {"Tab", KC_TAB},
                  {"^A", 0x1E01},      {"^C", KC_CTRL_C}};
     for (size_t i = 0; i < script.size(); ++i) {
+        size_t length = text_next(script.data() + i, script.size() - i).length;
+        if (text_mode() == TEXT_UTF8 && length > 1) {
+            // A character of any script (with the marks after it), typed as one key.
+            vconsole_push_text(script.substr(i, length).c_str());
+            i += length - 1;
+            continue;
+        }
         if (script[i] != '<') {
             vconsole_push_key(key_for_char(static_cast<uint8_t>(script[i])));
             continue;
@@ -362,6 +370,134 @@ TEST_F(LineEdit, AFieldWiderThanItsColumnsScrolls)
     char out[LINE_EDIT_MAX + 1];
     line_edit_result(&f, out);
     EXPECT_STREQ(out, "aXdefghij");
+}
+
+// ---- Characters of any script ---------------------------------------------------------------
+
+class LineEditUtf8 : public LineEdit
+{
+  protected:
+    void SetUp() override
+    {
+        text_set_mode(TEXT_UTF8);
+        LineEdit::SetUp();
+    }
+    void TearDown() override
+    {
+        LineEdit::TearDown();
+        text_set_mode(TEXT_CP437);
+    }
+    std::string shown_utf8(int m) { return vconsole_text_utf8(X0 - 1, Y0, m + 2); }
+};
+
+// The editor moves, deletes and inserts by character, never half a UTF-8 sequence or half a wide
+// character; a field counts its columns. p is the cursor's column.
+const EditCase utf8_cases[] = {
+    {"letters of any script", 10, "", false, "Dvořák<Enter>", "Dvořák", 6},
+    {"Backspace after ř removes one character", 10, "", false, "Dvoř<BS><Enter>", "Dvo", 3},
+    {"a decomposed letter typed is one character", 10, "", false, "Mu\u0308ller<Enter>", "Müller",
+     6},
+    {"wide characters take two columns", 10, "", false, "山田<Enter>", "山田", 4},
+    {"Right and Left step over a wide character", 10, "山田太", false,
+     "<Right><Right><Left><Enter>", "山田太", 2},
+    {"End after wide characters", 10, "山田", false, "<End><Enter>", "山田", 4},
+    {"Del removes a wide character", 10, "山田太", false, "<Right><Del><Enter>", "山太", 2},
+    {"Backspace removes a wide character", 10, "Ł山田", false, "<End><BS><BS><Enter>", "Ł", 1},
+    {"a narrow letter over a wide one blanks its second half", 10, "山田", false, "x<Enter>",
+     "x 田", 1},
+    {"a wide one over a narrow one and half of a wide one", 10, "ab田", false, "<Right>山<Enter>",
+     "a山", 3},
+    {"a wide one whose second half would pass the last column finds no place", 5, "abcd", false,
+     "<End>山<Enter>", "abcd", 4},
+    {"a wide one ending on the last column fits", 5, "abc", false, "<End>山<Enter>", "abc山", 5},
+    {"five wide characters fill a 10-column field", 10, "", false, "山田太郎山田<Enter>",
+     "山田太郎山", 10},
+    {"insert before the text", 6, "ab", true, "<Home>山<Enter>", "山ab", 2},
+    {"insert needs as many blank columns at the end as the character is wide", 4, "abc", true,
+     "<Home>山Ł<Enter>", "Łabc", 1},
+    {"entry text cut before a wide character the field would cut", 3, "山田", false, "<Enter>",
+     "山", 0},
+    {"Esc clears", 6, "山田", false, "<Esc>ř<Enter>", "ř", 1},
+};
+
+TEST_F(LineEditUtf8, KeyScripts)
+{
+    for (const EditCase &row : utf8_cases) {
+        SCOPED_TRACE(row.name);
+        put_text_at(1, Y0, "....................");
+        prepare(row.m, row.text);
+        insert_mode = row.insert ? 1 : 0;
+        push_script(row.keys);
+        int beeps = vconsole_beeps();
+
+        EXPECT_STREQ(line_edit(s), row.result);
+        EXPECT_EQ(s[1], std::strlen(row.result)) << "byte 1 counts bytes";
+        EXPECT_EQ(console_cursor_col() - X0, row.p);
+        EXPECT_EQ(vconsole_beeps(), beeps);
+        std::string field = row.result;
+        field.append(static_cast<size_t>(row.m - text_columns(row.result)), ' ');
+        EXPECT_EQ(shown_utf8(row.m), "." + field + ".") << "nothing outside the field is written";
+        EXPECT_EQ(vconsole_keys_left(), 0);
+    }
+}
+
+TEST_F(LineEditUtf8, PastesAreCutByColumnsAndLoseOnlyWhatIsRefused)
+{
+    const struct {
+        EditCase edit;
+        int beeps;
+    } rows[] = {
+        {{"Dvořák into 5 columns", 5, "", false, "<P:Dvořák><Enter>", "Dvořá", 5}, 1},
+        {{"Dvořák into 4 columns", 4, "", false, "<P:Dvořák><Enter>", "Dvoř", 4}, 1},
+        {{"wide characters cut where the next would not fit", 5, "", false, "<P:山田太><Enter>",
+          "山田", 4},
+         1},
+        {{"every script in one paste", 20, "", false, "<P:Şahin Ελένη 山田><Enter>",
+          "Şahin Ελένη 山田", 16},
+         0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.edit.name);
+        put_text_at(1, Y0, "....................");
+        prepare(row.edit.m, row.edit.text);
+        push_script(row.edit.keys);
+        int beeps = vconsole_beeps();
+        EXPECT_STREQ(line_edit(s), row.edit.result);
+        EXPECT_EQ(console_cursor_col() - X0, row.edit.p);
+        EXPECT_EQ(vconsole_beeps() - beeps, row.beeps);
+    }
+}
+
+// An EditString of m columns holds 4 x m bytes: a character that would pass them finds no room.
+TEST_F(LineEditUtf8, AnEditStringKeepsItsTextWithinItsBytes)
+{
+    prepare(1, "");
+    vconsole_push_text("q\u0303\u0304"); // one column, five bytes
+    vconsole_push_text("\U0001D400");    // one column, four bytes
+    vconsole_push_key(KC_ENTER);
+    EXPECT_STREQ(line_edit(s), "\U0001D400");
+    EXPECT_EQ(edit_size(1, TEXT_UTF8), 7);
+    EXPECT_EQ(edit_size(1, TEXT_CP437), 4);
+}
+
+TEST_F(LineEditUtf8, StepsTellAWideCharacterThatFindsNoPlace)
+{
+    console_goto(X0, Y0);
+    LineEditField f;
+    line_edit_start(&f, "ab", 3);
+    EXPECT_EQ(line_edit_step(&f, KC_END), LINE_EDIT_DONE);
+    vconsole_push_text("山");
+    ASSERT_EQ(key_read(), KC_TEXT);
+    EXPECT_EQ(line_edit_step(&f, KC_TEXT), LINE_EDIT_FULL);
+    EXPECT_EQ(line_edit_step(&f, KC_LEFT), LINE_EDIT_DONE);
+    EXPECT_EQ(line_edit_step(&f, KC_TEXT), LINE_EDIT_DONE);
+    char out[LINE_EDIT_TEXT_SIZE];
+    EXPECT_EQ(line_edit_result(&f, out), 4);
+    EXPECT_STREQ(out, "a山");
+    // A field scrolled by columns shows a blank for a wide character its edge would cut.
+    console_goto(X0, Y0);
+    line_edit_start_scrolled(&f, "a山田", 5, 2);
+    EXPECT_EQ(vconsole_text_utf8(X0, Y0, 2), "a ") << "the field's edge cuts 山";
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/script_backend.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
 #include "ui/virtual_console.h"
@@ -308,6 +309,92 @@ TEST_F(ListBoxTest, FrameShowsTitleHeadingColumnsArrowsAndPosition)
     EXPECT_EQ(after({KC_HOME}), 100);
     EXPECT_EQ(vconsole_text_utf8(2, 7, 28), "└──────────────────┤ 1/5 ├▼┘");
     listbox_hide(&lb);
+}
+
+// The mouse on the list at (3, 2): page row i on screen row 3 + i, columns 4 to 25 inside the
+// frame; row 7 disabled.
+TEST_F(ListBoxTest, TheMouseHighlightsChoosesScrollsAndCloses)
+{
+    const KeyCode f10_ends[] = {KC_F10, 0};
+    auto press = [](int col, int row, uint8_t clicks = 1) {
+        return mouse_input(MOUSE_PRESS, col, row, clicks);
+    };
+    const ScriptInput esc = key_input(KC_ESC);
+    struct Row {
+        const char *name;
+        std::vector<ScriptInput> inputs;
+        int result;
+        int64_t key;         // chosen (LB_CHOSEN), or the highlighted row's
+        KeyCode end_key = 0; // LB_ENDED
+        int64_t top = 1;     // the page's first row
+        const KeyCode *end_keys = nullptr;
+    } rows[] = {
+        {"a click highlights",
+         {press(10, 5), mouse_input(MOUSE_RELEASE, 10, 5), esc},
+         LB_ENDED,
+         3,
+         KC_ESC},
+        {"a double click chooses",
+         {press(10, 6), mouse_input(MOUSE_RELEASE, 10, 6), press(10, 6, 2)},
+         LB_CHOSEN,
+         4},
+        {"the second click of a double click on another row only highlights it",
+         {press(10, 5, 2), esc},
+         LB_ENDED,
+         3,
+         KC_ESC},
+        {"a press dragged over the rows highlights each",
+         {press(10, 3), mouse_input(MOUSE_DRAG, 12, 7), esc},
+         LB_ENDED,
+         5,
+         KC_ESC},
+        {"the wheel moves the highlight, the page scrolling at its edge",
+         {mouse_input(MOUSE_WHEEL_DOWN, 10, 5, 1, 0), mouse_input(MOUSE_WHEEL_DOWN, 10, 5, 1, 0),
+          mouse_input(MOUSE_WHEEL_DOWN, 10, 5, 1, 0), mouse_input(MOUSE_WHEEL_DOWN, 10, 5, 1, 0),
+          mouse_input(MOUSE_WHEEL_DOWN, 10, 5, 1, 0), mouse_input(MOUSE_WHEEL_DOWN, 10, 5, 1, 0),
+          mouse_input(MOUSE_WHEEL_DOWN, 10, 5, 1, 0), mouse_input(MOUSE_WHEEL_DOWN, 10, 5, 1, 0),
+          mouse_input(MOUSE_WHEEL_DOWN, 10, 5, 1, 0), mouse_input(MOUSE_WHEEL_DOWN, 10, 5, 1, 0),
+          mouse_input(MOUSE_WHEEL_UP, 30, 15, 1, 0), esc},
+         LB_ENDED,
+         11, // 7 passed over: down to 12, the page from 3, then up
+         KC_ESC,
+         3},
+        {"a press outside is Esc", {press(35, 5)}, LB_ENDED, 1, KC_ESC},
+        {"and nothing where Esc does not end the list",
+         {press(35, 5), key_input(KC_F10)},
+         LB_ENDED,
+         1,
+         KC_F10,
+         1,
+         f10_ends},
+        {"a disabled row, the frame, releases and the other buttons do nothing",
+         {press(10, 9), press(3, 5), press(10, 2), press(26, 6), press(10, 13),
+          mouse_input(MOUSE_RELEASE, 10, 6), mouse_input(MOUSE_PRESS, 10, 6, 1, MOUSE_RIGHT),
+          key_input(KC_MOUSE), esc},
+         LB_ENDED,
+         1,
+         KC_ESC},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        numbered(100, {0, 0, 0, 0, 0, 0, 1});
+        ListSource source = listbox_array_source(&array);
+        open(source);
+        lb.end_keys = r.end_keys;
+        push_inputs(r.inputs);
+        int64_t chosen = -1;
+        EXPECT_EQ(listbox_run(&lb, &chosen), r.result);
+        int64_t highlighted = -1;
+        listbox_current(&lb, &highlighted);
+        if (r.result == LB_CHOSEN) {
+            EXPECT_EQ(chosen, r.key);
+        } else {
+            EXPECT_EQ(lb.end_key, r.end_key);
+        }
+        EXPECT_EQ(highlighted, r.key);
+        EXPECT_EQ(lb.rows[0].key, r.top);
+        listbox_hide(&lb);
+    }
 }
 
 TEST_F(ListBoxTest, DisabledRowsAreSkipped)

@@ -463,6 +463,68 @@ TEST(MenuBar, F1CallsTheBarsHelpWithTheTitleOrBeeps)
     b.close_and_check();
 }
 
+// The mouse on the bar and its pull-downs (titles at columns 7, 18, 29, 43, 55 and 69 of row 1;
+// Records' items on rows 3 to 5 from column 8, Finance's from column 19). Each row's inputs make
+// the runs give its choices in turn; a run that waits for more keys than the row has fails it.
+TEST(MenuBar, TheMouseOpensClosesAndChoosesAsTheKeysDo)
+{
+    const ScriptInput enter = key_input(KC_ENTER), esc = key_input(KC_ESC);
+    auto press = [](int col, int row, uint8_t clicks = 1) {
+        return mouse_input(MOUSE_PRESS, col, row, clicks);
+    };
+    auto release = [](int col, int row, uint8_t clicks = 1) {
+        return mouse_input(MOUSE_RELEASE, col, row, clicks);
+    };
+    const struct {
+        const char *name;
+        std::vector<ScriptInput> inputs;
+        std::vector<Choice> choices;
+    } rows[] = {
+        {"a click on a title opens its pull-down, a click on an item chooses it",
+         {press(8, 1), release(8, 1), press(9, 4), release(9, 4), esc, esc},
+         {{1, 2}, {0, -1}}},
+        {"a press on a title dragged onto an item chooses it where it is released",
+         {press(19, 1), mouse_input(MOUSE_DRAG, 19, 2), mouse_input(MOUSE_DRAG, 20, 4),
+          release(20, 4), esc, esc},
+         {{2, 2}, {0, -1}}},
+        {"a press on the open pull-down's title closes it, and the bar goes on",
+         {press(8, 1), release(8, 1), press(8, 1), release(8, 1), esc},
+         {{0, -1}}},
+        {"a double click on a title keeps its pull-down open",
+         {press(8, 1), release(8, 1), press(8, 1, 2), release(8, 1, 2), enter},
+         {{1, 1}}},
+        {"a press outside the open pull-down closes it back to the bar",
+         {enter, press(60, 20), release(60, 20), key_input(KC_RIGHT), enter, enter},
+         {{2, 1}}},
+        {"a press on another title from an open pull-down opens that one",
+         {enter, press(44, 1), release(44, 1), key_input(KC_DOWN), enter},
+         {{4, 2}}},
+        {"a click on a title without pull-down chooses it, from the bar or a pull-down",
+         {press(70, 1), release(70, 1), key_input(KC_LEFT), enter, press(69, 1), release(69, 1),
+          esc},
+         {{6, 0}, {6, 0}, {0, -1}}},
+        {"from a title without pull-down reached from a pull-down, a click opens another",
+         {enter, key_input(KC_LEFT), press(8, 1), release(8, 1), enter},
+         {{1, 1}}},
+        {"the second click of a double click on it chooses nothing more",
+         {press(70, 1), release(70, 1), press(70, 1, 2), release(70, 1, 2), esc},
+         {{6, 0}, {0, -1}}},
+        {"presses between the titles, releases, drags, the wheel and other buttons do nothing",
+         {press(3, 1), release(3, 1), press(16, 1), mouse_input(MOUSE_DRAG, 8, 1), release(8, 1),
+          mouse_input(MOUSE_WHEEL_DOWN, 8, 1, 1, 0), mouse_input(MOUSE_PRESS, 8, 1, 1, MOUSE_RIGHT),
+          press(40, 12), esc},
+         {{0, -1}}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Bench b;
+        push_inputs(row.inputs);
+        for (const Choice &choice : row.choices)
+            EXPECT_EQ(b.run(), choice);
+        b.close_and_check();
+    }
+}
+
 // Titles longer than the screen start in column 1 without gaps and are cut at the last column;
 // a pull-down under a title past the edge opens against the right edge.
 TEST(MenuBar, TitlesLongerThanTheScreen)

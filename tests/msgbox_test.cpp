@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/script_backend.h"
 #include "ui/console.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
@@ -359,6 +360,30 @@ TEST_F(MsgBox, OnlyAnEnterTypedWhileShownClosesIt)
 
     vconsole_push_waiting(KC_ENTER);
     show_and_stop_waiting(1, 1);
+}
+
+// A click inside the box (the left button released there, frame included) closes it as Enter
+// does; a press inside released outside, the other buttons and the wheel do not. A box with an
+// input field is left with Enter alone.
+TEST_F(MsgBox, AClickInsideClosesItAsEnter)
+{
+    begin_with_lines(1, HELP_LINE); // columns 25 to 60, rows 20 to 22 at (25, 20)
+    push_inputs({mouse_input(MOUSE_PRESS, 30, 21), mouse_input(MOUSE_RELEASE, 70, 21),
+                 mouse_input(MOUSE_RELEASE, 40, 5),
+                 mouse_input(MOUSE_PRESS, 30, 21, 1, MOUSE_RIGHT),
+                 mouse_input(MOUSE_RELEASE, 30, 21, 1, MOUSE_RIGHT),
+                 mouse_input(MOUSE_WHEEL_DOWN, 30, 21, 1, 0), key_input(KC_MOUSE),
+                 mouse_input(MOUSE_PRESS, 60, 22), mouse_input(MOUSE_RELEASE, 60, 22)});
+    EXPECT_EQ(msgbox_show(25, 20), 0);
+    EXPECT_EQ(vconsole_keys_left(), 0) << "closed before the click on its corner";
+    EXPECT_EQ(msgbox_end(), 0);
+
+    begin_with_lines(1, "Name:");
+    ASSERT_EQ(msgbox_add_input(7, 1, edit_string(10, ""), INPUT), 0);
+    push_inputs({mouse_input(MOUSE_PRESS, 27, 21), mouse_input(MOUSE_RELEASE, 27, 21),
+                 key_input(KC_ENTER)});
+    EXPECT_EQ(msgbox_show(25, 20), 0);
+    EXPECT_EQ(vconsole_keys_left(), 0) << "a click closed the box with an input field";
 }
 
 TEST_F(MsgBox, InputFieldEditedAndReturned)

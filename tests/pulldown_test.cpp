@@ -582,6 +582,86 @@ TEST_F(PullDownTest, WidePullDownOnTheWidestScreen)
     EXPECT_EQ(pulldown_show(&pd, 1, 1), 1);
 }
 
+// ---- The mouse ---------------------------------------------------------------------------------
+
+// The five items at column 10, row 5 (frame columns 10 to 21, item n on row 5 + n), item 4
+// disabled: what clicks, drags, the wheel and presses elsewhere do. Every run ends with a choice
+// or an ending key; the keys after a run's end are the next run's.
+TEST_F(PullDownTest, TheMouseChoosesHighlightsAndClosesAsItsKeysDo)
+{
+    const ScriptInput enter = key_input(KC_ENTER), down = key_input(KC_DOWN);
+    const struct {
+        const char *name;
+        uint8_t options;
+        std::vector<ScriptInput> inputs;
+        std::vector<int> results; // of the runs in turn
+        int highlighted;          // after the last run
+    } rows[] = {
+        {"a click on an item chooses it",
+         PD_END_ESC,
+         {mouse_input(MOUSE_PRESS, 12, 8), mouse_input(MOUSE_RELEASE, 12, 8)},
+         {3},
+         3},
+        {"a press dragged over the items highlights them, the release chooses",
+         PD_END_ESC,
+         {mouse_input(MOUSE_PRESS, 11, 7), mouse_input(MOUSE_DRAG, 12, 8),
+          mouse_input(MOUSE_DRAG, 20, 10), mouse_input(MOUSE_RELEASE, 20, 10)},
+         {5},
+         5},
+        {"a press elsewhere released on an item chooses it",
+         PD_END_ESC,
+         {mouse_input(MOUSE_RELEASE, 15, 6)},
+         {1},
+         1},
+        {"a disabled item, the frame and the other buttons do nothing",
+         PD_END_ESC,
+         {mouse_input(MOUSE_PRESS, 12, 9), mouse_input(MOUSE_RELEASE, 12, 9),
+          mouse_input(MOUSE_PRESS, 10, 7), mouse_input(MOUSE_RELEASE, 10, 7),
+          mouse_input(MOUSE_PRESS, 21, 8), mouse_input(MOUSE_RELEASE, 15, 5),
+          mouse_input(MOUSE_PRESS, 12, 8, 1, MOUSE_RIGHT),
+          mouse_input(MOUSE_RELEASE, 12, 8, 1, MOUSE_RIGHT), key_input(KC_MOUSE), enter},
+         {1},
+         1},
+        {"the wheel moves the highlight over the enabled items, round at the ends",
+         PD_END_ESC,
+         {mouse_input(MOUSE_WHEEL_DOWN, 40, 20, 1, 0), mouse_input(MOUSE_WHEEL_DOWN, 40, 20, 1, 0),
+          mouse_input(MOUSE_WHEEL_DOWN, 40, 20, 1, 0), enter,
+          mouse_input(MOUSE_WHEEL_DOWN, 15, 8, 1, 0), enter,
+          mouse_input(MOUSE_WHEEL_UP, 15, 8, 1, 0), enter},
+         {5, 1, 5},
+         5},
+        {"a press outside is Esc where Esc ends the run",
+         PD_END_ESC,
+         {mouse_input(MOUSE_PRESS, 30, 8)},
+         {-PD_END_ESC},
+         1},
+        {"and nothing where it does not",
+         PD_END_LEFT,
+         {mouse_input(MOUSE_PRESS, 30, 8), mouse_input(MOUSE_RELEASE, 30, 8), enter},
+         {1},
+         1},
+        {"a double click chooses once: its second click only highlights",
+         PD_END_ESC,
+         {mouse_input(MOUSE_PRESS, 12, 7), mouse_input(MOUSE_RELEASE, 12, 7),
+          mouse_input(MOUSE_PRESS, 12, 7, 2), mouse_input(MOUSE_RELEASE, 12, 7, 2), down, enter},
+         {2, 3},
+         3},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        PullDown pd;
+        ASSERT_EQ(init(&pd, five_items, row.options), 0);
+        pulldown_enable_item(&pd, 4, 0);
+        ASSERT_EQ(pulldown_show(&pd, 10, 5), 0);
+        push_inputs(row.inputs);
+        for (int expected : row.results)
+            EXPECT_EQ(pulldown_run(&pd), expected);
+        EXPECT_EQ(pd.current, row.highlighted);
+        EXPECT_EQ(vconsole_attr(11, 5 + row.highlighted), SELECT) << vconsole_screen();
+        pulldown_hide(&pd);
+    }
+}
+
 // While a run waits, the hidden cursor is on the first character of the highlighted item (on the
 // title when no item is enabled), where tools that follow the cursor read the selection; the
 // caller's cursor is back afterwards.

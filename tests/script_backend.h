@@ -5,10 +5,12 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ui/console.h"
+#include "ui/keys.h"
 #include "ui/virtual_console.h"
 
 // The virtual console's beeps so far, as an int, for fixtures that count them.
@@ -53,4 +55,30 @@ inline std::function<void()> hidden_cursor_on(int col, int row, char ch)
         EXPECT_EQ(vconsole_char(c, r), ch);
         EXPECT_EQ(start, 0x20) << "hidden";
     };
+}
+
+// A key or a mouse report of a script, for tables that mix them.
+struct ScriptInput {
+    KeyCode key; // KC_MOUSE: the report `mouse`
+    MouseEvent mouse;
+};
+inline ScriptInput key_input(KeyCode key)
+{
+    return {key, {}};
+}
+// A report of the left button (or `button`; 0 for the wheel) at a screen cell.
+inline ScriptInput mouse_input(uint8_t kind, int col, int row, uint8_t clicks = 1,
+                               uint8_t button = MOUSE_LEFT)
+{
+    return {KC_MOUSE,
+            {kind, button, static_cast<uint16_t>(col), static_cast<uint16_t>(row), 0, clicks}};
+}
+inline void push_inputs(const std::vector<ScriptInput> &inputs)
+{
+    for (const ScriptInput &in : inputs) {
+        if (in.key == KC_MOUSE)
+            vconsole_push_mouse(in.mouse);
+        else
+            vconsole_push_key(in.key);
+    }
 }

@@ -2,8 +2,8 @@
 // pull-down, a help box, the line editor), under every way a run can be cut short from outside:
 // terminating signals, a crash signal, the terminal closed, a stop and continue, a burst of
 // resizes down to 1 x 1 and back. Afterwards the terminal's modes are as before, the alternate
-// screen is left, and no process of the program is left behind; a stopped or resized program
-// repaints and goes on taking keys to its normal end.
+// screen is left, mouse tracking is off, and no process of the program is left behind; a stopped
+// or resized program repaints (tracking on again) and goes on taking keys to its normal end.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -124,8 +124,12 @@ class PtyCommand : public PtyChild
               [&] {
                   signal(SIGHUP, SIG_IGN);
                   setenv("FORMS", FORMS_DIR, 1);
-                  for (const PtyProgram::Setting &setting : settings)
-                      setenv(setting.name, setting.value, 1);
+                  for (const PtyProgram::Setting &setting : settings) {
+                      if (setting.value == nullptr)
+                          unsetenv(setting.name);
+                      else
+                          setenv(setting.name, setting.value, 1);
+                  }
                   int fd = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
                   dup2(fd, 2);
                   std::vector<char *> argv;
@@ -153,6 +157,36 @@ std::string file_text(const std::string &path)
 
 const char *const F1 = "\x1bOP", *const ESC = "\x1b", *const ENTER = "\r";
 
+// The mouse tracking modes that the output leaves on, in order ("1000 1002 1006"), from every
+// DEC private mode it sets and resets: X10 (9), press and release (1000), highlight (1001),
+// drag (1002), any motion (1003), and the forms of the reports (1005 UTF-8, 1006 SGR, 1015).
+std::string mouse_modes_on(const std::string &out)
+{
+    const int modes[] = {9, 1000, 1001, 1002, 1003, 1005, 1006, 1015};
+    bool on[sizeof modes / sizeof *modes] = {};
+    for (std::size_t at = 0; (at = out.find("\x1b[?", at)) != std::string::npos;) {
+        std::size_t end = out.find_first_not_of("0123456789;", at + 3);
+        if (end == std::string::npos)
+            break;
+        if (out[end] == 'h' || out[end] == 'l') {
+            std::string params = out.substr(at + 3, end - at - 3) + ";";
+            for (std::size_t p = 0, q; (q = params.find(';', p)) != std::string::npos; p = q + 1)
+                for (std::size_t i = 0; i < sizeof modes / sizeof *modes; ++i)
+                    if (params.substr(p, q - p) == std::to_string(modes[i]))
+                        on[i] = out[end] == 'h';
+        }
+        at = end;
+    }
+    std::string left;
+    for (std::size_t i = 0; i < sizeof modes / sizeof *modes; ++i)
+        if (on[i])
+            left += (left.empty() ? "" : " ") + std::to_string(modes[i]);
+    return left;
+}
+
+// The modes asked of a terminal that takes the mouse: press and release, drag, the SGR form.
+const char *const TRACKING = "1000 1002 1006";
+
 // A state that waits for keys: the program, the keys that lead there from the start, a text
 // that shows once it is reached (and again after a repaint), and the keys that end the run
 // normally from there with the exit status they give.
@@ -164,13 +198,22 @@ struct State {
     const char *shown;
     std::vector<std::string> to_end;
     int end_status;
+    const char *tracking; // the mouse modes on while it runs
 };
 
 const State states[] = {
-    {"menu bar", MEDOFFICE_PROGRAM, "LOGOUT", {}, "LOGOUT", {ESC}, 1},
-    {"open pull-down", MEDOFFICE_PROGRAM, "LOGOUT", {ENTER}, "Appointment", {ESC, ESC}, 1},
-    {"help box", MEDOFFICE_PROGRAM, "LOGOUT", {F1}, "Sorry, no help", {ENTER, ESC}, 1},
-    {"line editor", LINE_EDIT_PROGRAM, "Name:", {}, "Name:", {"o", "k", ENTER}, 0},
+    {"menu bar", MEDOFFICE_PROGRAM, "LOGOUT", {}, "LOGOUT", {ESC}, 1, TRACKING},
+    {"open pull-down",
+     MEDOFFICE_PROGRAM,
+     "LOGOUT",
+     {ENTER},
+     "Appointment",
+     {ESC, ESC},
+     1,
+     TRACKING},
+    {"help box", MEDOFFICE_PROGRAM, "LOGOUT", {F1}, "Sorry, no help", {ENTER, ESC}, 1, TRACKING},
+    // A program that does not ask for the mouse.
+    {"line editor", LINE_EDIT_PROGRAM, "Name:", {}, "Name:", {"o", "k", ENTER}, 0, ""},
 };
 
 // Starts the program and brings it to the state; false (with a failure recorded) when it cannot.
@@ -187,6 +230,7 @@ bool reach(PtyProgram &p, const State &state)
         ADD_FAILURE() << "the state was not reached: " << p.output.substr(mark);
         return false;
     }
+    EXPECT_EQ(mouse_modes_on(p.output), state.tracking);
     return true;
 }
 
@@ -206,6 +250,7 @@ void expect_given_back(const PtyProgram &p)
 {
     EXPECT_TRUE(p.modes_as_before());
     EXPECT_TRUE(p.screen_given_back());
+    EXPECT_EQ(mouse_modes_on(p.output), "") << "mouse tracking left on";
     EXPECT_TRUE(p.group_gone());
 }
 
@@ -320,11 +365,13 @@ TEST_F(SignalTable, StopAndContinueGiveTheTerminalBackAndRepaint)
             ASSERT_TRUE(p.wait_stopped()) << "the program did not stop";
             ASSERT_TRUE(p.read_until(leave_alt));
             EXPECT_TRUE(p.modes_as_before()) << "the stopped program left its modes";
+            EXPECT_EQ(mouse_modes_on(p.output), "") << "the stopped program left the mouse on";
             std::size_t mark = p.output.size();
             kill(p.pid, SIGCONT);
             ASSERT_TRUE(p.read_until(enter_alt, mark)) << p.output.substr(mark);
             ASSERT_TRUE(p.read_until(state.shown, mark)) << "no repaint: " << p.output.substr(mark);
             EXPECT_FALSE(p.modes_as_before()) << "raw modes were not set again";
+            EXPECT_EQ(mouse_modes_on(p.output), state.tracking) << "after the continue";
             EXPECT_TRUE(p.idles()) << "the continued program spins";
             expect_normal_end(p, state);
             expect_given_back(p);
@@ -348,6 +395,111 @@ TEST_F(SignalTable, ResizesDownToOneCellAndBackRepaintAndInputGoesOn)
         expect_normal_end(p, state);
         expect_given_back(p);
     }
+}
+
+// ---- The mouse ---------------------------------------------------------------------------------
+
+// Tracking is asked for exactly where the program wants the mouse and the terminal takes it (its
+// terminfo entry has kmous, or it is of xterm's kind; not in a window of GNU screen), never any
+// motion, and it is off again at the end.
+TEST_F(SignalTable, TheMouseIsTrackedWhereTheTerminalTakesItAndOffAtTheEnd)
+{
+    if (!program_exists(FORMTOOL_PROGRAM))
+        GTEST_SKIP() << "formtool is not built";
+    const std::string card = std::string(FORMS_DIR) + "/card.CFO";
+    const std::vector<std::string> medoffice = {MEDOFFICE_PROGRAM};
+    const struct {
+        const char *name;
+        std::vector<std::string> args;
+        std::vector<PtyProgram::Setting> settings;
+        const char *shown;
+        const char *tracking;
+    } rows[] = {
+        {"xterm", medoffice, {}, "LOGOUT", TRACKING},
+        {"MOUSE=off", medoffice, {{"MOUSE", "off"}}, "LOGOUT", ""},
+        {"MOUSE=OFF", medoffice, {{"MOUSE", "OFF"}}, "LOGOUT", ""},
+        {"MOUSE=0", medoffice, {{"MOUSE", "0"}}, "LOGOUT", ""},
+        {"MOUSE=on", medoffice, {{"MOUSE", "on"}}, "LOGOUT", TRACKING},
+        {"tmux, whose entry has kmous but no XM",
+         medoffice,
+         {{"TERM", "tmux-256color"}},
+         "LOGOUT",
+         TRACKING},
+        {"the Linux console", medoffice, {{"TERM", "linux"}}, "LOGOUT", TRACKING},
+        {"a VT220, which has no mouse", medoffice, {{"TERM", "vt220"}}, "LOGOUT", ""},
+        {"a window of GNU screen",
+         medoffice,
+         {{"TERM", "screen"}, {"STY", "42.pts-0.host"}},
+         "LOGOUT",
+         ""},
+        {"TERM=screen outside GNU screen (as tmux may set it)",
+         medoffice,
+         {{"TERM", "screen"}, {"STY", nullptr}},
+         "LOGOUT",
+         TRACKING},
+        {"formtool run", {FORMTOOL_PROGRAM, "run", card}, {}, "Surname:", TRACKING},
+        {"formtool run --no-mouse",
+         {FORMTOOL_PROGRAM, "run", card, "--no-mouse"},
+         {},
+         "Surname:",
+         ""},
+        {"formtool preview, which takes no clicks",
+         {FORMTOOL_PROGRAM, "preview", card},
+         {},
+         "Surname:",
+         ""},
+    };
+    const std::string err = testing::TempDir() + "mouse_modes_stderr";
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        PtyCommand p(row.args, err, row.settings);
+        ASSERT_TRUE(p.read_until(row.shown)) << p.output;
+        EXPECT_EQ(mouse_modes_on(p.output), row.tracking);
+        p.send(ESC);
+        ASSERT_TRUE(p.wait_end()) << "Esc did not end it";
+        EXPECT_EQ(mouse_modes_on(p.output), "") << "tracking left on";
+    }
+    std::remove(err.c_str());
+}
+
+// With the mouse turned off a report that comes all the same (tracking left on by another
+// program) is no key: a click on a title opens nothing, and the Esc after it ends the program.
+TEST_F(SignalTable, AReportThatWasNotAskedForIsNoClick)
+{
+    PtyProgram p(MEDOFFICE_PROGRAM, false, {{"MOUSE", "off"}});
+    ASSERT_TRUE(p.read_until("LOGOUT")) << p.output;
+    std::size_t mark = p.output.size();
+    p.type({"\x1b[<0;8;1M\x1b[<0;8;1m", ESC});
+    ASSERT_TRUE(p.wait_end()) << "the click opened the pull-down";
+    ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+    EXPECT_EQ(WEXITSTATUS(p.status), 1);
+    EXPECT_EQ(p.output.find("Appointment", mark), std::string::npos) << "a pull-down was drawn";
+}
+
+// The terminal's input lost while the program tracks the mouse, its output still read (a
+// terminal of its own): the program ends with the lost terminal's status, tracking turned off.
+TEST_F(SignalTable, ALostTerminalStillTurnsTheMouseOff)
+{
+    int in_master = -1, in_slave = -1;
+    ASSERT_EQ(openpty(&in_master, &in_slave, nullptr, nullptr, nullptr), 0);
+    const std::string in_path = ttyname(in_slave);
+    PtyChild p(false, [&] {
+        setenv("FORMS", FORMS_DIR, 1);
+        int in = open(in_path.c_str(), O_RDONLY | O_NOCTTY);
+        dup2(in, 0);
+        close(in);
+        close(in_slave);
+        close(in_master); // its other side is the parent's alone, to close
+        execl(MEDOFFICE_PROGRAM, MEDOFFICE_PROGRAM, static_cast<char *>(nullptr));
+    });
+    close(in_slave);
+    ASSERT_TRUE(p.read_until("LOGOUT")) << p.output;
+    EXPECT_EQ(mouse_modes_on(p.output), TRACKING);
+    close(in_master);
+    ASSERT_TRUE(p.wait_end()) << "the program did not end after its input was lost";
+    ASSERT_TRUE(WIFEXITED(p.status)) << "status " << p.status;
+    EXPECT_EQ(WEXITSTATUS(p.status), TERMINAL_EXIT_LOST);
+    EXPECT_EQ(mouse_modes_on(p.output), "") << "tracking left on";
 }
 
 // ---- A terminal that reads slowly ------------------------------------------------------------

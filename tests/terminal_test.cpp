@@ -18,6 +18,8 @@
 #include "ui/keys.h"
 #include "ui/term_caps_int.h"
 #include "ui/term_writer_int.h"
+#include "ui/text.h"
+#include "ui/virtual_console.h"
 
 namespace
 {
@@ -305,7 +307,6 @@ const StreamRow stream_rows[] = {
     {"unknown tilde key", "a\x1b[99~b", true, {0x1E61, 0x3062}},
     {"Super-Up, a modifier no PC key has", "\x1b[1;9A", true, {}},
     {"cursor position report", "\x1b[24;80R", true, {}},
-    {"mouse report", "\x1b[<0;3;4M", true, {}},
     {"unknown SS3", "\x1bOz", true, {}},
     {"CSI cut by a control byte", "\x1b[1\x03", true, {KC_CTRL_C}},
     {"endless CSI", "\x1b[" + std::string(40, '1'), true, {}},
@@ -370,15 +371,16 @@ const StreamRow stream_rows[] = {
      "ah\xc4\xb1n",
      true,
      {REFUSED_MARK, 0x1E61, 0x2368, REFUSED_MARK, 0x316E}},
+    // Bytes that are not UTF-8 are refused, one broken sequence at a time.
     {"stray continuation byte",
      "\x80"
      "a",
      true,
-     {0x1E61}},
-    {"bad continuation", "\xc3(", true, {0x0A28}},
-    {"overlong slash", "\xc0\xaf", true, {}},
-    {"surrogate", "\xed\xa0\x80", true, {}},
-    {"cut UTF-8 after the delay", "\xe2\x95", true, {}},
+     {REFUSED_MARK, 0x1E61}},
+    {"bad continuation", "\xc3(", true, {REFUSED_MARK, 0x0A28}},
+    {"overlong slash", "\xc0\xaf", true, {REFUSED_MARK}},
+    {"surrogate", "\xed\xa0\x80", true, {REFUSED_MARK}},
+    {"cut UTF-8 after the delay", "\xe2\x95", true, {REFUSED_MARK}},
     {"NUL byte is Ctrl-2", std::string(1, '\0') + "a", true, {KC_CTRL_2, 0x1E61}},
     {"e acute in Latin-1", "\xe9", false, {0x0082}},
     {"Latin-1 control has no byte",
@@ -447,6 +449,146 @@ std::vector<Event> events_of_decoder(KeyDecoder &d, const std::vector<std::strin
 std::vector<Event> events_of(KeyDecoder d, const std::vector<std::string> &reads)
 {
     return events_of_decoder(d, reads);
+}
+
+// A typed key as the decoder gives it in a text mode.
+struct Typed {
+    KeyCode key;           // REFUSED_MARK for a refusal
+    std::string text = {}; // of a KC_TEXT
+    int refusal = TEXT_OK; // of a refusal
+    bool operator==(const Typed &) const = default;
+};
+std::ostream &operator<<(std::ostream &out, const Typed &t)
+{
+    return out << std::hex << t.key << std::dec << " \"" << t.text << "\" " << t.refusal;
+}
+
+// What a typed character comes to in each text mode: its code page 437 key or KC_TEXT with its
+// text, or a refusal with its reason; split at every byte into two reads, the same.
+TEST(KeyDecoder, TypedCharactersOfAnyScriptInBothTextModes)
+{
+    const Typed refused_not_cp437{REFUSED_MARK, "", TEXT_NOT_CP437};
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool utf8; // the locale
+        std::vector<Typed> cp437, text;
+        // A letter and the marks after it are one character within one read: waiting after every
+        // letter for marks that may follow would slow every key.
+        bool one_read = false;
+    } rows[] = {
+        {"a letter code page 437 lacks", "\xc5\x99", true, {refused_not_cp437}, {{KC_TEXT, "ř"}}},
+        {"a letter it has", "\xc3\xa9", true, {{0x0082}}, {{KC_TEXT, "é"}}},
+        {"a letter and a combining mark in one read are one character",
+         "u\xcc\x88",
+         true,
+         {{0x0081}},
+         {{KC_TEXT, "ü"}},
+         true},
+        {"decomposed Vietnamese",
+         "ye\xcc\x82\xcc\x83n",
+         true,
+         {{0x1579}, refused_not_cp437, {0x316E}},
+         {{0x1579}, {KC_TEXT, "ễ"}, {0x316E}},
+         true},
+        {"wide", "\xe5\xb1\xb1", true, {refused_not_cp437}, {{KC_TEXT, "山"}}},
+        {"ASCII stays a key word", "a", true, {{0x1E61}}, {{0x1E61}}},
+        {"Latin-1 locale", "\xf8", false, {refused_not_cp437}, {{KC_TEXT, "ø"}}},
+        {"ZWJ emoji",
+         "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9",
+         true,
+         {{REFUSED_MARK, "", TEXT_EMOJI_SEQUENCE}},
+         {{REFUSED_MARK, "", TEXT_EMOJI_SEQUENCE}},
+         true},
+        {"right-to-left override",
+         "\xe2\x80\xae",
+         true,
+         {{REFUSED_MARK, "", TEXT_BIDI}},
+         {{REFUSED_MARK, "", TEXT_BIDI}}},
+        {"a combining mark alone",
+         "\xcc\x81",
+         true,
+         {{REFUSED_MARK, "", TEXT_LONE_MARK}},
+         {{REFUSED_MARK, "", TEXT_LONE_MARK}}},
+        {"zero-width space",
+         "\xe2\x80\x8b",
+         true,
+         {{REFUSED_MARK, "", TEXT_INVISIBLE}},
+         {{REFUSED_MARK, "", TEXT_INVISIBLE}}},
+        {"invalid UTF-8, then a letter",
+         "\xff"
+         "a",
+         true,
+         {{REFUSED_MARK, "", TEXT_NOT_UTF8}, {0x1E61}},
+         {{REFUSED_MARK, "", TEXT_NOT_UTF8}, {0x1E61}}},
+        {"an overlong form",
+         "\xe0\x80\xaf",
+         true,
+         {{REFUSED_MARK, "", TEXT_NOT_UTF8}},
+         {{REFUSED_MARK, "", TEXT_NOT_UTF8}}},
+    };
+    auto typed = [](TextMode mode, bool utf8, const std::vector<std::string> &reads) {
+        KeyDecoder d = xterm_decoder();
+        d.set_utf8(utf8);
+        d.set_text_mode(mode);
+        std::vector<Typed> out;
+        auto drain = [&](bool timed_out) {
+            KeyCode key = 0;
+            for (KeyDecoder::Status st;
+                 (st = d.take(&key, timed_out)) == KeyDecoder::KEY || st == KeyDecoder::REFUSED;) {
+                if (st == KeyDecoder::REFUSED)
+                    out.push_back({REFUSED_MARK, "", d.refusal()});
+                else
+                    out.push_back({key, key == KC_TEXT ? d.text() : ""});
+            }
+        };
+        for (const std::string &read : reads) {
+            d.feed(read.data(), read.size());
+            drain(false);
+        }
+        drain(true);
+        return out;
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (TextMode mode : {TEXT_CP437, TEXT_UTF8}) {
+            const std::vector<Typed> &want = mode == TEXT_UTF8 ? row.text : row.cp437;
+            EXPECT_EQ(typed(mode, row.utf8, {row.bytes}), want) << "mode " << int(mode);
+            for (size_t split = 1; split < row.bytes.size() && !row.one_read; ++split)
+                ASSERT_EQ(
+                    typed(mode, row.utf8, {row.bytes.substr(0, split), row.bytes.substr(split)}),
+                    want)
+                    << "mode " << int(mode) << ", split after byte " << split;
+        }
+    }
+}
+
+// A paste's text is NFC in either mode; in code page 437 what it lacks is left out and counted.
+TEST(KeyDecoder, PastesAreNormalizedAndInTheProgramsTextMode)
+{
+    const std::string S = "\x1b[200~", E = "\x1b[201~";
+    const struct {
+        const char *name;
+        std::string text;
+        Event cp437, utf8;
+    } rows[] = {
+        {"decomposed Müller", "Mu\xcc\x88ller", {KC_PASTE, "M\x81ller"}, {KC_PASTE, "Müller"}},
+        {"Dvořák", "Dvořák", {KC_PASTE, "Dvo\xa0k", 1}, {KC_PASTE, "Dvořák"}},
+        {"a bidirectional control", "ab\u202Ecd", {KC_PASTE, "abcd", 1}, {KC_PASTE, "abcd", 1}},
+        {"lines of any script",
+         "山田\r\nZoë",
+         {KC_PASTE, "\r\nZo\x89", 2},
+         {KC_PASTE, "山田\r\nZoë"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (TextMode mode : {TEXT_CP437, TEXT_UTF8}) {
+            KeyDecoder d = xterm_decoder();
+            d.set_text_mode(mode);
+            EXPECT_EQ(events_of(d, {S + row.text + E}),
+                      std::vector<Event>{mode == TEXT_UTF8 ? row.utf8 : row.cp437});
+        }
+    }
 }
 
 // A paste is one key whatever it holds; the keys around it stay keys. Split at every byte into
@@ -1402,6 +1544,49 @@ TEST(TermWriter, WithoutUtf8BoxesUseTheLineDrawingSet)
         SCOPED_TRACE(rows[i].name);
         EXPECT_EQ(emu.glyph(i + 1, 1), rows[i].shown);
     }
+}
+
+// Text of any script drawn by the console: in a UTF-8 locale its exact UTF-8 goes out, a wide
+// character over two columns and a letter with its marks in one; without UTF-8 no byte above
+// 0x7F, each character its ASCII letter or '?' (a wide one two), and the grid in place; the code
+// page 437 glyphs as they always were in both.
+TEST(TermWriter, TextOfAnyScriptKeepsTheGridInEveryLocale)
+{
+    text_set_mode(TEXT_UTF8);
+    vconsole_start(24, 2);
+    put_text_at(1, 1, "Łukasz 山田 Nguyễn q\u0303|");
+    put_cp437_at(1, 2, "\xC9\xCD\x82|");
+    text_set_mode(TEXT_CP437);
+    for (bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "no UTF-8");
+        TermCaps caps = xterm_caps();
+        caps.utf8 = utf8;
+        TermWriter writer(caps);
+        writer.set_size(24, 2);
+        Emulator emu(24, 2, utf8);
+        std::string bytes = writer.present(console_cells(), 1, 1, 0x20, 0);
+        emu.feed(bytes);
+        // The last column written: the grid is in place when '|' is where the console put it.
+        EXPECT_EQ(emu.glyph(21, 1), '|');
+        EXPECT_EQ(emu.glyph(4, 2), '|');
+        if (utf8) {
+            for (const char *name : {"Łukasz ", "山田 ", "Nguyễn ", "q\u0303|"})
+                EXPECT_NE(bytes.find(name), std::string::npos) << name;
+            EXPECT_EQ(emu.glyph(8, 1), 0x5C71u);
+            EXPECT_EQ(emu.cell(8, 1).width, 2);
+            EXPECT_EQ(emu.glyph(10, 1), 0x7530u);
+            EXPECT_EQ(emu.cell(20, 1).chars[1], 0x0303u) << "the mark on its letter";
+            EXPECT_EQ(emu.glyph(1, 2), 0x2554u);
+            EXPECT_EQ(emu.glyph(3, 2), 0x00E9u);
+        } else {
+            for (char b : bytes)
+                ASSERT_LT(static_cast<uint8_t>(b), 0x80) << "a byte above 0x7F without UTF-8";
+            EXPECT_EQ(emu.text(1, 1, 21), "Lukasz ???? Nguyen q|");
+            EXPECT_EQ(emu.glyph(1, 2), 0x250Cu) << "the line-drawing set, as always";
+            EXPECT_EQ(emu.glyph(3, 2), static_cast<uint32_t>('e'));
+        }
+    }
+    vconsole_stop();
 }
 
 } // namespace

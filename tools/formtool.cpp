@@ -59,10 +59,11 @@ const char usage_text[] =
     "                               until a key is pressed\n"
     "  preview --svg FILE.CFO [-o FILE.svg]\n"
     "                               write the form as the engine draws it, as an SVG picture\n"
-    "  run FILE.CFO [--col N --row N] [--set NAME=VALUE ...]\n"
+    "  run FILE.CFO [--col N --row N] [--set NAME=VALUE ...] [--no-mouse]\n"
     "                               let the user fill in the form on the terminal (centred\n"
-    "                               unless placed, fields first set as if typed); on accept\n"
-    "                               print the values as one JSON object\n"
+    "                               unless placed, fields first set as if typed; a click\n"
+    "                               moves to a field unless --no-mouse); on accept print\n"
+    "                               the values as one JSON object\n"
     "\n"
     "Options:\n"
     "  -h, --help                   show this help and exit\n"
@@ -568,12 +569,15 @@ int cmd_run(const std::vector<std::string> &args)
     std::vector<std::string> sets;
     int col = 0;
     int row = 0;
+    bool mouse = true;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--col" || args[i] == "--row") {
             if (i + 1 >= args.size() ||
                 !parse_position(args[i + 1], args[i] == "--col" ? &col : &row))
                 return usage_error(args[i] + " needs a number from 1 to 255");
             ++i;
+        } else if (args[i] == "--no-mouse") {
+            mouse = false;
         } else if (args[i] == "--set") {
             if (i + 1 >= args.size() || args[i + 1].find('=') == std::string::npos)
                 return usage_error("--set needs NAME=VALUE");
@@ -594,6 +598,7 @@ int cmd_run(const std::vector<std::string> &args)
         }
     int result = FORM_EDIT_REFUSED;
     terminal_keep_signal_keys(true); // Ctrl-C, Ctrl-\ and Ctrl-Z as in every script's command
+    terminal_use_mouse(mouse);
     int status = on_terminal(path, &form, "run", col, row, [&result](Form *f) {
         result = form_edit(f, nullptr, nullptr);
         form_close(f);

@@ -1,6 +1,7 @@
 // termcheck: for a user whose terminal looks or types wrong. Shows all 256 code page 437
-// characters, the 16 x 8 colour combinations and the key word of each key pressed, until Esc is
-// pressed twice in a row. Exit status 0, or 3 when there is no usable terminal or it goes away.
+// characters, the 16 x 8 colour combinations, the key word of each key pressed and each mouse
+// report received, until Esc is pressed twice in a row. Exit status 0, or 3 when there is no
+// usable terminal or it goes away.
 #include <cstdio>
 
 #include "ui/console.h"
@@ -48,7 +49,8 @@ void draw_chart()
     const uint8_t clear_bytes[] = {0x1B, 0x5B, 0x32, 0x4A};
     for (int i = 0; i < 4; ++i)
         put_cell(61 + i, 15, clear_bytes[i], plain);
-    put_text(1, 22, plain, "Press a key to see its key word; Esc twice ends.");
+    put_text(1, 22, plain,
+             "Press a key to see its key word, click to see the report; Esc twice ends.");
 }
 
 void show_key(KeyCode key)
@@ -58,10 +60,28 @@ void show_key(KeyCode key)
     put_text(1, 21, 0x0F, text);
 }
 
+// The event of a mouse report: what happened, with which button and modifiers, and where.
+void show_mouse(const MouseEvent &e)
+{
+    static const char *const kinds[] = {"?", "press", "release", "drag", "wheel up", "wheel down"};
+    static const char *const buttons[] = {"", " left", " middle", " right"};
+    char what[80], text[81];
+    std::snprintf(what, sizeof what, "Mouse: %s%s%s%s%s%s at column %u, row %u",
+                  kinds[e.kind <= MOUSE_WHEEL_DOWN ? e.kind : 0],
+                  buttons[e.button <= MOUSE_RIGHT ? e.button : 0],
+                  (e.mods & KEY_MOD_SHIFT) != 0 ? " Shift" : "",
+                  (e.mods & KEY_MOD_ALT) != 0 ? " Alt" : "",
+                  (e.mods & KEY_MOD_CTRL) != 0 ? " Ctrl" : "", e.clicks == 2 ? " (double)" : "",
+                  e.col, e.row);
+    std::snprintf(text, sizeof text, "%-79s", what); // over the whole of a longer one before
+    put_text(1, 20, 0x0F, text);
+}
+
 } // namespace
 
 int main()
 {
+    terminal_use_mouse(true);
     int rc = terminal_start();
     if (rc != TERMINAL_OK) {
         std::fprintf(stderr, "termcheck: %s\n", terminal_start_problem(rc));
@@ -73,6 +93,8 @@ int main()
     while (escapes < 2) {
         KeyCode key = key_read();
         show_key(key);
+        if (const MouseEvent *e = key == KC_MOUSE ? key_mouse_event() : nullptr)
+            show_mouse(*e);
         escapes = key == KC_ESC ? escapes + 1 : 0;
     }
     terminal_stop();

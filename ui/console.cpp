@@ -708,6 +708,11 @@ int key_refusal()
     return con.backend != nullptr ? con.backend->take_refusal() : TEXT_OK;
 }
 
+const MouseEvent *key_mouse_event()
+{
+    return con.backend != nullptr ? con.backend->mouse_event() : nullptr;
+}
+
 void console_set_cursor_type(int start, int end)
 {
     con.cursor_start = start;

@@ -161,6 +161,29 @@ const char *key_text();
 // which clears it.
 int key_refusal();
 
+// What a mouse report tells, with KC_MOUSE (ui/keys.h): a press, release or drag of a button, or
+// one step of the wheel, at a cell of the screen.
+enum : uint8_t {
+    MOUSE_PRESS = 1,
+    MOUSE_RELEASE = 2,
+    MOUSE_DRAG = 3, // moved to another cell while a button is held
+    MOUSE_WHEEL_UP = 4,
+    MOUSE_WHEEL_DOWN = 5,
+};
+enum : uint8_t { MOUSE_LEFT = 1, MOUSE_MIDDLE = 2, MOUSE_RIGHT = 3 };
+struct MouseEvent {
+    uint8_t kind;   // MOUSE_PRESS ... MOUSE_WHEEL_DOWN
+    uint8_t button; // MOUSE_LEFT, MOUSE_MIDDLE or MOUSE_RIGHT; 0 for the wheel
+    uint16_t col;   // 1-based screen position; it may lie past the screen's last column or row
+    uint16_t row;
+    uint8_t mods;   // KEY_MOD_SHIFT, KEY_MOD_ALT, KEY_MOD_CTRL (ui/keys.h) held with it
+    uint8_t clicks; // 2 for the second press of a button on the same cell soon after the first
+                    // (a double click), its drags and its release; 1 otherwise
+};
+// The event of the mouse report that the last key_read() gave as KC_MOUSE; null after any other
+// key (and for a KC_MOUSE that carried no event). Valid until the next key_read().
+const MouseEvent *key_mouse_event();
+
 // The video BIOS cursor type: start and end scan line; a start of 0x20 hides the cursor.
 void console_set_cursor_type(int start, int end);
 
@@ -223,6 +246,8 @@ class ConsoleBackend
     virtual const char *typed_text() { return ""; }
     // key_refusal() of this backend: the last refusal, cleared. The default refuses nothing.
     virtual int take_refusal() { return 0; }
+    // key_mouse_event() of this backend. The default has no mouse.
+    virtual const MouseEvent *mouse_event() { return nullptr; }
     // current_date() of this backend. The default is the system's clock (clock_local_date).
     virtual void local_date(long offset_seconds, int *day, int *month, int *year);
 };

@@ -11,6 +11,7 @@
 #include "ui/cp437.h"
 #include "ui/key_rules_int.h"
 #include "ui/keys.h"
+#include "ui/mouse_report_int.h"
 #include "ui/text.h"
 
 namespace
@@ -131,6 +132,8 @@ KeyDecoder::Status KeyDecoder::take(KeyCode *key, bool timed_out)
     }
     if (st == KEY && *key == KC_TEXT)
         text_.swap(grapheme_);
+    if (st == KEY && *key == KC_MOUSE)
+        mouse_ = mouse_next_;
     return st;
 }
 
@@ -429,6 +432,14 @@ KeyDecoder::Match KeyDecoder::match_escape(size_t at, bool timed_out) const
         return {Match::Kind::KEY, best_key, best};
     if (s.size() < 2)
         return {timed_out ? Match::Kind::NONE : Match::Kind::PENDING, 0, 0};
+    if (MouseReport r = mouse_report_match(s); r.kind != MouseReport::NONE) {
+        if (r.kind != MouseReport::PENDING)
+            return {r.kind == MouseReport::EVENT ? Match::Kind::MOUSE : Match::Kind::DROPPED,
+                    KC_MOUSE, r.used};
+        // A report cut off is no key at all.
+        return timed_out ? Match{Match::Kind::DROPPED, 0, s.size()}
+                         : Match{Match::Kind::PENDING, 0, 0};
+    }
     if (key_rules_string_introducer(static_cast<uint8_t>(s[1]))) {
         // A terminal sends a string's introducer and its text at once; Esc and the byte alone
         // until the delay has passed is Alt with that key.
@@ -471,6 +482,11 @@ KeyDecoder::Step KeyDecoder::decode_escape(KeyCode *key, size_t *used, bool time
     switch (m.kind) {
     case Match::Kind::KEY:
         *key = m.key;
+        *used = m.used;
+        return STEP_KEY;
+    case Match::Kind::MOUSE:
+        mouse_next_ = mouse_report_match(buf_).event;
+        *key = KC_MOUSE;
         *used = m.used;
         return STEP_KEY;
     case Match::Kind::PENDING:
@@ -558,16 +574,20 @@ KeyDecoder::Step KeyDecoder::decode_alt(KeyCode *key, size_t *used, bool timed_o
 KeyDecoder::Step KeyDecoder::decode_character(KeyCode *key, size_t *used, bool timed_out)
 {
     KeyCharacter c = key_rules_character(buf_, utf8_);
-    if (c.length == 0) {
-        buf_.erase(0, 1); // not UTF-8: the lead byte is dropped, the rest decodes anew
-        return STEP_DROPPED;
-    }
-    if (c.length == KEY_RULES_INCOMPLETE) {
-        if (!timed_out)
+    if (c.length == 0 || (c.length == KEY_RULES_INCOMPLETE && timed_out)) {
+        // Not UTF-8 (invalid, overlong, a surrogate, cut short): the broken sequence (its lead
+        // and the continuation bytes it promises) is refused, the rest decodes anew.
+        size_t broken = c.length == 0 ? text_next(buf_.data(), buf_.size()).length : buf_.size();
+        auto lead = static_cast<uint8_t>(buf_[0]);
+        size_t promised = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (!timed_out && broken == buf_.size() && broken < promised)
             return STEP_PENDING;
-        buf_.clear();
-        return STEP_DROPPED;
+        *used = broken;
+        refusal_ = TEXT_NOT_UTF8;
+        return STEP_REFUSED;
     }
+    if (c.length == KEY_RULES_INCOMPLETE)
+        return STEP_PENDING;
     if (c.cp >= 0x80 && c.cp < 0xA0) {
         // A C1 control, no character; in a locale of single bytes it may begin a control string.
         if (!utf8_ && key_rules_string_introducer(static_cast<uint8_t>(c.cp - 0x40)))
@@ -577,11 +597,18 @@ KeyDecoder::Step KeyDecoder::decode_character(KeyCode *key, size_t *used, bool t
     }
     if (utf8_)
         return decode_grapheme(key, used, timed_out);
-    // A locale's single byte: a character of its own.
+    // A locale's single byte: a character of its own, which may still be one that is refused
+    // (a soft hyphen).
     *used = c.length;
+    char utf8[TEXT_GRAPHEME_MAX + 1];
+    size_t n = text_char_utf8(c.cp, utf8);
+    int refusal = text_next(utf8, n).refusal;
+    if (refusal != TEXT_OK) {
+        refusal_ = refusal;
+        return STEP_REFUSED;
+    }
     if (mode_ == TEXT_UTF8) {
-        char utf8[TEXT_GRAPHEME_MAX + 1];
-        grapheme_.assign(utf8, text_char_utf8(c.cp, utf8));
+        grapheme_.assign(utf8, n);
         *key = KC_TEXT;
         return STEP_KEY;
     }

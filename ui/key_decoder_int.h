@@ -1,8 +1,9 @@
 // Inside the terminal backend: the decoder that turns the terminal's input bytes into BIOS key
 // words as they come (escape sequences split across reads, Alt as an Esc before a key, pastes
-// bracketed or in a burst, control strings skipped) by the key rules of ui/key_rules_int.h, and
-// notes the terminal's replies to its questions on the way. Nothing here touches a file
-// descriptor or a clock, so tests drive it with byte strings alone.
+// bracketed or in a burst, control strings skipped, mouse reports) by the key rules of
+// ui/key_rules_int.h and ui/mouse_report_int.h, and notes the terminal's replies to its questions
+// on the way. Nothing here touches a file descriptor or a clock, so tests drive it with byte
+// strings alone.
 #pragma once
 
 #include <cstddef>
@@ -84,6 +85,9 @@ class KeyDecoder
     const std::string &text() const { return text_; }
     // Why the last character was refused, a typed one (REFUSED) or one of a paste: a TextRefusal.
     int refusal() const { return refusal_; }
+    // The event of the last KC_MOUSE taken (ui/mouse_report_int.h): its clicks 1, and the button
+    // of a release in the X10 form 0 (the decoder counts no clicks and keeps no button).
+    const MouseEvent &mouse() const { return mouse_; }
     // What pending input waits for, and so the delay that timed_out stands for: the rest of a key
     // (the Esc delay); the end marker of a bracketed paste or of a control string (a long delay,
     // so that a lost marker never swallows the keys after it); the next read of a burst (a
@@ -107,7 +111,17 @@ class KeyDecoder
     // (Esc alone, or before a byte that begins none), or one too long to be any, or the start of
     // a control string, or a terminal's reply (dropped and counted).
     struct Match {
-        enum class Kind { KEY, PENDING, DROPPED, REFUSED, NONE, OVERLONG, STRING, REPLY } kind;
+        enum class Kind {
+            KEY,
+            PENDING,
+            DROPPED,
+            REFUSED,
+            NONE,
+            OVERLONG,
+            STRING,
+            REPLY,
+            MOUSE
+        } kind;
         KeyCode key;
         size_t used;
     };
@@ -155,6 +169,7 @@ class KeyDecoder
     std::string grapheme_; // the KC_TEXT decoded at the front, not yet taken
     std::string text_;     // the last KC_TEXT taken
     int refusal_ = TEXT_OK;
+    MouseEvent mouse_next_{}, mouse_{}; // the report decoded, and that of the last KC_MOUSE taken
     // Dropping the rest of an overlong sequence (and which of its bytes may still come), or of a
     // control string up to its terminator.
     enum Skip {

@@ -78,6 +78,7 @@ constexpr NamedKey named_keys[] = {
     {KC_ALT_ENTER, "Alt-Enter"},
     {KC_ALT_TAB, "Alt-Tab"},
     {KC_PASTE, "Paste"},
+    {KC_MOUSE, "Mouse"},
 };
 
 // Control characters 0x1C-0x1F: Ctrl with these keys.

@@ -166,6 +166,9 @@ enum : uint16_t {
     // widget that ignores keys it does not use ignores it too; in the code page 437 mode a typed
     // character comes as its code page 437 byte instead, or is refused.
     KC_TEXT = 0xFD00,
+    // Not a key either: a mouse report (a press, release, drag or wheel step), whose event
+    // key_mouse_event() gives. Character 0 and a scan code of its own, as a paste has.
+    KC_MOUSE = 0xFE00,
 };
 
 // Character codes of the keys told by their low byte.

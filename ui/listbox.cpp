@@ -11,6 +11,7 @@
 #include "ui/frame.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 
 using namespace medoffice;
 
@@ -93,10 +94,49 @@ int inside_width(const ListBox *lb)
     return lb->width - 2;
 }
 
-// A line of the inside: a blank, then each '\t'-separated column of `text` cut or filled to its
-// width and a blank, the last column taking the rest; blanks to the end.
+// Bytes of a line of the inside (lay_out), in either text mode.
+constexpr size_t LINE_SIZE = text_pad_size(CONSOLE_MAX_COLUMNS);
+
+// lay_out in TEXT_UTF8: the columns counted by grapheme, each text cut never inside a character.
+void lay_out_utf8(const ListBox *lb, const char *text, char *line)
+{
+    int width = inside_width(lb);
+    size_t k = 0;
+    line[k++] = ' ';
+    int at = 1;
+    int column = 0;
+    const char *p = text;
+    for (;;) {
+        int room = width - 1 - at;
+        bool last = lb->columns == nullptr || lb->columns[column] == 0;
+        if (!last && lb->columns[column] < room)
+            room = lb->columns[column];
+        const char *end = std::strchr(p, '\t');
+        size_t len = end != nullptr ? static_cast<size_t>(end - p) : std::strlen(p);
+        char part[LINE_SIZE];
+        std::snprintf(part, sizeof part, "%.*s", static_cast<int>(std::min(len, LINE_SIZE - 1)), p);
+        if (room > 0) {
+            k += text_pad(line + k, LINE_SIZE - k, part, room);
+            at += room;
+        }
+        if (last || end == nullptr || at + 1 >= width - 1)
+            break;
+        line[k++] = ' ';
+        ++at;
+        ++column;
+        p = end + 1;
+    }
+    text_pad(line + k, LINE_SIZE - k, "", width - at);
+}
+
+// A line of the inside (LINE_SIZE bytes): a blank, then each '\t'-separated column of `text` cut
+// or filled to its width and a blank, the last column taking the rest; blanks to the end.
 void lay_out(const ListBox *lb, const char *text, char *line)
 {
+    if (text_mode() == TEXT_UTF8) {
+        lay_out_utf8(lb, text, line);
+        return;
+    }
     int width = inside_width(lb);
     std::memset(line, ' ', static_cast<size_t>(width));
     line[width] = 0;
@@ -124,7 +164,7 @@ void lay_out(const ListBox *lb, const char *text, char *line)
 
 void draw_row(ListBox *lb, int i)
 {
-    char line[CONSOLE_MAX_COLUMNS + 1];
+    char line[LINE_SIZE];
     TextAttr attr = lb->colours.item;
     if (i < lb->shown) {
         const ListRow &row = lb->rows[i];
@@ -143,12 +183,12 @@ void draw_row(ListBox *lb, int i)
 void put_in_frame(const ListBox *lb, int col, int row, const char *text, TextAttr attr)
 {
     char tee[3] = {static_cast<char>(frame_char(lb->frame_style, FRAME_TEE_LEFT)), ' ', 0};
-    size_t len = std::strlen(text);
+    int len = text_columns(text);
     console_set_attr(lb->colours.frame);
     put_cp437_at(col, row, tee); // the frame's glyphs are code page 437 bytes in either mode
     tee[0] = ' ';
     tee[1] = static_cast<char>(frame_char(lb->frame_style, FRAME_TEE_RIGHT));
-    put_cp437_at(col + 2 + static_cast<int>(len), row, tee);
+    put_cp437_at(col + 2 + len, row, tee);
     console_set_attr(attr);
     put_text_at(col + 2, row, text);
 }
@@ -211,11 +251,11 @@ void draw_title(const ListBox *lb)
     size_t room = static_cast<size_t>(lb->width - 8);
     if (lb->title == nullptr || lb->title[0] == 0)
         return;
-    char text[CONSOLE_MAX_COLUMNS + 1];
-    size_t len = strnlen(lb->title, room);
-    std::memcpy(text, lb->title, len);
-    text[len] = 0;
-    int t = (lb->width - static_cast<int>(len)) / 2;
+    char text[LINE_SIZE];
+    int len = 0;
+    text_fit(lb->title, static_cast<int>(room), &len);
+    text_pad(text, sizeof text, lb->title, len);
+    int t = (lb->width - len) / 2;
     put_in_frame(lb, lb->col + t - 2, lb->row, text, lb->colours.title);
 }
 
@@ -225,7 +265,7 @@ void draw_all(ListBox *lb)
     frame_draw(lb->col, lb->row, lb->width, lb->height, lb->frame_style);
     draw_title(lb);
     if (lb->heading != nullptr) {
-        char line[CONSOLE_MAX_COLUMNS + 1];
+        char line[LINE_SIZE];
         lay_out(lb, lb->heading, line);
         console_set_attr(lb->colours.heading);
         put_text_at(lb->col + 1, lb->row + 1, line);
@@ -537,6 +577,52 @@ bool is_end_key(const ListBox *lb, KeyCode key)
     return false;
 }
 
+// The page row whose line holds the screen cell inside the frame; -1 for none (the frame, the
+// heading, a line below the rows, a cell off the list).
+int row_at(const ListBox *lb, int col, int row)
+{
+    int i = row - first_list_row(lb);
+    bool inside = col > lb->col && col < lb->col + lb->width - 1;
+    return inside && i >= 0 && i < lb->shown ? i : -1;
+}
+
+// A mouse report (see listbox_run): LB_CHOSEN with *key, LB_ENDED, or -1 when the run goes on.
+int mouse_key(ListBox *lb, int64_t *key)
+{
+    const MouseEvent *e = key_mouse_event();
+    if (e == nullptr)
+        return -1;
+    if (e->kind == MOUSE_WHEEL_UP || e->kind == MOUSE_WHEEL_DOWN) {
+        lb->prefix[0] = 0;
+        if (lb->shown > 0 && !step(lb, e->kind == MOUSE_WHEEL_DOWN ? 1 : -1))
+            beep();
+        draw_indicators(lb);
+        return -1;
+    }
+    if (e->button != MOUSE_LEFT || (e->kind != MOUSE_PRESS && e->kind != MOUSE_DRAG))
+        return -1;
+    bool on_list = e->col >= lb->col && e->col < lb->col + lb->width && e->row >= lb->row &&
+                   e->row < lb->row + lb->height;
+    if (!on_list) {
+        if (e->kind != MOUSE_PRESS || !is_end_key(lb, KC_ESC))
+            return -1;
+        lb->end_key = KC_ESC;
+        return LB_ENDED;
+    }
+    int i = row_at(lb, e->col, e->row);
+    if (i < 0 || lb->rows[i].enabled == 0)
+        return -1;
+    if (e->kind == MOUSE_PRESS && e->clicks == 2 && i == lb->current) {
+        *key = lb->rows[i].key;
+        lb->prefix[0] = 0;
+        draw_indicators(lb);
+        return LB_CHOSEN;
+    }
+    lb->prefix[0] = 0;
+    move_within(lb, i);
+    return -1;
+}
+
 void rest_cursor(const ListBox *lb)
 {
     console_goto(lb->col + 2, first_list_row(lb) + (lb->shown > 0 ? lb->current : 0));
@@ -667,6 +753,13 @@ int listbox_run(ListBox *lb, int64_t *key)
         rest_cursor(lb);
         KeyCode k = key_read();
         uint8_t ch = key_char(k);
+        if (k == KC_MOUSE) {
+            if (int ended = mouse_key(lb, key); ended >= 0) {
+                result = ended;
+                break;
+            }
+            continue;
+        }
         if (is_end_key(lb, k)) {
             lb->end_key = k;
             result = LB_ENDED;

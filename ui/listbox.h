@@ -113,8 +113,11 @@ int listbox_show(ListBox *lb, int col, int row);
 // *key) or an ending key (LB_ENDED, the key in end_key; *key untouched). LB_NOT_SHOWN, with no key
 // read, when it is not shown. The keys: Up, Down; PgUp, PgDn by a page keeping the highlight's
 // place on the page, stopping at the ends; Home, End the first and last row; Ctrl-Home, Ctrl-End
-// the top and bottom of the page; F1 the help; characters type ahead. The list stays shown; the
-// cursor is left normal, the attribute as it was.
+// the top and bottom of the page; F1 the help; characters type ahead. With the mouse: the left
+// button pressed (or dragged) on an enabled row highlights it, a double click on it chooses it
+// as Enter does, the wheel moves the highlight a row (the page scrolling at its edges), a press
+// outside the list is Esc where Esc ends the run (LB_ENDED, end_key KC_ESC). The list stays
+// shown; the cursor is left normal, the attribute as it was.
 int listbox_run(ListBox *lb, int64_t *key);
 
 // Highlights the row of `key`, keeping the highlight's place on the page where the rows before

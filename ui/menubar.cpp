@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ui/keys.h"
+#include "ui/text.h"
 
 namespace
 {
@@ -29,9 +30,11 @@ int count_titles(const MenuBar *bar)
     return n;
 }
 
+// Columns the title takes (in TEXT_UTF8 by grapheme), counted up to TITLE_LENGTH_CAP bytes.
 int title_length(const char *title)
 {
-    return static_cast<int>(strnlen(title, TITLE_LENGTH_CAP));
+    size_t bytes = strnlen(title, TITLE_LENGTH_CAP);
+    return text_mode() == TEXT_UTF8 ? text_width(title, bytes) : static_cast<int>(bytes);
 }
 
 void lay_out(const MenuBar *bar, Layout *layout)
@@ -155,6 +158,51 @@ void rest_cursor_on_title(const Run &run)
     console_goto(run.layout.start[run.current - 1], 1);
 }
 
+// The title whose text holds the screen cell (col, row) of the bar; 0 for none.
+int title_at(const Run &run, int col, int row)
+{
+    for (int i = 1; row == 1 && i <= run.layout.n; ++i) {
+        int start = run.layout.start[i - 1];
+        if (col >= start && col < start + title_length(run.bar->titles[i - 1]))
+            return i;
+    }
+    return 0;
+}
+
+// A press of the left button on the bar's title `title`: its pull-down opened, or a title
+// without one chosen as Enter chooses it. The second press of a double click on the highlighted
+// title does nothing more than the first did.
+void click_title(Run &run, int title, const MouseEvent &e)
+{
+    if (title == run.current && e.clicks == 2)
+        return;
+    if (title != run.current) {
+        draw_title(run.bar, run.layout, run.current, run.bar->title_attr);
+        run.current = title;
+        draw_title(run.bar, run.layout, run.current, run.bar->select_attr);
+    }
+    if (run.current_menu() != nullptr)
+        run.state = State::Menu;
+    else
+        run.finish(run.current, 0, true);
+}
+
+// The last key's mouse report when it was a press of the left button; null otherwise.
+const MouseEvent *left_press()
+{
+    const MouseEvent *e = key_mouse_event();
+    return e != nullptr && e->kind == MOUSE_PRESS && e->button == MOUSE_LEFT ? e : nullptr;
+}
+
+// A mouse report on the bar with no pull-down open: a press on a title clicks it; the rest does
+// nothing.
+void bar_mouse(Run &run)
+{
+    if (const MouseEvent *e = left_press())
+        if (int title = title_at(run, e->col, e->row))
+            click_title(run, title, *e);
+}
+
 // The bar with no pull-down open: one key.
 void bar_key(Run &run)
 {
@@ -178,7 +226,23 @@ void bar_key(Run &run)
             run.state = State::Menu;
     } else if (key_is(key, KC_F1)) {
         pulldown_call_help(run.bar->help, run.current);
+    } else if (key == KC_MOUSE) {
+        bar_mouse(run);
     }
+}
+
+// A press outside the open pull-down, which ended it as Esc: on its own title it closes it, on
+// another title it clicks that title, anywhere else it closes it; the bar goes on in every case.
+void outside_press(Run &run, PullDown *pd, const MouseEvent &e)
+{
+    int title = title_at(run, e.col, e.row);
+    if (title == run.current && e.clicks == 2)
+        return; // a double click on the title that opened it keeps it open
+    pulldown_hide(pd);
+    run.bar->last = 0;
+    run.state = State::Bar;
+    if (title != 0 && title != run.current)
+        click_title(run, title, e);
 }
 
 // The current title's pull-down: shown below it (further left when it would pass the last
@@ -191,8 +255,11 @@ void menu_run(Run &run)
         x = run.layout.width - pd->width + 1;
     pulldown_show(pd, x, 2);
     int r = pulldown_run(pd);
+    const MouseEvent *press = r == -PD_END_ESC ? left_press() : nullptr;
     if (r >= 0) {
         run.finish(run.current, r, true);
+    } else if (press != nullptr) {
+        outside_press(run, pd, *press);
     } else if (r == -PD_END_ESC) {
         pulldown_hide(pd);
         run.bar->last = 0;
@@ -223,6 +290,8 @@ void no_menu_key(Run &run)
         run.finish(0, -1, false);
     } else if (key_is(key, KC_F1)) {
         pulldown_call_help(run.bar->help, run.current);
+    } else if (key == KC_MOUSE) {
+        bar_mouse(run);
     }
 }
 

@@ -66,6 +66,10 @@ int menubar_set_help(MenuBar *bar, HelpProc proc);
 // -1) for Esc. Result 1, with nothing drawn or written, when the bar is not active, has fewer than
 // 2 or more than MENUBAR_MAX_TITLES titles, or no memory is left for the saved row. Every
 // pull-down's options are MENUBAR_RUN_OPTIONS during the run and back at their own value on return.
+// With the mouse: a press of the left button on a title opens its pull-down (on the title of
+// the open pull-down it closes it, and a double click there keeps it open) or, for a title
+// without one, chooses it as Enter does; in a pull-down the mouse does what pulldown_run says;
+// a press outside the open pull-down closes it back to the bar, and no click ends the run.
 int menubar_run(MenuBar *bar, int16_t *title, int16_t *item);
 
 // Hides the pull-down of the last choice, puts row 1 back and makes the bar inactive. Result 0;

@@ -9,6 +9,7 @@
 #include "ui/frame.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 
 using namespace medoffice;
 
@@ -37,6 +38,17 @@ void release_save_buffer()
 {
     console_window_release(message_box.saved_screen);
     message_box.saved_screen = nullptr;
+}
+
+// Whether the key closes a box without an input field on the screen rectangle: Enter, or the
+// left button released inside the box (a click on it).
+bool closes_box(KeyCode key, int left, int top, int right, int bottom)
+{
+    if (key_char(key) == KC_CHAR_ENTER)
+        return true;
+    const MouseEvent *e = key == KC_MOUSE ? key_mouse_event() : nullptr;
+    return e != nullptr && e->kind == MOUSE_RELEASE && e->button == MOUSE_LEFT && e->col >= left &&
+           e->col <= right && e->row >= top && e->row <= bottom;
 }
 
 } // namespace
@@ -84,15 +96,16 @@ int msgbox_print(const char *format, ...)
         if (static_cast<uint8_t>(text[i]) >= 32)
             text[length++] = text[i];
     text[length] = 0;
-    if (length > screen_columns() - 4)
+    int columns = text_columns(text);
+    if (columns > screen_columns() - 4)
         return 1;
 
     auto *copy = static_cast<char *>(mem_alloc(static_cast<size_t>(length) + 1));
     if (copy == nullptr)
         return 1;
     std::memcpy(copy, text, static_cast<size_t>(length) + 1);
-    if (length + 4 > b.width)
-        b.width = static_cast<int16_t>(length + 4);
+    if (columns + 4 > b.width)
+        b.width = static_cast<int16_t>(columns + 4);
     b.lines[b.line_count] = copy;
     ++b.line_count;
     ++b.height;
@@ -159,7 +172,7 @@ int msgbox_show(int16_t col, int16_t row)
         // Keys typed before the box was on the screen must not close it.
         while (key_waiting())
             key_read();
-        while (key_char(key_read()) != KC_CHAR_ENTER) {
+        while (!closes_box(key_read(), col, row, right, bottom)) {
         }
     }
 

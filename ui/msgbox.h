@@ -61,7 +61,8 @@ inline int msgbox_add_input(int16_t col, int16_t row, std::nullptr_t, TextAttr a
 }
 
 // Draws the box with its top-left corner at screen (col, row), waits for an Enter typed while it
-// is shown (or runs the line editor on the input field until Enter), puts the screen back and
+// is shown or a click inside it (the left button released there; or runs the line editor on the
+// input field until Enter, where the mouse does nothing), puts the screen back and
 // gives the caller's window, attribute and cursor position back with the normal cursor shape.
 // 0, or 1 with the screen untouched when no box is active, it has no line, col or row is below 1,
 // the box would pass the right or bottom screen edge, or no memory is left for the save buffer.

@@ -6,6 +6,7 @@
 
 #include "ui/frame.h"
 #include "ui/keys.h"
+#include "ui/text.h"
 
 using namespace medoffice;
 
@@ -25,6 +26,15 @@ constexpr EndingKey ending_keys[] = {
     {KC_LEFT, PD_END_LEFT},
     {KC_RIGHT, PD_END_RIGHT},
 };
+
+// Columns a title or item takes, counted up to `cap`.
+size_t text_length(const char *text, size_t cap)
+{
+    size_t bytes = strnlen(text, cap);
+    if (text_mode() != TEXT_UTF8)
+        return bytes;
+    return static_cast<size_t>(text_width(text, bytes));
+}
 
 int item_count(const PullDown *pd)
 {
@@ -73,9 +83,9 @@ void screen_size(int *columns, int *rows)
 int title_length(const PullDown *pd, int *t)
 {
     int room = pd->width - 6;
-    int len = pd->title == nullptr || room < 1
-                  ? 0
-                  : static_cast<int>(strnlen(pd->title, static_cast<size_t>(room)));
+    int len = 0;
+    if (pd->title != nullptr && room >= 1)
+        text_fit(pd->title, room, &len);
     *t = (pd->width - len) / 2;
     return len;
 }
@@ -88,15 +98,55 @@ void draw_title(const PullDown *pd, int col, int row)
         return;
     char tee[3] = {static_cast<char>(frame_char(pd->frame_style, FRAME_TEE_LEFT)), ' ', 0};
     console_set_attr(pd->frame_attr);
-    put_text_at(col + t - 2, row, tee);
+    put_cp437_at(col + t - 2, row, tee);
     tee[0] = ' ';
     tee[1] = static_cast<char>(frame_char(pd->frame_style, FRAME_TEE_RIGHT));
-    put_text_at(col + t + len, row, tee);
-    char text[CONSOLE_MAX_COLUMNS + 1];
-    std::memcpy(text, pd->title, static_cast<size_t>(len));
-    text[len] = 0;
+    put_cp437_at(col + t + len, row, tee);
+    char text[text_pad_size(CONSOLE_MAX_COLUMNS)];
+    text_pad(text, sizeof text, pd->title, len);
     console_set_attr(pd->title_attr);
     put_text_at(col + t, row, text);
+}
+
+// Whether the screen cell lies on the shown pull-down, frame included.
+bool on_pulldown(const PullDown *pd, int col, int row)
+{
+    return pd->col != 0 && col >= pd->col && col < pd->col + pd->width && row >= pd->row &&
+           row < pd->row + pd->height;
+}
+
+// The item whose line holds the screen cell inside the frame; 0 for the frame or a cell off it.
+int item_at(const PullDown *pd, int col, int row)
+{
+    int item = row - pd->row;
+    bool inside = on_pulldown(pd, col, row) && col > pd->col && col < pd->col + pd->width - 1;
+    return inside && item >= 1 && item <= item_count(pd) ? item : 0;
+}
+
+// The code of a mouse report (see pulldown_run), or -1 when the pull-down does nothing with it.
+int mouse_code(const PullDown *pd)
+{
+    const MouseEvent *e = key_mouse_event();
+    if (e == nullptr)
+        return -1;
+    if (e->kind == MOUSE_WHEEL_UP || e->kind == MOUSE_WHEEL_DOWN)
+        return e->kind == MOUSE_WHEEL_UP ? PD_KEY_UP : PD_KEY_DOWN;
+    if (e->button != MOUSE_LEFT)
+        return -1;
+    if (!on_pulldown(pd, e->col, e->row))
+        return e->kind == MOUSE_PRESS && (pd->options & PD_END_ESC) != 0 ? PD_END_ESC : -1;
+    int item = item_at(pd, e->col, e->row);
+    return item != 0 && item_enabled(pd, item) ? PD_KEY_MOUSE : -1;
+}
+
+// Moves the highlight of the running pull-down to the item. Inline: every Up and Down moves it.
+[[gnu::always_inline]] inline void highlight(PullDown *pd, int item)
+{
+    ConsoleWindow *was = console_draw_into(pd->saved_screen);
+    pulldown_draw_item(pd->col, pd->row, pd, pd->current, 0);
+    pd->current = static_cast<uint8_t>(item);
+    pulldown_draw_item(pd->col, pd->row, pd, item, 1);
+    console_draw_into(was);
 }
 
 // Puts the cursor on the first character of the highlighted item (on the title when no item is
@@ -124,11 +174,11 @@ int pulldown_init(PullDown *pd, const char *title, TextAttr title_attr, TextAttr
     size_t n = 0;
     size_t longest = 0;
     for (; items != nullptr && items[n] != nullptr && n < cap; ++n) {
-        size_t len = strnlen(items[n], cap);
+        size_t len = text_length(items[n], cap);
         if (len > longest)
             longest = len;
     }
-    size_t title_len = title == nullptr ? 0 : strnlen(title, cap);
+    size_t title_len = title == nullptr ? 0 : text_length(title, cap);
     size_t width = (title_len + 4 > longest ? title_len + 4 : longest) + 4;
 
     pd->col = 0;
@@ -233,12 +283,9 @@ void pulldown_draw_item(int col, int row, PullDown *pd, int item, int highlighte
     int inside = pd->width - 2;
     if (item < 1 || item > item_count(pd) || inside < 1 || inside > CONSOLE_MAX_COLUMNS)
         return;
-    char line[CONSOLE_MAX_COLUMNS + 1];
-    std::memset(line, ' ', static_cast<size_t>(inside));
-    line[inside] = 0;
-    const char *text = pd->items[item - 1];
-    size_t len = strnlen(text, static_cast<size_t>(inside - 1));
-    std::memcpy(line + 1, text, len);
+    char line[text_pad_size(CONSOLE_MAX_COLUMNS)];
+    line[0] = ' ';
+    text_pad(line + 1, sizeof line - 1, pd->items[item - 1], inside - 1);
 
     TextAttr attr = highlighted != 0         ? pd->select_attr
                     : item_enabled(pd, item) ? pd->item_attr
@@ -276,6 +323,11 @@ int pulldown_read_key(PullDown *pd)
             return PD_KEY_UP;
         if (key_is(key, KC_DOWN))
             return PD_KEY_DOWN;
+        if (key == KC_MOUSE) {
+            if (int code = mouse_code(pd); code >= 0)
+                return code;
+            continue;
+        }
         int fkey = key_function_number(key);
         if (fkey == 1) {
             pulldown_call_help(pd->help, pd->current);
@@ -310,14 +362,19 @@ int pulldown_run(PullDown *pd)
             if (!selectable)
                 continue;
             int item = pd->current;
-            ConsoleWindow *was = console_draw_into(pd->saved_screen);
-            pulldown_draw_item(pd->col, pd->row, pd, item, 0);
             do
                 item = code == PD_KEY_DOWN ? next_item(item, n) : previous_item(item, n);
             while (!item_enabled(pd, item));
-            pd->current = static_cast<uint8_t>(item);
-            pulldown_draw_item(pd->col, pd->row, pd, item, 1);
-            console_draw_into(was);
+            highlight(pd, item);
+        } else if (code == PD_KEY_MOUSE) {
+            const MouseEvent *e = key_mouse_event();
+            int item = item_at(pd, e->col, e->row);
+            if (item != pd->current)
+                highlight(pd, item);
+            if (e->kind == MOUSE_RELEASE && e->clicks == 1) {
+                result = item;
+                break;
+            }
         } else if (code == PD_KEY_ENTER) {
             if (!selectable || !item_enabled(pd, pd->current))
                 continue;

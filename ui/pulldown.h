@@ -34,6 +34,7 @@ enum {
     PD_KEY_ENTER = 0,
     PD_KEY_UP = 128,
     PD_KEY_DOWN = 129,
+    PD_KEY_MOUSE = 130, // the left button pressed, dragged or released over an enabled item
 };
 
 // Items 1 to PD_MASK_ITEMS have an enable bit (bit n-1 of `enabled`); items past it are always
@@ -103,6 +104,12 @@ int pulldown_show(PullDown *pd, int col, int row);
 // Runs the selection in a shown pull-down with the cursor hidden. Result: the item (1..n) chosen
 // with Enter; the negated code of an ending key allowed by `options`; 0 when it is not shown
 // (no key read). The pull-down stays shown; the cursor is left normal, the attribute as it was.
+// With the mouse: the left button pressed or dragged over an enabled item highlights it, and
+// released there chooses it as Enter does (a click, or a press elsewhere dragged onto it; the
+// release of a double click's second click chooses nothing more); a press of the left button
+// outside the pull-down is Esc where `options` lets Esc end it (key_mouse_event() then tells a
+// caller where it was); the wheel moves the highlight as Up and Down do. The frame, a disabled
+// item and the other buttons do nothing.
 int pulldown_run(PullDown *pd);
 
 // 2 to 10 when the last key read by any pull-down was F2 to F10 and ended it; 0 otherwise.
@@ -118,8 +125,9 @@ int pulldown_hide(PullDown *pd);
 void pulldown_draw_item(int col, int row, PullDown *pd, int item, int highlighted);
 
 // Reads keys until one the pull-down acts on and returns its code: PD_KEY_ENTER, PD_KEY_UP,
-// PD_KEY_DOWN or an ending key's bit when `options` allows it. F1 is pulldown_call_help with the
-// highlighted item, and reading goes on.
+// PD_KEY_DOWN, PD_KEY_MOUSE or an ending key's bit when `options` allows it; mouse reports as
+// pulldown_run tells (the wheel as PD_KEY_UP and PD_KEY_DOWN, a press outside as PD_END_ESC). F1
+// is pulldown_call_help with the highlighted item, and reading goes on.
 int pulldown_read_key(PullDown *pd);
 
 // F1 in a menu: calls `help` with the number of the highlighted item (or title) and then hides

@@ -90,6 +90,14 @@ TermCaps caps_of_entry()
     caps.bd = extended_string("BD");
     caps.ps = extended_string("PS");
     caps.pe = extended_string("PE");
+    // Not the form of its reports (XM, which tmux's entry lacks): every terminal that tracks
+    // takes the SGR form or sends the X10 one, and both are read. Not inside GNU screen (its
+    // TERM and its STY): while a window tracks the mouse it holds a lone Esc back until the
+    // next byte comes, and Esc is the key that leaves every menu and form.
+    const char *screen_session = std::getenv("STY");
+    bool in_gnu_screen = term != nullptr && std::strncmp(term, "screen", 6) == 0 &&
+                         screen_session != nullptr && *screen_session != 0;
+    caps.mouse = (!cap_string(key_mouse).empty() || caps.xterm_like) && !in_gnu_screen;
     caps.auto_margins = auto_right_margin > 0;
     caps.newline_glitch = eat_newline_glitch > 0;
     caps.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

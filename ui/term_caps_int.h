@@ -41,6 +41,9 @@ struct TermCaps {
     std::string bel;             // the bell
     std::string be, bd;          // bracketed paste on and off (extended BE, BD)
     std::string ps, pe;          // the markers around a paste it sends (PS, PE)
+    bool mouse = false;          // it takes mouse tracking (its entry has kmous, or it is of
+                                 // xterm's kind, and it is no window of GNU screen); the backend
+                                 // clears it for a program that does not ask for the mouse
     bool auto_margins = false;   // am: writing the last column wraps
     bool newline_glitch = false; // xenl: the wrap waits for the next character
     bool utf8 = true;            // the locale's character set is UTF-8

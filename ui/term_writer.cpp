@@ -145,6 +145,8 @@ std::string term_setup_sequence(const TermCaps &caps)
     out += caps.be.empty() ? std::string(term_paste_on) : caps.be;
     if (caps.xterm_like)
         out += std::string(term_meta_save) + std::string(term_meta_on);
+    if (caps.mouse)
+        out += term_mouse_on;
     return out;
 }
 
@@ -159,6 +161,8 @@ std::string term_restore_sequence(const TermCaps &caps)
     out += caps.bd.empty() ? std::string(term_paste_off) : caps.bd;
     if (caps.xterm_like)
         out += term_meta_restore;
+    if (caps.mouse)
+        out += term_mouse_off;
     return out + caps.rmkx + caps.rmcup;
 }
 

@@ -32,11 +32,15 @@ constexpr std::string_view term_paste_off = "\x1b[?2004l";
 constexpr std::string_view term_meta_save = "\x1b[?1036;1039s";
 constexpr std::string_view term_meta_on = "\x1b[?1036;1039h";
 constexpr std::string_view term_meta_restore = "\x1b[?1036;1039r";
+// Mouse tracking on and off where the terminal takes it: press and release (1000), drag while a
+// button is held (1002), in the SGR form (1006); never any motion (1003), which floods.
+constexpr std::string_view term_mouse_on = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view term_mouse_off = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
 // Sequences for starting and leaving the full-screen mode: alternate screen, keypad mode,
-// line-drawing set enabled, bracketed paste on, Meta as Esc; and the reverse, with the screen
-// cleared in the terminal's own colours (what stays where there is no alternate screen), the
-// cursor visible in the terminal's default style and attributes reset.
+// line-drawing set enabled, bracketed paste on, Meta as Esc, mouse tracking (caps.mouse); and
+// the reverse, with the screen cleared in the terminal's own colours (what stays where there is
+// no alternate screen), the cursor visible in the terminal's default style and attributes reset.
 std::string term_setup_sequence(const TermCaps &caps);
 std::string term_restore_sequence(const TermCaps &caps);
 

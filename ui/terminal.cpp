@@ -14,11 +14,13 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "ui/key_decoder_int.h"
 #include "ui/keys.h"
+#include "ui/mouse_report_int.h"
 #include "ui/term_caps_int.h"
 #include "ui/term_signals_int.h"
 #include "ui/term_writer_int.h"
@@ -125,6 +127,9 @@ class TerminalBackend final : public ConsoleBackend
                     refusal_ = decoder_.refusal();
                     ring();
                 }
+                last_was_mouse_ = key == KC_MOUSE;
+                if (last_was_mouse_ && !take_mouse())
+                    continue;
                 return key;
             }
             if (st == KeyDecoder::REFUSED) {
@@ -149,11 +154,13 @@ class TerminalBackend final : public ConsoleBackend
         KeyDecoder::Status st;
         decoder_.set_text_mode(text_mode());
         while ((st = decoder_.peek(&key, input_expired())) == KeyDecoder::REFUSED ||
-               (st == KeyDecoder::KEY && writer_.too_small())) {
+               (st == KeyDecoder::KEY && (writer_.too_small() || unasked_mouse(key)))) {
+            bool refused = !(st == KeyDecoder::KEY && unasked_mouse(key));
             if (st == KeyDecoder::REFUSED)
                 refusal_ = decoder_.refusal();
             decoder_.take(&key, input_expired());
-            ring();
+            if (refused)
+                ring();
         }
         note_replies(st);
         return st == KeyDecoder::KEY ? 1 : 0;
@@ -167,6 +174,8 @@ class TerminalBackend final : public ConsoleBackend
         refusal_ = TEXT_OK;
         return refusal;
     }
+
+    const MouseEvent *mouse_event() override { return last_was_mouse_ ? &mouse_ : nullptr; }
 
     // The terminal's bell is one sound, however long the tone: the wait of a beep costs nothing.
     void speaker_on(unsigned) override
@@ -231,6 +240,23 @@ class TerminalBackend final : public ConsoleBackend
 
   private:
     void ring() { bell_due_ = true; }
+
+    // A mouse report where the program did not ask for tracking (another program left it on):
+    // no click, dropped without a sound.
+    bool unasked_mouse(KeyCode key) const { return key == KC_MOUSE && !caps_.mouse; }
+
+    // The event of the mouse report just taken, its clicks counted; false, with no event, for a
+    // report that the program did not ask for.
+    bool take_mouse()
+    {
+        if (!caps_.mouse) {
+            last_was_mouse_ = false;
+            return false;
+        }
+        mouse_ = decoder_.mouse();
+        clicks_.count(&mouse_, std::chrono::steady_clock::now());
+        return true;
+    }
 
     void write_out(const std::string &bytes)
     {
@@ -437,6 +463,9 @@ class TerminalBackend final : public ConsoleBackend
     bool last_was_paste_ = false;   // the last key read was KC_PASTE
     bool last_was_text_ = false;    // the last key read was KC_TEXT
     int refusal_ = TEXT_OK;         // why a character was last refused, until key_refusal()
+    bool last_was_mouse_ = false;   // the last key read was KC_MOUSE, with mouse_
+    MouseEvent mouse_{};            // its event, the clicks counted
+    MouseClicks clicks_;            // the presses so far, for double clicks
     bool bell_due_ = false;         // a refusal asked for the bell, not yet sounded
     bool tone_ = false;             // between speaker_on and speaker_off
     bool answers_ = false;          // the terminal answers the device attributes question
@@ -453,6 +482,7 @@ TerminalBackend *backend = nullptr;
 bool opened_tty = false;  // in_fd is our own /dev/tty, closed at the end
 bool out_opened = false;  // out_fd is our own descriptor, closed at the end
 bool signal_keys = false; // the terminal's signal keys kept (terminal_keep_signal_keys)
+bool use_mouse = false;   // mouse tracking asked for (terminal_use_mouse)
 
 void close_own_fds()
 {
@@ -526,6 +556,16 @@ void terminal_keep_signal_keys(bool keep)
     signal_keys = keep;
 }
 
+void terminal_use_mouse(bool use)
+{
+    use_mouse = use;
+}
+
+bool terminal_mouse_setting(const char *value)
+{
+    return value == nullptr || (strcasecmp(value, "off") != 0 && std::strcmp(value, "0") != 0);
+}
+
 int terminal_start()
 {
     if (term_sig.active != 0)
@@ -538,6 +578,7 @@ int terminal_start()
         close_own_fds();
         return TERMINAL_NO_TERMINFO;
     }
+    caps.mouse = caps.mouse && use_mouse;
     if (!prepare_restore(caps))
         return TERMINAL_NO_TTY;
 

@@ -38,6 +38,17 @@ int terminal_start();
 // program reads every key itself; a tool for scripts keeps them.
 void terminal_keep_signal_keys(bool keep);
 
+// For the next terminal_start(): whether the mouse is tracked (presses, releases, drags while a
+// button is held and the wheel, in the SGR form; the X10 form is read too) where the terminal
+// takes it (its terminfo entry has kmous, or TERM is xterm's kind), so that mouse reports reach
+// the program as KC_MOUSE with key_mouse_event(). Tracking is off again on every way out, as the
+// other modes are. Off unless set: the terminal keeps selecting text with the mouse; with
+// tracking on, Shift with the mouse selects as usual.
+void terminal_use_mouse(bool use);
+// Whether a program's mouse setting (its text, null where there is none) leaves the mouse on:
+// anything but "off" and "0", in either case.
+bool terminal_mouse_setting(const char *value);
+
 // What went wrong when terminal_start() gave `result`, for a message to the user: no terminal, or
 // the value of TERM that was refused (control bytes escaped, a long value cut). A static text
 // that the next call overwrites.

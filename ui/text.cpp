@@ -3,6 +3,7 @@
 // and category; the stored graphemes of several code points and the program's text mode.
 #include "ui/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <utf8proc.h>
@@ -289,6 +290,7 @@ TextGrapheme text_next(const char *text, size_t n)
     int width = width_of(base);
     utf8proc_int32_t state = 0;
     uint32_t prev = base;
+    int points = 1;
     while (at < n) {
         uint32_t cp = 0;
         size_t len = code_point(text + at, n - at, &cp);
@@ -300,6 +302,18 @@ TextGrapheme text_next(const char *text, size_t n)
         width += width_of(cp);
         prev = cp;
         at += len;
+        ++points;
+    }
+    // Several code points: the width of what they compose to (Hangul jamo make one syllable).
+    if (refusal == TEXT_OK && points > 1 && at <= TEXT_GRAPHEME_MAX) {
+        char composed[TEXT_GRAPHEME_MAX + 1];
+        long length = text_nfc(text, at, composed, sizeof composed);
+        width = 0;
+        for (long i = 0; i < length;) {
+            uint32_t cp = 0;
+            i += static_cast<long>(code_point(composed + i, static_cast<size_t>(length - i), &cp));
+            width += width_of(cp);
+        }
     }
     if (refusal == TEXT_OK && (at > TEXT_GRAPHEME_MAX || width > 2))
         refusal = TEXT_TOO_LONG;
@@ -426,6 +440,39 @@ long text_to_cp437(const char *utf8, size_t n, char *out, size_t size, int *refu
         return refuse(TEXT_TOO_LONG, 0);
     out[k] = 0;
     return static_cast<long>(k);
+}
+
+size_t text_pad(char *out, size_t size, const char *text, int columns)
+{
+    if (size == 0)
+        return 0;
+    columns = std::max(columns, 0);
+    if (mode != TEXT_UTF8) {
+        // One byte a column: the common case, in two copies.
+        size_t width = std::min(static_cast<size_t>(columns), size - 1);
+        size_t n = strnlen(text, width);
+        std::memcpy(out, text, n);
+        std::memset(out + n, ' ', width - n);
+        out[width] = 0;
+        return width;
+    }
+    size_t n = std::strlen(text), k = 0;
+    int taken = 0;
+    for (size_t i = 0; i < n;) {
+        TextGrapheme g = text_next(text + i, n - i);
+        if (taken + g.width > columns || k + g.length >= size)
+            break;
+        std::memcpy(out + k, text + i, g.length);
+        k += g.length;
+        taken += g.width;
+        i += g.length;
+    }
+    while (taken < columns && k + 1 < size) {
+        out[k++] = ' ';
+        ++taken;
+    }
+    out[k] = 0;
+    return k;
 }
 
 int text_columns(const char *text)

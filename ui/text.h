@@ -122,3 +122,12 @@ int text_columns(const char *text);
 // The bytes of the longest start of the text that takes at most `columns` columns, never cutting
 // a grapheme (nor a wide character); *taken, when not null, gets its columns.
 size_t text_fit(const char *text, int columns, int *taken = nullptr);
+// The text cut as text_fit cuts it and padded with blanks to exactly `columns` columns, into out
+// (size bytes, NUL-ended, cut shorter where it is too small); its length in bytes. A wide
+// character that the last column would cut leaves a blank there.
+size_t text_pad(char *out, size_t size, const char *text, int columns);
+// Bytes that text_pad may need for a text of the toolkit shown in `columns` columns.
+constexpr size_t text_pad_size(int columns)
+{
+    return static_cast<size_t>(columns) * TEXT_GRAPHEME_MAX + 1;
+}

@@ -21,6 +21,8 @@ struct ScriptKey {
     bool typed_ahead;
     std::string paste;           // the text of a KC_PASTE or a KC_TEXT
     std::function<void()> check; // run when the key is asked for; may be empty
+    bool has_mouse = false;      // a KC_MOUSE with `mouse`
+    MouseEvent mouse{};
 };
 
 class VirtualBackend final : public ConsoleBackend
@@ -30,6 +32,8 @@ class VirtualBackend final : public ConsoleBackend
     std::function<void()> on_read; // at every read, before the script; may be empty
     std::string paste;             // the text of the last key read, when it was a paste
     std::string text;              // the text of the last key read, when it was a KC_TEXT
+    bool has_mouse = false;        // the last key read was a mouse report, with `mouse`
+    MouseEvent mouse{};
     int beeps = 0;
     bool date_set = false;
     std::chrono::year_month_day date{};
@@ -50,12 +54,15 @@ class VirtualBackend final : public ConsoleBackend
         text.clear();
         paste.clear();
         (next.key == KC_TEXT ? text : paste) = std::move(next.paste);
+        has_mouse = next.has_mouse;
+        mouse = next.mouse;
         if (next.check)
             next.check();
         return next.key;
     }
     const char *paste_text() override { return paste.c_str(); }
     const char *typed_text() override { return text.c_str(); }
+    const MouseEvent *mouse_event() override { return has_mouse ? &mouse : nullptr; }
     int key_waiting() override { return !script.empty() && script.front().typed_ahead ? 1 : 0; }
     void speaker_on(unsigned) override { ++beeps; }
     void delay_ms(unsigned) override {}
@@ -156,6 +163,28 @@ void vconsole_push_paste(const char *text)
 {
     if (backend != nullptr)
         backend->script.push_back({KC_PASTE, false, text, {}});
+}
+
+void vconsole_push_mouse(const MouseEvent &event)
+{
+    if (backend == nullptr)
+        return;
+    ScriptKey key{KC_MOUSE, false, {}, {}};
+    key.has_mouse = true;
+    key.mouse = event;
+    backend->script.push_back(std::move(key));
+}
+
+void vconsole_push_click(int col, int row, int clicks)
+{
+    auto at = [&](uint8_t kind, uint8_t count) {
+        vconsole_push_mouse(
+            {kind, MOUSE_LEFT, static_cast<uint16_t>(col), static_cast<uint16_t>(row), 0, count});
+    };
+    for (uint8_t count = 1; count <= (clicks == 2 ? 2 : 1); ++count) {
+        at(MOUSE_PRESS, count);
+        at(MOUSE_RELEASE, count);
+    }
 }
 
 void vconsole_on_read(std::function<void()> hook)

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "../ui/console.h"
+
 struct VirtualKeysExhausted : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -40,6 +42,11 @@ void vconsole_push_waiting(uint16_t key);
 // A paste: the key KC_PASTE, whose key_paste_text() is `text` as it stands (code page 437 bytes
 // or UTF-8, as the program's mode has them; line breaks and tabs included).
 void vconsole_push_paste(const char *text);
+// A mouse report: the key KC_MOUSE, whose key_mouse_event() is `event` as given (clicks and all).
+void vconsole_push_mouse(const MouseEvent &event);
+// A click of the left button at a cell: its press and its release, with clicks 1; with
+// clicks 2 a double click, the first click and then the second (press and release with clicks 2).
+void vconsole_push_click(int col, int row, int clicks = 1);
 // The keys of the script not read yet.
 int vconsole_keys_left();
 // Runs hook at every key read from now on, before the script is consulted; an empty hook

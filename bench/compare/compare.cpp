@@ -1,7 +1,8 @@
 // Side-by-side measurement of menu programs on a pseudo-terminal emulated by libvterm: the floor
 // (compare_floor: poll, read, write the fewest bytes), medoffice's Records pull-down (also on a
 // terminal that speaks the kitty keyboard protocol), a plain curses menu (compare_ncurses_menu),
-// `dialog --menu` and `whiptail --menu`, each with six items on the same screen. Prints, for each,
+// `dialog --menu` and `whiptail --menu`, each with six items on the same screen (and medoffice's
+// clicks beside the keys they stand for, and its wake-ups while the mouse rests). Prints, for each,
 // the bytes and cells of a highlight move, a burst of moves typed ahead, CPU per paced key (also
 // above the floor's), key-to-last-byte latency idle and with every core busy, the lone Esc's
 // answer, spawn to first frame, wake-ups while idle, memory, and the user-space instructions per
@@ -425,6 +426,108 @@ void measure_typing(const std::vector<const Subject *> &subjects, const Options 
     }
 }
 
+// ---- Clicks -------------------------------------------------------------------------------
+
+// The mouse in medoffice on the emulated terminal, whose reports come in the tracking modes and
+// form that the program asked for: the bytes written for a click and for the keys it stands for,
+// each from a fresh start, and the wake-ups and bytes sent while the mouse moves with no button.
+struct ClickFigures {
+    static constexpr int pairs = 3;
+    const char *names[pairs] = {"item 3 of a pull-down (Down Down Enter)",
+                                "Invoices from the bar (Right x3, Enter)",
+                                "a pull-down closed (Esc)"};
+    double click_bytes[pairs] = {none, none, none}, key_bytes[pairs] = {none, none, none};
+    double resting_wakeups = none, resting_bytes_sent = none;
+    bool ended = true; // ended after Escs in every run
+};
+
+// The 1-based cell where the text first stands on the emulated screen; false where it does not.
+bool find_on_screen(const Session &s, const std::string &text, int *col, int *row)
+{
+    std::vector<VTermScreenCell> cells = s.snapshot();
+    for (int r = 0; r < screen_rows; ++r) {
+        std::string line;
+        for (int c = 0; c < screen_cols; ++c) {
+            uint32_t ch = cells[static_cast<size_t>(r * screen_cols + c)].chars[0];
+            line += ch > 0 && ch < 0x80 ? static_cast<char>(ch) : ' ';
+        }
+        if (size_t at = line.find(text); at != std::string::npos) {
+            *col = static_cast<int>(at) + 1;
+            *row = r + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The bytes written for the inputs sent one by one, each read and answered before the next (a
+// lone Esc waits for the terminal's answer to the question it asks, which comes meanwhile).
+double bytes_written(Session &s, const std::vector<std::string> &inputs)
+{
+    size_t before = s.total();
+    for (const std::string &input : inputs) {
+        if (!s.send_and_wait(input, 2000))
+            return none;
+        s.settle(quiet_ms * 5);
+    }
+    return static_cast<double>(s.total() - before);
+}
+
+ClickFigures measure_clicks(const Subject &subject, const Options &o)
+{
+    ClickFigures f;
+    auto click = [](Session &s, int col, int row) {
+        return std::vector<std::string>{s.mouse_for(col, row, 1, true),
+                                        s.mouse_for(col, row, 1, false)};
+    };
+    for (int pair = 0; pair < ClickFigures::pairs; ++pair)
+        for (bool by_click : {false, true}) {
+            Session s(subject, screen_cols, screen_rows);
+            if (!known(start(s, subject, 300)))
+                continue;
+            s.settle(50);
+            int col = 0, row = 0;
+            double bytes = none;
+            if (pair == 0 && find_on_screen(s, "Doctors", &col, &row)) {
+                bytes = by_click ? bytes_written(s, click(s, col, row))
+                                 : bytes_written(s, {s.keys_for(VTERM_KEY_DOWN, 1),
+                                                     s.keys_for(VTERM_KEY_DOWN, 1),
+                                                     s.keys_for(VTERM_KEY_ENTER, 1)});
+            } else if (pair == 1 && bytes_written(s, {s.keys_for(VTERM_KEY_ESCAPE, 1)}) >= 0 &&
+                       find_on_screen(s, "Invoices", &col, &row)) {
+                std::string right = s.keys_for(VTERM_KEY_RIGHT, 1);
+                bytes =
+                    by_click
+                        ? bytes_written(s, click(s, col, row))
+                        : bytes_written(s, {right, right, right, s.keys_for(VTERM_KEY_ENTER, 1)});
+            } else if (pair == 2) {
+                bytes = by_click ? bytes_written(s, click(s, screen_cols - 5, screen_rows - 2))
+                                 : bytes_written(s, {s.keys_for(VTERM_KEY_ESCAPE, 1)});
+            }
+            (by_click ? f.click_bytes : f.key_bytes)[pair] = bytes;
+            if (by_click && pair == 0) {
+                // The mouse wanders over the screen with no button held for the idle time.
+                s.settle(50);
+                long long runs = s.run_count();
+                double sent = 0;
+                auto end = Clock::now() + std::chrono::milliseconds(o.idle_ms);
+                for (int k = 0; Clock::now() < end; ++k) {
+                    std::string moved =
+                        s.mouse_for(1 + k * 7 % screen_cols, 1 + k * 3 % screen_rows, 0, false);
+                    sent += static_cast<double>(moved.size());
+                    s.send(moved);
+                    s.settle(5, 5);
+                }
+                long long after = s.run_count();
+                f.resting_bytes_sent = sent;
+                if (runs >= 0 && after >= 0)
+                    f.resting_wakeups = static_cast<double>(after - runs);
+            }
+            f.ended = end_with_esc(s, 300) && f.ended;
+        }
+    return f;
+}
+
 // ---- Printing -----------------------------------------------------------------------------
 
 bool on_path(const std::string &program)
@@ -658,6 +761,22 @@ int main(int argc, char **argv)
             std::printf("note: %s did not end after Esc; it was killed\n",
                         subjects[i].name.c_str());
 
+    ClickFigures clicks;
+    const bool clicking = selected(o, "medoffice") && on_path(subjects[MEDOFFICE].argv[0]);
+    if (clicking) {
+        clicks = measure_clicks(subjects[MEDOFFICE], o);
+        std::printf("\nclicks in medoffice, each and its keys from a fresh start: the bytes "
+                    "written; the mouse moved with no button for %.1f s\n\n",
+                    o.idle_ms / 1000.0);
+        std::printf("%-38s %11s %11s\n", "figure", "click", "keys");
+        for (int i = 0; i < ClickFigures::pairs; ++i)
+            print_row(clicks.names[i], {clicks.click_bytes[i], clicks.key_bytes[i]}, 0);
+        print_row("bytes the terminal sent, mouse resting", {clicks.resting_bytes_sent}, 0);
+        print_row("wake-ups meanwhile", {clicks.resting_wakeups}, 0);
+        if (!clicks.ended)
+            std::printf("note: medoffice did not end after Esc after a click; it was killed\n");
+    }
+
     std::vector<InputFigures> typed(4);
     std::string folder;
     bool typing = !formtool.empty();
@@ -828,6 +947,16 @@ int main(int argc, char **argv)
     print_target("lone Esc under 3 ms on a kitty terminal", kt.esc_ms < 3, {kt.esc_ms},
                  text("%.1f ms", kt.esc_ms));
     print_target("no wake-up while idle", mo.wakeups == 0, {mo.wakeups}, text("%.0f", mo.wakeups));
+    for (int i = 0; clicking && i < ClickFigures::pairs; ++i) {
+        double c = clicks.click_bytes[i], k = clicks.key_bytes[i];
+        print_target(text("a click's bytes no more than its keys': %s", clicks.names[i]).c_str(),
+                     c <= k, {c, k}, text("%.0f against %.0f", c, k));
+    }
+    if (clicking)
+        print_target("no wake-up while the mouse rests", clicks.resting_wakeups == 0,
+                     {clicks.resting_wakeups, clicks.resting_bytes_sent},
+                     text("%.0f wake-ups, %.0f bytes sent", clicks.resting_wakeups,
+                          clicks.resting_bytes_sent));
 
     // The harness fails only when medoffice itself could not be measured.
     bool ok = !o.only.empty() || (known(mo.move_bytes) && known(mo.burst_bytes) &&

@@ -200,6 +200,17 @@ std::string Session::typed(uint32_t ch)
     return pending_;
 }
 
+std::string Session::mouse_for(int col, int row, int button, bool pressed)
+{
+    pending_.clear();
+    capture_ = true;
+    vterm_mouse_move(vt_, row - 1, col - 1, VTERM_MOD_NONE);
+    if (button != 0)
+        vterm_mouse_button(vt_, button, pressed, VTERM_MOD_NONE);
+    capture_ = false;
+    return pending_;
+}
+
 std::string Session::keys_for(VTermKey k, int count)
 {
     pending_.clear();

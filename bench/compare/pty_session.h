@@ -64,6 +64,11 @@ class Session
     // program set, or for a typed character; and sending bytes to the program.
     std::string keys_for(VTermKey k, int count);
     std::string typed(uint32_t ch);
+    // The bytes the terminal sends for the mouse moved to the 1-based cell and then, with a
+    // button (1 left, 2 middle, 3 right, 4 and 5 the wheel; 0 none), that button pressed or
+    // released, in the tracking modes and report form the program asked for: empty where it
+    // asked for none, or for a move with no button held.
+    std::string mouse_for(int col, int row, int button, bool pressed);
     void send(std::string_view bytes);
     void key(VTermKey k) { send(keys_for(k, 1)); }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# termcheck in tmux at 80 x 25: the characters and colours it shows, the keys it reports, and the
-# same chart in a locale without UTF-8, where boxes come from the terminal's line-drawing set.
+# termcheck in tmux at 80 x 25: the characters and colours it shows, the keys and mouse reports it
+# reports, and the same chart in a locale without UTF-8, where boxes come from the terminal's
+# line-drawing set.
 # shellcheck source=lib.sh
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_TERMCHECK:-} ]] || e2e_fail "E2E_TERMCHECK is not set"
@@ -37,6 +38,13 @@ e2e_send Escape
 e2e_wait_for "Key: 0x011B Esc"
 e2e_send x
 e2e_wait_for "Key: 0x2D78 'x'"
+# Mouse reports as tmux sends them once tracking is on: an SGR press with Shift and Ctrl, the
+# X10 form's raw bytes of a release at column 96 (the byte 0x80, no UTF-8).
+e2e_tmux send-keys -t e2e -H 1b 5b 3c 32 30 3b 31 32 3b 35 4d || e2e_fail "send-keys -H"
+e2e_wait_for "Mouse: press left Shift Ctrl at column 12, row 5"
+e2e_wait_for "Key: 0xFE00 Mouse"
+e2e_tmux send-keys -t e2e -H 1b 5b 4d 23 80 22 || e2e_fail "send-keys -H"
+e2e_wait_for "Mouse: release left at column 96, row 2"
 e2e_send Escape Escape
 e2e_expect_status 0
 
