@@ -1,6 +1,6 @@
 // Fuzz target: logical_parse on arbitrary text in every style and a few outside them, and
 // choice_item on the same bytes as a list. A word that reads as a value must be a word that
-// logical_text gives for that value; an item is never longer than 255 characters.
+// logical_text gives for that value; an item is never longer than CHOICE_ITEM_MAX bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     const char separator = !text.empty() ? text[0] : CHOICE_SEPARATOR;
     for (uint16_t index = 0; index < 4; ++index) {
         const char *item = choice_item(index, separator, text.c_str());
-        if (std::strlen(item) > 255)
+        if (std::strlen(item) > CHOICE_ITEM_MAX)
             std::abort();
         if (separator != 0 && std::strchr(item, separator) != nullptr)
             std::abort();

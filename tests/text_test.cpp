@@ -110,6 +110,11 @@ TEST(TextTest, WhatWouldGarbleTheScreenIsRefusedWithItsReason)
          "xe\u0300\u0301\u0302\u0303\u0304\u0305\u0306\u0307\u0308\u0309\u030A\u030B\u030C"
          "\u030D\u030E\u030F",
          1, TEXT_TOO_LONG},
+        // characters that would join the ones beside them on the screen
+        {"a lone Hangul jamo", "abퟑ", 2, TEXT_JOINING},
+        {"jamo that make no syllable", "ᄀᄀ", 0, TEXT_JOINING},
+        {"a syllable with a trailing jamo that does not compose", "가ퟑ", 0, TEXT_JOINING},
+        {"a sign written before the next character, at the end", "aൎ", 1, TEXT_JOINING},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

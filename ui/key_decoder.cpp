@@ -393,8 +393,8 @@ KeyDecoder::Step KeyDecoder::decode_front(KeyCode *key, size_t *used, bool timed
         return decode_escape(key, used, timed_out);
     if (b >= 0x80)
         return decode_character(key, used, timed_out);
-    // A letter with combining marks after it in the same read is one character.
-    if (b >= 0x20 && buf_.size() > 1 && static_cast<uint8_t>(buf_[1]) >= 0x80 && utf8_)
+    // A letter with combining marks after it in the same read is one character (DEL is a key).
+    if (b >= 0x20 && b != 0x7F && buf_.size() > 1 && static_cast<uint8_t>(buf_[1]) >= 0x80 && utf8_)
         return decode_grapheme(key, used, timed_out);
     *key = key_rules_byte(b);
     *used = 1;

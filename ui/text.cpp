@@ -114,6 +114,21 @@ int refusal_of(uint32_t cp, bool first, uint32_t base)
     }
 }
 
+// Hangul jamo join the syllables and jamo beside them, and a prepended sign joins what follows
+// it, so that a cell's character would merge with its neighbour's on the terminal.
+bool is_jamo(uint32_t cp)
+{
+    int bound = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
+    return bound == UTF8PROC_BOUNDCLASS_L || bound == UTF8PROC_BOUNDCLASS_V ||
+           bound == UTF8PROC_BOUNDCLASS_T;
+}
+
+bool is_prepend(uint32_t cp)
+{
+    return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass ==
+           UTF8PROC_BOUNDCLASS_PREPEND;
+}
+
 int width_of(uint32_t cp)
 {
     return utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
@@ -270,6 +285,8 @@ const char *text_refusal_reason(int refusal)
         return "a character with too many marks";
     case TEXT_NOT_CP437:
         return "a character that code page 437 lacks";
+    case TEXT_JOINING:
+        return "a character that would join the one beside it";
     default:
         return "not accepted";
     }
@@ -304,7 +321,12 @@ TextGrapheme text_next(const char *text, size_t n)
         at += len;
         ++points;
     }
-    // Several code points: the width of what they compose to (Hangul jamo make one syllable).
+    // Several code points: the width of what they compose to (Hangul jamo make one syllable);
+    // jamo left over after composing, or a prepended sign at the end, would join a neighbour.
+    if (refusal == TEXT_OK && is_prepend(prev))
+        refusal = TEXT_JOINING;
+    if (refusal == TEXT_OK && points == 1 && is_jamo(base))
+        refusal = TEXT_JOINING;
     if (refusal == TEXT_OK && points > 1 && at <= TEXT_GRAPHEME_MAX) {
         char composed[TEXT_GRAPHEME_MAX + 1];
         long length = text_nfc(text, at, composed, sizeof composed);
@@ -313,6 +335,8 @@ TextGrapheme text_next(const char *text, size_t n)
             uint32_t cp = 0;
             i += static_cast<long>(code_point(composed + i, static_cast<size_t>(length - i), &cp));
             width += width_of(cp);
+            if (is_jamo(cp))
+                refusal = TEXT_JOINING;
         }
     }
     if (refusal == TEXT_OK && (at > TEXT_GRAPHEME_MAX || width > 2))

@@ -81,6 +81,8 @@ enum TextRefusal {
     TEXT_UNASSIGNED,     // a code point that Unicode 15 does not assign, or a noncharacter
     TEXT_TOO_LONG,       // a grapheme of more than TEXT_GRAPHEME_MAX bytes or 2 columns
     TEXT_NOT_CP437,      // a character that code page 437 lacks, where it is asked for
+    TEXT_JOINING,        // a Hangul jamo that makes no syllable, or a sign written before the
+                         // next character: it would join the character beside it on screen
 };
 // The reason in words, to follow "refused: " ("a bidirectional control", ...).
 const char *text_refusal_reason(int refusal);
