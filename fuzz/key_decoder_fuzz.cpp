@@ -3,7 +3,8 @@
 // cursor or Alt key, a paste, or a mouse report whose event is one of a screen cell), a paste's
 // text has no NUL and stays within its bound, every call returns at once, nothing stays pending
 // once the delay has passed, and the keys, refusals, pastes and mouse events do not depend on how
-// the bytes were split into reads. With bursts taken as pastes (which depend on the reads by
+// the bytes were split into reads (where a read ends before no byte above 0x7F: a character and
+// the marks after it come in one read). With bursts taken as pastes (which depend on the reads by
 // design) the same holds but for the splits.
 #include <cstddef>
 #include <cstdint>
@@ -89,8 +90,12 @@ Events decode(const uint8_t *data, std::size_t size, bool utf8, std::size_t chun
     decoder.set_utf8(utf8);
     decoder.set_burst_paste(bursts);
     Events keys;
-    for (std::size_t at = 0; at < size; at += chunk) {
-        std::size_t n = size - at < chunk ? size - at : chunk;
+    for (std::size_t at = 0, n = 0; at < size; at += n) {
+        // A read ends where a key could: not before a byte of a character or its marks (a
+        // character typed with its marks comes in one read; cut across reads it is two).
+        n = size - at < chunk ? size - at : chunk;
+        while (at + n < size && data[at + n] >= 0x80)
+            ++n;
         decoder.feed(reinterpret_cast<const char *>(data + at), n, bursts);
         drain(decoder, false, &keys);
     }

@@ -111,10 +111,10 @@ TEST(TextTest, WhatWouldGarbleTheScreenIsRefusedWithItsReason)
          "\u030D\u030E\u030F",
          1, TEXT_TOO_LONG},
         // characters that would join the ones beside them on the screen
-        {"a lone Hangul jamo", "abퟑ", 2, TEXT_JOINING},
-        {"jamo that make no syllable", "ᄀᄀ", 0, TEXT_JOINING},
-        {"a syllable with a trailing jamo that does not compose", "가ퟑ", 0, TEXT_JOINING},
-        {"a sign written before the next character, at the end", "aൎ", 1, TEXT_JOINING},
+        {"a lone Hangul jamo", "ab\uD7D1", 2, TEXT_JOINING},
+        {"jamo that make no syllable", "\u1100\u1100", 0, TEXT_JOINING},
+        {"a syllable with a trailing jamo that does not compose", "\uAC00\uD7D1", 0, TEXT_JOINING},
+        {"a sign written before the next character", "a\u0D4Eb", 1, TEXT_JOINING},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);

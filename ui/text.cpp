@@ -83,6 +83,21 @@ bool is_pictographic(uint32_t cp)
            bound == UTF8PROC_BOUNDCLASS_E_ZWG;
 }
 
+// Hangul jamo join the syllables and jamo beside them, and a prepended sign joins what follows
+// it, so that a cell's character would merge with its neighbour's on the terminal.
+bool is_jamo(uint32_t cp)
+{
+    int bound = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
+    return bound == UTF8PROC_BOUNDCLASS_L || bound == UTF8PROC_BOUNDCLASS_V ||
+           bound == UTF8PROC_BOUNDCLASS_T;
+}
+
+bool is_prepend(uint32_t cp)
+{
+    return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass ==
+           UTF8PROC_BOUNDCLASS_PREPEND;
+}
+
 // Why one code point of a grapheme (the first when `first`) may not be shown, or TEXT_OK.
 int refusal_of(uint32_t cp, bool first, uint32_t base)
 {
@@ -92,6 +107,8 @@ int refusal_of(uint32_t cp, bool first, uint32_t base)
         return TEXT_EMOJI_SEQUENCE;
     if (is_bidi(cp))
         return TEXT_BIDI;
+    if (is_prepend(cp))
+        return TEXT_JOINING;
     if (is_noncharacter(cp))
         return TEXT_UNASSIGNED;
     switch (utf8proc_category(static_cast<utf8proc_int32_t>(cp))) {
@@ -112,21 +129,6 @@ int refusal_of(uint32_t cp, bool first, uint32_t base)
     default:
         return TEXT_OK;
     }
-}
-
-// Hangul jamo join the syllables and jamo beside them, and a prepended sign joins what follows
-// it, so that a cell's character would merge with its neighbour's on the terminal.
-bool is_jamo(uint32_t cp)
-{
-    int bound = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass;
-    return bound == UTF8PROC_BOUNDCLASS_L || bound == UTF8PROC_BOUNDCLASS_V ||
-           bound == UTF8PROC_BOUNDCLASS_T;
-}
-
-bool is_prepend(uint32_t cp)
-{
-    return utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass ==
-           UTF8PROC_BOUNDCLASS_PREPEND;
 }
 
 int width_of(uint32_t cp)
@@ -303,7 +305,10 @@ TextGrapheme text_next(const char *text, size_t n)
     if (base < 0x80 && base >= 0x20 && base != 0x7F &&
         (n == 1 || static_cast<uint8_t>(text[1]) < 0x80))
         return {1, 1, TEXT_OK}; // ASCII before ASCII: the common case, no tables
+    // A character refused on its own is refused alone: what it would have joined stays.
     int refusal = refusal_of(base, true, base);
+    if (refusal != TEXT_OK)
+        return {at, 1, refusal};
     int width = width_of(base);
     utf8proc_int32_t state = 0;
     uint32_t prev = base;
@@ -322,9 +327,7 @@ TextGrapheme text_next(const char *text, size_t n)
         ++points;
     }
     // Several code points: the width of what they compose to (Hangul jamo make one syllable);
-    // jamo left over after composing, or a prepended sign at the end, would join a neighbour.
-    if (refusal == TEXT_OK && is_prepend(prev))
-        refusal = TEXT_JOINING;
+    // jamo left over after composing would join a neighbour.
     if (refusal == TEXT_OK && points == 1 && is_jamo(base))
         refusal = TEXT_JOINING;
     if (refusal == TEXT_OK && points > 1 && at <= TEXT_GRAPHEME_MAX) {

@@ -94,7 +94,8 @@ struct TextGrapheme {
     int refusal;   // TEXT_OK, or why it may not be shown (then width 1, for U+FFFD)
 };
 // The grapheme at the start of the n bytes of UTF-8, as written (NFC is the caller's). Bytes that
-// are not UTF-8 are refused one sequence (or one byte) at a time.
+// are not UTF-8 are refused one sequence (or one byte) at a time, and a character refused on its
+// own (a control, an invisible character, a lone mark) alone, without what would join it.
 TextGrapheme text_next(const char *text, size_t n);
 // TEXT_OK when every grapheme of the n bytes may be shown; else the first refusal, with its byte
 // offset in *at (when at is not null).
