@@ -25,9 +25,12 @@ namespace
 using Events = std::vector<std::string>;
 
 // A word of character 0 must have a name; a character key must be one that a typed character
-// gives, alone or with modifiers (Ctrl-H, say, is 0x2308, not Backspace's 0x0E08).
+// gives, alone or with modifiers (Ctrl-H, say, is 0x2308, not Backspace's 0x0E08), or the house
+// glyph of 0x7F typed as its character (U+2302), which no key of the keyboard gives.
 bool defined_key(KeyCode key)
 {
+    if (key == 0x007F)
+        return true;
     static const std::set<KeyCode> typed = [] {
         std::set<KeyCode> words;
         for (unsigned ch = 0; ch < 256; ++ch)
