@@ -796,7 +796,9 @@ int listbox_run(ListBox *lb, int64_t *key)
             draw_indicators(lb);
             continue;
         }
-        if (ch >= 0x20 || k == KC_TEXT) {
+        // A character: a byte of code page 437, or in TEXT_UTF8 ASCII and KC_TEXT's (a byte
+        // above 0x7F is no character there).
+        if ((ch >= 0x20 && (ch < 0x80 || text_mode() != TEXT_UTF8)) || k == KC_TEXT) {
             const char typed[2] = {static_cast<char>(ch), 0};
             type_ahead(lb, k == KC_TEXT ? key_text() : typed);
             continue;
