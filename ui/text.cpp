@@ -168,6 +168,33 @@ const StrokeLetter *stroke_letter(uint32_t cp)
 // the way may, by at most this factor of code points.
 constexpr size_t decomposition_growth = 4;
 
+// Room for the code points that a text of n bytes decomposes to: on the stack for a short text
+// (a grapheme, a typed character), from mem_alloc for a longer one; `points` null when there is
+// no memory for it.
+class PointBuffer
+{
+  public:
+    explicit PointBuffer(size_t n) : capacity(n * decomposition_growth + 4)
+    {
+        if (capacity <= sizeof local / sizeof local[0])
+            capacity = sizeof local / sizeof local[0];
+        else
+            points =
+                static_cast<utf8proc_int32_t *>(mem_alloc(capacity * sizeof(utf8proc_int32_t)));
+    }
+    ~PointBuffer()
+    {
+        if (points != local)
+            mem_free(points);
+    }
+    PointBuffer(const PointBuffer &) = delete;
+    PointBuffer &operator=(const PointBuffer &) = delete;
+
+    size_t capacity;
+    utf8proc_int32_t local[4 * TEXT_GRAPHEME_MAX];
+    utf8proc_int32_t *points = local;
+};
+
 } // namespace
 
 void text_set_mode(TextMode m)
@@ -403,17 +430,11 @@ long text_nfc(const char *text, size_t n, char *out, size_t size)
             return -1;
         i += len;
     }
-    // A short text (a grapheme, a typed character) on the stack; a longer one from mem_alloc.
-    utf8proc_int32_t local[4 * TEXT_GRAPHEME_MAX];
-    size_t capacity = n * decomposition_growth + 4;
-    utf8proc_int32_t *buffer = local;
-    if (capacity > sizeof local / sizeof local[0]) {
-        buffer = static_cast<utf8proc_int32_t *>(mem_alloc(capacity * sizeof(utf8proc_int32_t)));
-        if (buffer == nullptr)
-            return -1;
-    } else {
-        capacity = sizeof local / sizeof local[0];
-    }
+    PointBuffer room(n);
+    utf8proc_int32_t *buffer = room.points;
+    const size_t capacity = room.capacity;
+    if (buffer == nullptr)
+        return -1;
     const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
     utf8proc_ssize_t points = utf8proc_decompose(reinterpret_cast<const utf8proc_uint8_t *>(text),
                                                  static_cast<utf8proc_ssize_t>(n), buffer,
@@ -427,8 +448,6 @@ long text_nfc(const char *text, size_t n, char *out, size_t size)
             result = static_cast<long>(bytes);
         }
     }
-    if (buffer != local)
-        mem_free(buffer);
     return result;
 }
 
@@ -449,17 +468,12 @@ size_t text_fold(const char *utf8, size_t n, char *out, size_t size)
         return 0;
     out[0] = 0;
     // Each code point case-folded and decomposed with its marks left out, then composed again
-    // (Hangul jamo into their syllable); a short text on the stack, a longer one from mem_alloc.
-    utf8proc_int32_t local[4 * TEXT_GRAPHEME_MAX];
-    size_t capacity = n * decomposition_growth + 4;
-    utf8proc_int32_t *points = local;
-    if (capacity > sizeof local / sizeof local[0]) {
-        points = static_cast<utf8proc_int32_t *>(mem_alloc(capacity * sizeof(utf8proc_int32_t)));
-        if (points == nullptr)
-            return 0;
-    } else {
-        capacity = sizeof local / sizeof local[0];
-    }
+    // (Hangul jamo into their syllable).
+    PointBuffer room(n);
+    utf8proc_int32_t *points = room.points;
+    const size_t capacity = room.capacity;
+    if (points == nullptr)
+        return 0;
     const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE |
                                                         UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK);
     size_t count = 0;
@@ -492,8 +506,6 @@ size_t text_fold(const char *utf8, size_t n, char *out, size_t size)
         k += len;
     }
     out[k] = 0;
-    if (points != local)
-        mem_free(points);
     return k;
 }
 
