@@ -1,5 +1,6 @@
 // The patient store on SQLite: the schema (patients, an index on their folded names and id, a
-// count kept by triggers), the prepared statements of the list source, and each write as one
+// count kept by triggers, the version of the index's folding in user_version), the texts as the
+// card's fields hold them, the prepared statements of the list source, and each write as one
 // transaction in write-ahead-log mode with full syncs, so that a killed program leaves every
 // committed patient and no part of another.
 #include "register/patients.h"
