@@ -160,9 +160,12 @@ int list_row(sqlite3_stmt *stmt, ListRow *row)
         // The date whole; names whose UTF-8 would pass the row's bytes cut at a whole character,
         // the first name before the surname.
         size_t room = LB_TEXT_MAX - 2 - std::strlen(date);
-        int surname_len = static_cast<int>(whole_characters(surname, room));
-        int first_len =
-            static_cast<int>(whole_characters(first, room - static_cast<size_t>(surname_len)));
+        bool fits = std::strlen(surname) + std::strlen(first) <= room;
+        int surname_len =
+            static_cast<int>(fits ? std::strlen(surname) : whole_characters(surname, room));
+        int first_len = static_cast<int>(
+            fits ? std::strlen(first)
+                 : whole_characters(first, room - static_cast<size_t>(surname_len)));
         std::snprintf(row->text, sizeof row->text, "%.*s\t%.*s\t%s", surname_len, surname,
                       first_len, first, date);
         result = LS_OK;
@@ -418,8 +421,30 @@ void patient_text_fit(const char *utf8, int width, char *out, size_t size)
 {
     if (size == 0)
         return;
+    // The graphemes that fit the columns as they are where they are ASCII, else in NFC at one go;
+    // where one of them may not be shown or their NFC passes the bytes, grapheme by grapheme
+    // below.
     size_t n = std::strlen(utf8), k = 0;
     int taken = 0;
+    bool shown = true, ascii = true;
+    while (k < n) {
+        TextGrapheme g = text_next(utf8 + k, n - k);
+        if (taken + g.width > width)
+            break;
+        shown = shown && g.refusal == TEXT_OK;
+        ascii = ascii && g.length == 1;
+        taken += g.width;
+        k += g.length;
+    }
+    if (shown && ascii && k < size) {
+        std::memcpy(out, utf8, k);
+        out[k] = 0;
+        return;
+    }
+    if (shown && text_nfc(utf8, k, out, size) >= 0)
+        return;
+    k = 0;
+    taken = 0;
     for (size_t i = 0; i < n;) {
         TextGrapheme g = text_next(utf8 + i, n - i);
         char piece[TEXT_GRAPHEME_MAX + 1];
