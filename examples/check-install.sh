@@ -37,7 +37,7 @@ fail() {
 
 for f in bin/medoffice bin/medoffice-register bin/formtool bin/termcheck \
          share/medoffice/forms/pulldown.CFO \
-         share/medoffice/forms/card.CFO share/medoffice/forms/card437.CFO \
+         share/medoffice/forms/card.CFO \
          include/medoffice/ui/console.h include/medoffice/ui/frame.h \
          include/medoffice/ui/virtual_console.h \
          include/medoffice/forms/form.h include/medoffice/values/date.h \

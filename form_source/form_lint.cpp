@@ -51,7 +51,7 @@ void lint_refused(const std::string &label, const FormField *f, std::vector<std:
         if (refusal == TEXT_OK)
             continue;
         uint32_t cp = TEXT_REPLACEMENT;
-        source_text_utf8_at(text, at, &cp);
+        text_code_point(text + at, std::strlen(text) - at, &cp);
         char hex[16];
         std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
         out->push_back(label + ": the " + what + " holds " + hex + " at byte " +

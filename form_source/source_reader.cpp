@@ -133,7 +133,7 @@ bool SourceReader::text(const toml::node &node, const std::string &key, std::str
     std::size_t at = 0;
     int refusal = text_check(nfc.data(), nfc.size(), &at);
     if (refusal != TEXT_OK) {
-        source_text_utf8_at(nfc, at, &bad);
+        text_code_point(nfc.data() + at, nfc.size() - at, &bad);
         std::snprintf(hex, sizeof hex, "U+%04X", bad);
         warning(node.source(), "'" + key + "' holds " + hex + ", which is refused (" +
                                    text_refusal_reason(refusal) +

@@ -14,13 +14,9 @@ bool source_text_to_cp437(std::string_view text, std::string *out, uint32_t *bad
     out->clear();
     std::size_t i = 0;
     while (i < text.size()) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
-        uint32_t cp = extra == 0 ? lead : lead & (0x3Fu >> extra);
-        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < text.size(); ++k)
-            cp = (cp << 6) |
-                 (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3Fu);
-        i += static_cast<std::size_t>(extra) + 1;
+        uint32_t cp = TEXT_REPLACEMENT;
+        const std::size_t n = text_code_point(text.data() + i, text.size() - i, &cp);
+        i += std::max<std::size_t>(n, 1);
         int byte = cp == 0 ? -1 : cp437_from_unicode(cp);
         if (byte < 0) {
             *bad = cp;
@@ -65,7 +61,7 @@ std::string source_text_quoted_utf8(std::string_view utf8)
         } else {
             for (std::size_t k = 0; k < shown.size();) {
                 uint32_t cp = TEXT_REPLACEMENT;
-                std::size_t n = source_text_utf8_at(shown, k, &cp);
+                std::size_t n = text_code_point(shown.data() + k, shown.size() - k, &cp);
                 std::snprintf(escape, sizeof escape,
                               cp > 0xFFFF ? "\\U%08" PRIX32 : "\\u%04" PRIX32, cp);
                 out += escape;
@@ -87,36 +83,12 @@ std::string source_text_nfc(std::string_view utf8)
     return out;
 }
 
-std::size_t source_text_utf8_at(std::string_view text, std::size_t i, uint32_t *cp)
-{
-    auto byte = [&](std::size_t k) { return static_cast<uint8_t>(text[i + k]); };
-    const uint8_t lead = byte(0);
-    const std::size_t n = lead < 0x80                    ? 1
-                          : lead >= 0xC2 && lead <= 0xDF ? 2
-                          : lead >= 0xE0 && lead <= 0xEF ? 3
-                          : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                         : 0;
-    if (n == 0 || i + n > text.size())
-        return 0;
-    uint32_t v = n == 1 ? lead : lead & (0x7Fu >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(k) & 0xC0) != 0x80)
-            return 0;
-        v = v << 6 | (byte(k) & 0x3Fu);
-    }
-    constexpr uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (v < least[n] || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
-        return 0;
-    *cp = v;
-    return n;
-}
-
 std::string source_text_ascii_escaped(std::string_view text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         uint32_t cp = 0;
-        const std::size_t n = source_text_utf8_at(text, i, &cp);
+        const std::size_t n = text_code_point(text.data() + i, text.size() - i, &cp);
         if (n > 1) {
             char escape[16];
             std::snprintf(escape, sizeof escape, "\\u%04" PRIX32, cp);
@@ -156,7 +128,7 @@ std::string source_text_shown(std::string_view text, bool ascii_only)
         }
         while (i < end) {
             uint32_t cp = 0;
-            const std::size_t n = source_text_utf8_at(text, i, &cp);
+            const std::size_t n = text_code_point(text.data() + i, text.size() - i, &cp);
             if (n == 0) {
                 std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<uint8_t>(text[i]));
                 out += escape;

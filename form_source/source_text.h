@@ -1,5 +1,5 @@
 // Texts between a form source and a form file: the UTF-8 of a source as code page 437 bytes and
-// back as TOML strings, reading UTF-8 one character at a time, the lines of a dumped source, and
+// back as TOML strings, the lines of a dumped source, and
 // texts of either kind made safe for a message on a terminal.
 #pragma once
 
@@ -22,10 +22,6 @@ std::string source_text_quoted_utf8(std::string_view utf8);
 // The NFC of the UTF-8 text (valid, as the TOML parser guarantees); the text itself when it has
 // none.
 std::string source_text_nfc(std::string_view utf8);
-
-// The code point of the UTF-8 sequence at text[i] and its length; 0 where the bytes are not
-// UTF-8 (a stray continuation byte, a sequence cut short or overlong, a surrogate).
-std::size_t source_text_utf8_at(std::string_view text, std::size_t i, uint32_t *cp);
 
 // Every character outside ASCII of a dump as its TOML escape (\u2502): the dump holds such
 // characters only in its strings, as the glyphs of their bytes.

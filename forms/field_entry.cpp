@@ -337,7 +337,7 @@ bool refused_grapheme(const char *utf8, std::size_t n, std::size_t i, TextGraphe
     } named_controls[] = {
         {0x09, "a tab"}, {0x0A, "a line break"}, {0x0D, "a line break"}, {0x1B, "Esc"}};
     uint32_t cp = 0;
-    if (utf8_char_at(utf8 + i, n - i, &cp) == 0) {
+    if (text_code_point(utf8 + i, n - i, &cp) == 0) {
         std::snprintf(reason, reason_size, "not UTF-8: byte %zu is 0x%02X", i + 1,
                       static_cast<uint8_t>(utf8[i]));
         return true;
@@ -375,7 +375,7 @@ bool cp437_of(const char *nfc, std::size_t i, TextGrapheme g, char *byte, char *
         // The first code point without a glyph: a mark that no letter composes with, say.
         uint32_t cp = 0;
         for (std::size_t k = 0, n = 0; k < g.length; k += n) {
-            n = utf8_char_at(nfc + i + k, g.length - k, &cp);
+            n = text_code_point(nfc + i + k, g.length - k, &cp);
             if (n == 0 || cp437_from_unicode(cp) < 0)
                 break;
         }
@@ -385,7 +385,7 @@ bool cp437_of(const char *nfc, std::size_t i, TextGrapheme g, char *byte, char *
     }
     if (static_cast<uint8_t>(one[0]) < 0x20) {
         uint32_t cp = 0;
-        utf8_char_at(nfc + i, g.length, &cp);
+        text_code_point(nfc + i, g.length, &cp);
         std::snprintf(reason, reason_size, "%s (U+%04X) cannot be typed into a field",
                       shown.c_str(), static_cast<unsigned>(cp));
         return false;

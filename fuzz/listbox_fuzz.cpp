@@ -1,8 +1,10 @@
 // Fuzz target: key streams into a list box over a generated source on a 60 x 20 virtual console.
 // The first four bytes make the source (0 to 255 rows of names in sorted order, keys that are not
 // positions, every seventh row or none disabled, with or without a search, a count and
-// positions) and the list (its height and a heading); each further byte is a key of a table of
-// list keys and letters, from 0xE0 to 0xEF a mouse report of the next two bytes' cell
+// positions), the program's text mode (code page 437, or UTF-8 with names of several scripts and
+// typed characters of them as KC_TEXT) and the list (its height and a heading); each further byte
+// is a key of a table of list keys and letters, from 0xE0 to 0xEF a mouse report of the next two
+// bytes' cell
 // (fuzz_push_mouse), or, from 0xF0, a switch that makes the source fail from then on or
 // recover. After every run the page is consecutive rows of the source, the highlight on a shown
 // row, a chosen key an enabled row's, nothing drawn outside the list, and after hiding the screen
@@ -18,6 +20,7 @@
 #include "ui/keys.h"
 #include "ui/listbox.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
 
 namespace
@@ -46,6 +49,11 @@ const char *const stems[] = {"Andersen",
                              "Strand",
                              "",
                              "0815"};
+// The same in UTF-8 with names of other scripts, and characters of them to type.
+const char *const utf8_stems[] = {"Andersen", "Åberg", "Müller", "Mustermann", "Straßer",
+                                  "Ørsted",   "Ελένη", "Иванов", "Иванова",    "山田"};
+const char *const typed[] = {"и", "в", "а", "山", "田", "ü", "ø", "ε", "Ø"};
+constexpr std::size_t typed_count = sizeof typed / sizeof *typed;
 
 struct Source {
     struct Row {
@@ -164,11 +172,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     constexpr int cols = 60, screen_rows = 20;
     vconsole_start(cols, screen_rows);
     const long live = mem_live_blocks();
+    const bool utf8 = (data[1] & 0x10) != 0;
+    text_set_mode(utf8 ? TEXT_UTF8 : TEXT_CP437);
     Source source;
     int n = data[0];
     for (int i = 0; i < n; ++i) {
         char text[40];
-        std::snprintf(text, sizeof text, "%s %03d\tx", stems[(i * 10) / (n + 1)], i);
+        std::snprintf(text, sizeof text, "%s %03d\tx",
+                      (utf8 ? utf8_stems : stems)[(i * 10) / (n + 1)], i);
         bool enabled = (data[1] & 1) == 0 || i % 7 != 3;
         source.rows.push_back({7 + 3 * static_cast<int64_t>(i), text, enabled});
     }
@@ -193,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         FUZZ_REQUIRE(lb.col == 0, "a refused list is not shown");
         FUZZ_REQUIRE(mem_live_blocks() == live, "a refused list holds a block");
         vconsole_stop();
+        text_set_mode(TEXT_CP437);
         return 0;
     }
     check_page(lb, source, cols, screen_rows);
@@ -204,8 +216,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
             if (data[i] >= 0xE0 && i + 2 < size) {
                 fuzz_push_mouse(data[i], data[i + 1], data[i + 2], cols, screen_rows);
                 i += 2;
+            } else if (std::size_t k = data[i] % (key_count + (utf8 ? typed_count : 0));
+                       k >= key_count) {
+                vconsole_push_text(typed[k - key_count]);
             } else {
-                vconsole_push_key(keys[data[i] % key_count]);
+                vconsole_push_key(keys[k]);
             }
         }
         vconsole_push_key(KC_ESC);
@@ -219,6 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
             }
             check_page(lb, source, cols, screen_rows);
             FUZZ_REQUIRE(std::strlen(lb.prefix) <= LB_PREFIX_MAX, state(lb));
+            FUZZ_REQUIRE(!utf8 || text_check(lb.prefix, std::strlen(lb.prefix), nullptr) == TEXT_OK,
+                         "the prefix holds half a character");
         }
         source.failing = !source.failing;
         ++i;
@@ -233,5 +250,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
                          "the screen is not back after hiding");
     FUZZ_REQUIRE(mem_live_blocks() == live, "a block is still held");
     vconsole_stop();
+    text_set_mode(TEXT_CP437);
     return 0;
 }

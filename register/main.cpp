@@ -10,6 +10,7 @@
 #include "register/patients.h"
 #include "register/register_ui.h"
 #include "ui/terminal.h"
+#include "ui/text.h"
 
 namespace
 {
@@ -78,10 +79,11 @@ int main(int argc, char **argv)
 
     if (std::getenv("FORMS") == nullptr)
         setenv("FORMS", MEDOFFICE_REGISTER_FORMS, 1);
-    // The card of the first version: the register reads code page 437.
+    // Names of every script: the register's texts are UTF-8, its card a form of version 2.
+    text_set_mode(TEXT_UTF8);
     Form card{};
-    if (form_load(&card, "card437") != 1) {
-        std::fprintf(stderr, "medoffice-register: the patient card (card437.CFO) is not in %s\n",
+    if (form_load(&card, "card") != 1) {
+        std::fprintf(stderr, "medoffice-register: the patient card (card.CFO) is not in %s\n",
                      std::getenv("FORMS"));
         store_close(store);
         return EXIT_DATABASE;

@@ -3,53 +3,89 @@
 #include "register/names.h"
 
 #include <cstdio>
+#include <span>
 
 #include "values/date.h"
 
 namespace
 {
 
-// The scripts a name is written in. Only names whose script the screen's cells hold are used.
-enum NameScript { NS_LATIN_437 };
-
-struct Name {
-    const char *utf8;
-    NameScript script;
+// The names of one group of patients: surnames and first names written alike, the surnames'
+// feminine forms where the language has them (the same places; empty: none), and whether its
+// surnames are double-barrelled and its first names given in pairs now and then.
+struct NameGroup {
+    std::span<const char *const> surnames;
+    std::span<const char *const> feminine_surnames;
+    std::span<const char *const> first_names;
+    size_t women_from; // first_names from here on are women's, who bear the feminine forms
+    bool pairs;
 };
 
-constexpr Name surnames[] = {
-    {"Müller", NS_LATIN_437},    {"Schmidt", NS_LATIN_437},   {"Schneider", NS_LATIN_437},
-    {"Fischer", NS_LATIN_437},   {"Weber", NS_LATIN_437},     {"Meyer", NS_LATIN_437},
-    {"Wagner", NS_LATIN_437},    {"Becker", NS_LATIN_437},    {"Schäfer", NS_LATIN_437},
-    {"Köhler", NS_LATIN_437},    {"Günther", NS_LATIN_437},   {"Krüger", NS_LATIN_437},
-    {"Weiß", NS_LATIN_437},      {"Groß", NS_LATIN_437},      {"Böhm", NS_LATIN_437},
-    {"Hoffmann", NS_LATIN_437},  {"Martin", NS_LATIN_437},    {"Bernard", NS_LATIN_437},
-    {"Dubois", NS_LATIN_437},    {"Lefèvre", NS_LATIN_437},   {"Lefebvre", NS_LATIN_437},
-    {"Moreau", NS_LATIN_437},    {"Girard", NS_LATIN_437},    {"Bélanger", NS_LATIN_437},
-    {"Fournier", NS_LATIN_437},  {"Leclère", NS_LATIN_437},   {"Gagné", NS_LATIN_437},
-    {"García", NS_LATIN_437},    {"Fernández", NS_LATIN_437}, {"González", NS_LATIN_437},
-    {"Rodríguez", NS_LATIN_437}, {"López", NS_LATIN_437},     {"Martínez", NS_LATIN_437},
-    {"Sánchez", NS_LATIN_437},   {"Pérez", NS_LATIN_437},     {"Muñoz", NS_LATIN_437},
-    {"Ibáñez", NS_LATIN_437},    {"Núñez", NS_LATIN_437},     {"Jensen", NS_LATIN_437},
-    {"Nielsen", NS_LATIN_437},   {"Hansen", NS_LATIN_437},    {"Andersson", NS_LATIN_437},
-    {"Johansson", NS_LATIN_437}, {"Åberg", NS_LATIN_437},     {"Ångström", NS_LATIN_437},
-    {"Öberg", NS_LATIN_437},     {"Lindqvist", NS_LATIN_437}, {"Kjær", NS_LATIN_437},
-    {"Ågren", NS_LATIN_437},     {"Berg", NS_LATIN_437},      {"Strand", NS_LATIN_437},
-    {"Eriksson", NS_LATIN_437},
+// German, French, Spanish, Portuguese and Scandinavian names, mixed as in a city's practice.
+constexpr const char *latin_surnames[] = {
+    "Müller",    "Schmidt",   "Schneider", "Fischer",   "Weber",     "Meyer",   "Wagner",
+    "Becker",    "Schäfer",   "Köhler",    "Günther",   "Krüger",    "Weiß",    "Groß",
+    "Böhm",      "Hoffmann",  "Martin",    "Bernard",   "Dubois",    "Lefèvre", "Lefebvre",
+    "Moreau",    "Girard",    "Bélanger",  "Fournier",  "Leclère",   "Gagné",   "García",
+    "Fernández", "González",  "Rodríguez", "López",     "Martínez",  "Sánchez", "Pérez",
+    "Muñoz",     "Ibáñez",    "Núñez",     "Gonçalves", "Magalhães", "Jensen",  "Nielsen",
+    "Hansen",    "Andersson", "Johansson", "Åberg",     "Ångström",  "Öberg",   "Lindqvist",
+    "Kjær",      "Ørsted",    "Sørensen",  "Ågren",     "Berg",      "Strand",  "Eriksson",
+};
+constexpr const char *latin_first_names[] = {
+    "Anna",     "Jürgen", "Käthe",  "Jörg", "Lukas", "Sophie", "Maximilian", "Hélène",
+    "François", "Chloé",  "Noël",   "Zoé",  "Zoë",   "José",   "María",      "Iñaki",
+    "Begoña",   "Lucía",  "Ramón",  "João", "Åsa",   "Björn",  "Märta",      "Sören",
+    "Søren",    "Kåre",   "Ingrid", "Lars", "Elin",  "Paul",   "Emma",
 };
 
-constexpr Name first_names[] = {
-    {"Anna", NS_LATIN_437},       {"Jürgen", NS_LATIN_437}, {"Käthe", NS_LATIN_437},
-    {"Jörg", NS_LATIN_437},       {"Lukas", NS_LATIN_437},  {"Sophie", NS_LATIN_437},
-    {"Maximilian", NS_LATIN_437}, {"Hélène", NS_LATIN_437}, {"François", NS_LATIN_437},
-    {"Chloé", NS_LATIN_437},      {"Noël", NS_LATIN_437},   {"Zoé", NS_LATIN_437},
-    {"José", NS_LATIN_437},       {"María", NS_LATIN_437},  {"Iñaki", NS_LATIN_437},
-    {"Begoña", NS_LATIN_437},     {"Lucía", NS_LATIN_437},  {"Ramón", NS_LATIN_437},
-    {"Åsa", NS_LATIN_437},        {"Björn", NS_LATIN_437},  {"Märta", NS_LATIN_437},
-    {"Sören", NS_LATIN_437},      {"Kåre", NS_LATIN_437},   {"Ingrid", NS_LATIN_437},
-    {"Lars", NS_LATIN_437},       {"Elin", NS_LATIN_437},   {"Paul", NS_LATIN_437},
-    {"Emma", NS_LATIN_437},
+constexpr const char *polish_surnames[] = {"Kowalski", "Wiśniewski", "Nowak", "Wójcik"};
+constexpr const char *polish_feminine[] = {"Kowalska", "Wiśniewska", "Nowak", "Wójcik"};
+constexpr const char *polish_first_names[] = {"Łukasz",     "Piotr",     "Tomasz",
+                                              "Małgorzata", "Agnieszka", "Zofia"};
+
+constexpr const char *czech_surnames[] = {"Dvořák", "Novák", "Černý", "Svoboda"};
+constexpr const char *czech_feminine[] = {"Dvořáková", "Nováková", "Černá", "Svobodová"};
+constexpr const char *czech_first_names[] = {"Jiří", "Tomáš", "Jan", "Lenka", "Tereza", "Jana"};
+
+constexpr const char *turkish_surnames[] = {"Şahin", "Yılmaz", "Öztürk", "Çelik"};
+constexpr const char *turkish_first_names[] = {"Mehmet", "Emre", "Ayşe", "Zeynep", "Gülşen"};
+
+constexpr const char *vietnamese_surnames[] = {"Nguyễn", "Trần", "Lê", "Phạm", "Hoàng", "Đặng"};
+constexpr const char *vietnamese_first_names[] = {"Văn Minh", "Đức Anh", "Quốc Bảo",
+                                                  "Thị Lan",  "Hương",   "Thị Thu Hằng"};
+
+constexpr const char *greek_surnames[] = {"Ιωάννου", "Νικολάου", "Γεωργίου", "Οικονόμου"};
+constexpr const char *greek_first_names[] = {"Νίκος", "Γιώργος", "Ελένη", "Μαρία", "Σοφία"};
+
+constexpr const char *cyrillic_surnames[] = {"Иванов", "Смирнов", "Кузнецов", "Попов", "Шевченко"};
+constexpr const char *cyrillic_feminine[] = {"Иванова", "Смирнова", "Кузнецова", "Попова",
+                                             "Шевченко"};
+constexpr const char *cyrillic_first_names[] = {"Иван",  "Дмитрий", "Алексей",
+                                                "Ольга", "Татьяна", "Юлия"};
+
+constexpr const char *japanese_surnames[] = {"山田", "佐藤", "鈴木", "高橋", "渡辺"};
+constexpr const char *japanese_first_names[] = {"太郎", "健太", "翔", "花子", "美咲"};
+
+constexpr NameGroup groups[] = {
+    {latin_surnames, {}, latin_first_names, 0, true},
+    {polish_surnames, polish_feminine, polish_first_names, 3, false},
+    {czech_surnames, czech_feminine, czech_first_names, 3, false},
+    {turkish_surnames, {}, turkish_first_names, 2, false},
+    {vietnamese_surnames, {}, vietnamese_first_names, 3, false},
+    {greek_surnames, {}, greek_first_names, 2, false},
+    {cyrillic_surnames, cyrillic_feminine, cyrillic_first_names, 3, false},
+    {japanese_surnames, {}, japanese_first_names, 3, false},
 };
+
+// The surnames of every group: each surname as likely as any other.
+constexpr size_t all_surnames()
+{
+    size_t n = 0;
+    for (const NameGroup &g : groups)
+        n += g.surnames.size();
+    return n;
+}
 
 // splitmix64: one well-mixed number per counter value.
 uint64_t mix(uint64_t x)
@@ -60,9 +96,9 @@ uint64_t mix(uint64_t x)
     return x ^ (x >> 31);
 }
 
-template <size_t N> const Name &pick(const Name (&table)[N], uint64_t r)
+const char *pick(std::span<const char *const> table, uint64_t r)
 {
-    return table[r % N];
+    return table[r % table.size()];
 }
 
 } // namespace
@@ -70,21 +106,29 @@ template <size_t N> const Name &pick(const Name (&table)[N], uint64_t r)
 void names_patient(unsigned seed, long n, Patient *p)
 {
     uint64_t r = mix((static_cast<uint64_t>(seed) << 32) ^ static_cast<uint64_t>(n));
-    // One surname in six is double-barrelled, one first name in four a pair.
-    char surname[2 * PATIENT_SURNAME], first[2 * PATIENT_FIRST];
-    if (r % 6 == 0)
-        std::snprintf(surname, sizeof surname, "%s-%s", pick(surnames, r >> 3).utf8,
-                      pick(surnames, r >> 13).utf8);
+    // The group of a surname drawn from all of them; the first name of the same group, and the
+    // surname's feminine form for a woman.
+    size_t which = (r >> 3) % all_surnames();
+    const NameGroup *group = groups;
+    while (which >= group->surnames.size())
+        which -= group++->surnames.size();
+    size_t given = (mix(r) >> 2) % group->first_names.size();
+    bool woman = !group->feminine_surnames.empty() && given >= group->women_from;
+    const char *bears = (woman ? group->feminine_surnames : group->surnames)[which];
+    // In a group of pairs one surname in six is double-barrelled, one first name in four a pair.
+    char surname[2 * sizeof p->surname], first[2 * sizeof p->first];
+    if (group->pairs && r % 6 == 0)
+        std::snprintf(surname, sizeof surname, "%s-%s", bears, pick(group->surnames, r >> 13));
     else
-        std::snprintf(surname, sizeof surname, "%s", pick(surnames, r >> 3).utf8);
+        std::snprintf(surname, sizeof surname, "%s", bears);
     r = mix(r);
-    if (r % 4 == 0)
-        std::snprintf(first, sizeof first, "%s %s", pick(first_names, r >> 2).utf8,
-                      pick(first_names, r >> 12).utf8);
+    if (group->pairs && r % 4 == 0)
+        std::snprintf(first, sizeof first, "%s %s", group->first_names[given],
+                      pick(group->first_names, r >> 12));
     else
-        std::snprintf(first, sizeof first, "%s", pick(first_names, r >> 2).utf8);
-    patient_text_from_utf8(surname, p->surname, sizeof p->surname);
-    patient_text_from_utf8(first, p->first, sizeof p->first);
+        std::snprintf(first, sizeof first, "%s", group->first_names[given]);
+    patient_text_fit(surname, PATIENT_SURNAME_WIDTH, p->surname, sizeof p->surname);
+    patient_text_fit(first, PATIENT_FIRST_WIDTH, p->first, sizeof p->first);
     r = mix(r);
     p->born = date_join(1925 + static_cast<int>(r % 99), 1 + static_cast<int>((r >> 8) % 12),
                         1 + static_cast<int>((r >> 16) % 28));

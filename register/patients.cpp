@@ -1,5 +1,6 @@
 // The patient store on SQLite: the schema (patients, an index on their folded names and id, a
-// count kept by triggers), the prepared statements of the list source, and each write as one
+// count kept by triggers, the version of the index's folding in user_version), the texts as the
+// card's fields hold them, the prepared statements of the list source, and each write as one
 // transaction in write-ahead-log mode with full syncs, so that a killed program leaves every
 // committed patient and no part of another.
 #include "register/patients.h"
@@ -16,7 +17,7 @@
 #include <unistd.h>
 
 #include "register/names.h"
-#include "ui/cp437.h"
+#include "ui/text.h"
 #include "values/date.h"
 
 struct PatientStore {
@@ -54,14 +55,19 @@ constexpr const char *list_columns = "SELECT id, surname, first, born FROM patie
 constexpr const char *after_key = "sort_key > (SELECT sort_key FROM patient WHERE id = ?1) ";
 constexpr const char *before_key = "sort_key < (SELECT sort_key FROM patient WHERE id = ?1) ";
 
-// What the index sorts by: the folded surname, a tab, the folded first name, a tab and the id in
-// eight bytes, most significant first, so that every key is one of a kind and patients of the
-// same name keep the order they were added in.
-std::string sort_key(const Patient &p, int64_t id)
+// The version of the index's keys, in the database's user_version: 0 for keys folded in code
+// page 437 by an older register, 1 for keys of text_fold.
+constexpr int key_version = 1;
+
+// What the index sorts by: the folded surname (text_fold, the folding of the list's type-ahead
+// in a program of UTF-8), a tab, the folded first name, a tab and the id in eight bytes, most
+// significant first, so that every key is one of a kind and patients of the same name keep the
+// order they were added in.
+std::string sort_key(const char *surname_utf8, const char *first_utf8, int64_t id)
 {
     char surname[LB_FOLD_MAX], first[LB_FOLD_MAX];
-    listbox_fold(p.surname, surname, sizeof surname);
-    listbox_fold(p.first, first, sizeof first);
+    text_fold(surname_utf8, std::strlen(surname_utf8), surname, sizeof surname);
+    text_fold(first_utf8, std::strlen(first_utf8), first, sizeof first);
     std::string key = std::string(surname) + '\t' + first + '\t';
     for (int shift = 56; shift >= 0; shift -= 8)
         key += static_cast<char>((static_cast<uint64_t>(id) >> shift) & 0xFF);
@@ -79,10 +85,57 @@ bool prepare(sqlite3 *db, const std::string &sql, sqlite3_stmt **stmt)
            SQLITE_OK;
 }
 
-void column_text(sqlite3_stmt *stmt, int column, char *out, size_t size)
+// The text of a column as a field of `width` columns holds it.
+void column_text(sqlite3_stmt *stmt, int column, int width, char *out, size_t size)
 {
     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
-    patient_text_from_utf8(text != nullptr ? text : "", out, size);
+    patient_text_fit(text != nullptr ? text : "", width, out, size);
+}
+
+// The bytes of the longest start of the text made of whole characters that takes at most `room`.
+size_t whole_characters(const char *text, size_t room)
+{
+    size_t n = std::strlen(text), at = 0;
+    while (at < n) {
+        size_t next = at + text_next(text + at, n - at).length;
+        if (next > room)
+            break;
+        at = next;
+    }
+    return at;
+}
+
+// The keys of every patient made again where an older register made them (key_version), inside
+// the set-up's transaction. False when the database could not be read or written.
+bool make_keys_again(sqlite3 *db)
+{
+    sqlite3_stmt *version = nullptr, *each = nullptr, *set = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &version, nullptr) == SQLITE_OK &&
+              sqlite3_step(version) == SQLITE_ROW;
+    bool old = ok && sqlite3_column_int(version, 0) < key_version;
+    sqlite3_finalize(version);
+    if (!old)
+        return ok;
+    ok = sqlite3_prepare_v2(db, "SELECT id, surname, first FROM patient", -1, &each, nullptr) ==
+             SQLITE_OK &&
+         sqlite3_prepare_v2(db, "UPDATE patient SET sort_key = ?1 WHERE id = ?2", -1, &set,
+                            nullptr) == SQLITE_OK;
+    int step = SQLITE_DONE;
+    while (ok && (step = sqlite3_step(each)) == SQLITE_ROW) {
+        int64_t id = sqlite3_column_int64(each, 0);
+        const auto *surname = reinterpret_cast<const char *>(sqlite3_column_text(each, 1));
+        const auto *first = reinterpret_cast<const char *>(sqlite3_column_text(each, 2));
+        std::string key =
+            sort_key(surname != nullptr ? surname : "", first != nullptr ? first : "", id);
+        sqlite3_bind_blob(set, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(set, 2, id);
+        ok = sqlite3_step(set) == SQLITE_DONE;
+        sqlite3_reset(set);
+    }
+    sqlite3_finalize(each);
+    sqlite3_finalize(set);
+    return ok && step == SQLITE_DONE &&
+           exec(db, ("PRAGMA user_version = " + std::to_string(key_version)).c_str());
 }
 
 // One step of a list statement into a row: LS_OK, LS_NONE at the end, LS_FAILED.
@@ -91,9 +144,10 @@ int list_row(sqlite3_stmt *stmt, ListRow *row)
     int step = sqlite3_step(stmt);
     int result = LS_FAILED;
     if (step == SQLITE_ROW) {
-        char surname[PATIENT_SURNAME], first[PATIENT_FIRST];
-        column_text(stmt, 1, surname, sizeof surname);
-        column_text(stmt, 2, first, sizeof first);
+        char surname[patient_text_size(PATIENT_SURNAME_WIDTH)];
+        char first[patient_text_size(PATIENT_FIRST_WIDTH)];
+        column_text(stmt, 1, PATIENT_SURNAME_WIDTH, surname, sizeof surname);
+        column_text(stmt, 2, PATIENT_FIRST_WIDTH, first, sizeof first);
         auto born = static_cast<DayNumber>(sqlite3_column_int(stmt, 3));
         char date[16] = "";
         if (born != 0) {
@@ -103,7 +157,17 @@ int list_row(sqlite3_stmt *stmt, ListRow *row)
         }
         row->key = sqlite3_column_int64(stmt, 0);
         row->enabled = 1;
-        std::snprintf(row->text, sizeof row->text, "%s\t%s\t%s", surname, first, date);
+        // The date whole; names whose UTF-8 would pass the row's bytes cut at a whole character,
+        // the first name before the surname.
+        size_t room = LB_TEXT_MAX - 2 - std::strlen(date);
+        bool fits = std::strlen(surname) + std::strlen(first) <= room;
+        int surname_len =
+            static_cast<int>(fits ? std::strlen(surname) : whole_characters(surname, room));
+        int first_len = static_cast<int>(
+            fits ? std::strlen(first)
+                 : whole_characters(first, room - static_cast<size_t>(surname_len)));
+        std::snprintf(row->text, sizeof row->text, "%.*s\t%.*s\t%s", surname_len, surname,
+                      first_len, first, date);
         result = LS_OK;
     } else if (step == SQLITE_DONE) {
         result = LS_NONE;
@@ -158,18 +222,14 @@ int32_t list_count(void *context)
 // The patient's values into the insert or update statement, parameters 1 to 9 (9 the id).
 void bind_patient(sqlite3_stmt *stmt, const Patient &p, int64_t id)
 {
-    char text[4 * PATIENT_NOTE];
-    patient_text_to_utf8(p.surname, text, sizeof text);
-    sqlite3_bind_text(stmt, 1, text, -1, SQLITE_TRANSIENT);
-    patient_text_to_utf8(p.first, text, sizeof text);
-    sqlite3_bind_text(stmt, 2, text, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 1, p.surname, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt, 2, p.first, -1, SQLITE_TRANSIENT);
     sqlite3_bind_int(stmt, 3, p.born);
     sqlite3_bind_int(stmt, 4, p.insured);
     sqlite3_bind_int(stmt, 5, p.insurer);
     sqlite3_bind_double(stmt, 6, p.fee);
-    patient_text_to_utf8(p.note, text, sizeof text);
-    sqlite3_bind_text(stmt, 7, text, -1, SQLITE_TRANSIENT);
-    std::string key = sort_key(p, id);
+    sqlite3_bind_text(stmt, 7, p.note, -1, SQLITE_TRANSIENT);
+    std::string key = sort_key(p.surname, p.first, id);
     sqlite3_bind_blob(stmt, 8, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(stmt, 9, id);
 }
@@ -223,7 +283,7 @@ int store_open(const char *path, PatientStore **store, char *error, size_t size)
     ok = ok && (step = "set up", sqlite3_busy_timeout(s->db, 2000) == SQLITE_OK) &&
          exec(s->db, "PRAGMA journal_mode=WAL") && exec(s->db, "PRAGMA synchronous=FULL") &&
          exec(s->db, cache_size) && exec(s->db, "BEGIN IMMEDIATE") && exec(s->db, schema) &&
-         exec(s->db, "COMMIT");
+         make_keys_again(s->db) && exec(s->db, "COMMIT");
     std::string cols = list_columns;
     ok = ok && (step = "prepare", true) &&
          prepare(s->db, cols + "ORDER BY sort_key LIMIT 1", &s->first) &&
@@ -309,13 +369,13 @@ int store_get(PatientStore *s, int64_t id, Patient *p)
     int step = sqlite3_step(s->get);
     if (step == SQLITE_ROW) {
         p->id = id;
-        column_text(s->get, 0, p->surname, sizeof p->surname);
-        column_text(s->get, 1, p->first, sizeof p->first);
+        column_text(s->get, 0, PATIENT_SURNAME_WIDTH, p->surname, sizeof p->surname);
+        column_text(s->get, 1, PATIENT_FIRST_WIDTH, p->first, sizeof p->first);
         p->born = static_cast<DayNumber>(sqlite3_column_int(s->get, 2));
         p->insured = sqlite3_column_int(s->get, 3) != 0 ? 1 : 0;
         p->insurer = static_cast<uint8_t>(sqlite3_column_int(s->get, 4));
         p->fee = sqlite3_column_double(s->get, 5);
-        column_text(s->get, 6, p->note, sizeof p->note);
+        column_text(s->get, 6, PATIENT_NOTE_WIDTH, p->note, sizeof p->note);
     }
     sqlite3_reset(s->get);
     sqlite3_clear_bindings(s->get);
@@ -357,35 +417,50 @@ ListSource store_list_source(PatientStore *s)
     return source;
 }
 
-void patient_text_from_utf8(const char *utf8, char *out, size_t size)
+void patient_text_fit(const char *utf8, int width, char *out, size_t size)
 {
-    size_t n = 0;
-    const auto *p = reinterpret_cast<const unsigned char *>(utf8);
-    while (*p != 0 && n + 1 < size) {
-        uint32_t cp = *p;
-        int extra = cp >= 0xF0 ? 3 : cp >= 0xE0 ? 2 : cp >= 0xC0 ? 1 : 0;
-        cp &= extra == 0 ? 0x7Fu : 0x3Fu >> extra;
-        ++p;
-        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p)
-            cp = (cp << 6) | (*p & 0x3Fu);
-        int ch = cp < 0x20 ? -1 : cp437_from_unicode(cp);
-        out[n++] = static_cast<char>(ch > 0 ? ch : '?');
-    }
-    out[n] = 0;
-}
-
-void patient_text_to_utf8(const char *cp437, char *out, size_t size)
-{
-    size_t n = 0;
-    for (const char *p = cp437; *p != 0; ++p) {
-        const char *glyph = cp437_to_utf8(static_cast<uint8_t>(*p));
-        size_t len = std::strlen(glyph);
-        if (n + len >= size)
+    if (size == 0)
+        return;
+    // The graphemes that fit the columns as they are where they are ASCII, else in NFC at one go;
+    // where one of them may not be shown or their NFC passes the bytes, grapheme by grapheme
+    // below.
+    size_t n = std::strlen(utf8), k = 0;
+    int taken = 0;
+    bool shown = true, ascii = true;
+    while (k < n) {
+        TextGrapheme g = text_next(utf8 + k, n - k);
+        if (taken + g.width > width)
             break;
-        std::memcpy(out + n, glyph, len);
-        n += len;
+        shown = shown && g.refusal == TEXT_OK;
+        ascii = ascii && g.length == 1;
+        taken += g.width;
+        k += g.length;
     }
-    out[n] = 0;
+    if (shown && ascii && k < size) {
+        std::memcpy(out, utf8, k);
+        out[k] = 0;
+        return;
+    }
+    if (shown && text_nfc(utf8, k, out, size) >= 0)
+        return;
+    k = 0;
+    taken = 0;
+    for (size_t i = 0; i < n;) {
+        TextGrapheme g = text_next(utf8 + i, n - i);
+        char piece[TEXT_GRAPHEME_MAX + 1];
+        long len = g.refusal == TEXT_OK ? text_nfc(utf8 + i, g.length, piece, sizeof piece) : -1;
+        if (len < 0) {
+            std::memcpy(piece, "\xEF\xBF\xBD", 4); // U+FFFD
+            len = 3;
+        }
+        if (taken + g.width > width || k + static_cast<size_t>(len) >= size)
+            break;
+        std::memcpy(out + k, piece, static_cast<size_t>(len));
+        k += static_cast<size_t>(len);
+        taken += g.width;
+        i += g.length;
+    }
+    out[k] = 0;
 }
 
 bool store_default_path(char *path, size_t size)

@@ -1,7 +1,7 @@
 // The patient register's store: patients in an SQLite database, sorted by surname and first name
 // through an index on their folded names, each write one transaction, and the list source that
-// browses and finds on that index a row at a time. Names are kept as UTF-8 in the database and
-// handed to the screen and the card as code page 437.
+// browses and finds on that index a row at a time. Names of every script are kept as UTF-8 (NFC),
+// in the database, on the screen and on the card alike.
 #pragma once
 
 #include <cstddef>
@@ -10,19 +10,26 @@
 #include "ui/listbox.h"
 #include "values/form_records.h"
 
-// Sizes of the patient card's fields, with their NUL.
-enum { PATIENT_SURNAME = 25, PATIENT_FIRST = 21, PATIENT_NOTE = 31 };
+// Widths in columns of the patient card's text fields, and the bytes their UTF-8 takes with its
+// NUL.
+enum { PATIENT_SURNAME_WIDTH = 24, PATIENT_FIRST_WIDTH = 20, PATIENT_NOTE_WIDTH = 30 };
+constexpr size_t patient_text_size(int width)
+{
+    return FIELD_TEXT_BYTES_PER_COLUMN * static_cast<size_t>(width) + 1;
+}
 
-// One patient, texts in code page 437 as the card shows them.
+// One patient, texts in UTF-8 as the card shows them: NFC, none of the characters ui/text.h
+// refuses, each within its field's width in columns.
 struct Patient {
-    int64_t id;                    // the row's key; 0 for a patient not yet stored
-    char surname[PATIENT_SURNAME]; // not empty once stored
-    char first[PATIENT_FIRST];     //
-    DayNumber born;                // 0: not known
-    uint8_t insured;               // 0 or 1
-    uint8_t insurer;               // 1..4, the card's choice
-    double fee;                    // 0..500
-    char note[PATIENT_NOTE];       //
+    int64_t id;                                             // the row's key; 0 for a patient not
+                                                            // yet stored
+    char surname[patient_text_size(PATIENT_SURNAME_WIDTH)]; // not empty once stored
+    char first[patient_text_size(PATIENT_FIRST_WIDTH)];     //
+    DayNumber born;                                         // 0: not known
+    uint8_t insured;                                        // 0 or 1
+    uint8_t insurer;                                        // 1..4, the card's choice
+    double fee;                                             // 0..500
+    char note[patient_text_size(PATIENT_NOTE_WIDTH)];       //
 };
 
 // Results of the store's calls.
@@ -30,7 +37,8 @@ enum { STORE_OK = 0, STORE_NOT_FOUND = 1, STORE_FAILED = 2 };
 
 struct PatientStore;
 
-// Opens the database at `path`, creating it (mode 0600) and its tables when missing. Result
+// Opens the database at `path`, creating it (mode 0600) and its tables when missing, and the
+// index's keys made again where an older register folded them in code page 437. Result
 // STORE_OK with *store set; STORE_FAILED with the reason in `error` (of `size` bytes) and *store
 // untouched.
 int store_open(const char *path, PatientStore **store, char *error, size_t size);
@@ -57,10 +65,10 @@ long store_count(PatientStore *store);
 // It has no position: counting the rows before one would read the index up to it.
 ListSource store_list_source(PatientStore *store);
 
-// A UTF-8 text as code page 437 (a character that code page lacks as '?'), and back; both cut
-// at `size` bytes with their NUL.
-void patient_text_from_utf8(const char *utf8, char *out, size_t size);
-void patient_text_to_utf8(const char *cp437, char *out, size_t size);
+// A UTF-8 text as a field of `width` columns holds it, into out (size bytes, NUL-ended): in NFC,
+// a character that may not be shown (ui/text.h) as U+FFFD, cut after its last whole character
+// that fits the columns and the bytes.
+void patient_text_fit(const char *utf8, int width, char *out, size_t size);
 
 // The default database file: $XDG_DATA_HOME/medoffice/register.db, else
 // $HOME/.local/share/medoffice/register.db, its folder created (0700) when missing. False when

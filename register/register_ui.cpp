@@ -11,13 +11,14 @@
 #include "ui/listbox.h"
 #include "ui/msgbox.h"
 #include "ui/pulldown.h"
+#include "ui/text.h"
 
 namespace
 {
 
 constexpr ListColours list_colours = {0x1B, 0x1E, 0x1F, 0x17, 0x70, 0x18, 0x1E};
 constexpr TextAttr bar_attr = 0x70, hint_attr = 0x30;
-const uint8_t list_columns[] = {PATIENT_SURNAME - 1, PATIENT_FIRST - 1, 0};
+const uint8_t list_columns[] = {PATIENT_SURNAME_WIDTH, PATIENT_FIRST_WIDTH, 0};
 const KeyCode list_end_keys[] = {KC_ESC, KC_INS, KC_DEL, 0};
 
 // The top bar and the keys of the screen in the bottom row.
@@ -25,14 +26,15 @@ void draw_bars(const char *path, const char *keys)
 {
     TextInfo info;
     console_get_info(&info);
-    char line[CONSOLE_MAX_COLUMNS + 1];
-    std::snprintf(line, sizeof line, " Patient register  %-*.*s", info.screen_width,
-                  info.screen_width, path);
-    line[info.screen_width] = 0;
+    // The path is a file name of any script (a character that may not be shown as U+FFFD).
+    char text[text_pad_size(CONSOLE_MAX_COLUMNS)];
+    std::snprintf(text, sizeof text, " Patient register  %s", path);
+    char line[text_pad_size(CONSOLE_MAX_COLUMNS)];
+    text_pad(line, sizeof line, text, info.screen_width);
     console_set_attr(bar_attr);
     put_text_at(1, 1, line);
-    std::snprintf(line, sizeof line, " %-*.*s", info.screen_width, info.screen_width, keys);
-    line[info.screen_width] = 0;
+    std::snprintf(text, sizeof text, " %s", keys);
+    text_pad(line, sizeof line, text, info.screen_width);
     console_set_attr(hint_attr);
     put_text_at(1, info.screen_height, line);
     console_set_attr(0x07);
@@ -83,9 +85,9 @@ void card_get(Form *form, Patient *p)
 {
     FieldValue v{};
     v.text = p->surname;
-    form_get_field(form, field(form, "surname"), &v);
+    form_get_field(form, field(form, "surname"), &v, sizeof p->surname);
     v.text = p->first;
-    form_get_field(form, field(form, "first"), &v);
+    form_get_field(form, field(form, "first"), &v, sizeof p->first);
     if (form_get_field(form, field(form, "born"), &v) == 1)
         p->born = v.date;
     if (form_get_field(form, field(form, "insured"), &v) == 1)
@@ -95,7 +97,7 @@ void card_get(Form *form, Patient *p)
     if (form_get_field(form, field(form, "fee"), &v) == 1)
         p->fee = v.decimal;
     v.text = p->note;
-    form_get_field(form, field(form, "note"), &v);
+    form_get_field(form, field(form, "note"), &v, sizeof p->note);
 }
 
 // The patient on the card until accepted with a surname, or cancelled. True when accepted.
@@ -127,8 +129,8 @@ bool edit_on_card(Form *card, Patient *p)
 // Asks before deleting. True for Yes.
 bool confirm_delete(const Patient &p)
 {
-    char question[64];
-    std::snprintf(question, sizeof question, "Delete %.24s, %.20s?", p.surname, p.first);
+    char question[sizeof p.surname + sizeof p.first + 16];
+    std::snprintf(question, sizeof question, "Delete %s, %s?", p.surname, p.first);
     const char *items[] = {"No, keep the patient", "Yes, delete the patient", nullptr};
     PullDown pd;
     pulldown_init(&pd, question, 0x4E, 0x4F, 0x4F, 0x70, 0x48, PD_END_ESC, 2, items);
@@ -205,10 +207,10 @@ void browse(Register *r, int64_t start)
 // Asks for the start of a surname and browses from the first patient whose surname starts so.
 void find(Register *r)
 {
-    uint8_t typed[3 + PATIENT_SURNAME] = {PATIENT_SURNAME - 1, 0};
+    uint8_t typed[edit_size(PATIENT_SURNAME_WIDTH, TEXT_UTF8)] = {PATIENT_SURNAME_WIDTH, 0};
     msgbox_begin(0x1B, 0x1F, 2);
     msgbox_print(" Find a patient ");
-    msgbox_print(" Surname begins with: %*s ", PATIENT_SURNAME - 1, "");
+    msgbox_print(" Surname begins with: %*s ", PATIENT_SURNAME_WIDTH, "");
     msgbox_add_input(23, 2, typed, 0x70);
     msgbox_show(10, 6);
     msgbox_end();

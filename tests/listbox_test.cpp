@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "tests/script_backend.h"
+#include "tests/utf8_mode.h"
 #include "ui/keys.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
 
 namespace
@@ -521,6 +523,58 @@ TEST_F(ListBoxTest, TypeAheadFindsByPrefixIgnoringCaseAndAccents)
         }
 }
 
+TEST_F(ListBoxTest, TypeAheadInUtf8FindsNamesOfEveryScript)
+{
+    Utf8Mode utf8;
+    const char *names[] = {"Ivanov", "Müller", "Nguyễn", "Ørsted", "Şahin",
+                           "Straße", "Ελένη",  "Иванов", "山田",   "山田山田子"};
+    struct Row {
+        const char *name;
+        const char *typed;
+        const char *row;    // the highlighted row's text
+        const char *prefix; // as typed
+        const char *shown;  // in the frame
+        int beeps;
+    } rows[] = {
+        {"Cyrillic", "иван", "Иванов", "иван", "иван", 0},
+        {"Cyrillic in capitals", "ИВАН", "Иванов", "ИВАН", "ИВАН", 0},
+        {"Latin letters find Latin names only", "ivan", "Ivanov", "ivan", "ivan", 0},
+        {"a letter no row goes on with", "иванx", "Иванов", "иван", "иван", 1},
+        {"backspace takes a whole character", "ива\b", "Иванов", "ив", "ив", 0},
+        {"a cedilla", "sah", "Şahin", "sah", "sah", 0},
+        {"a stroke", "ors", "Ørsted", "ors", "ors", 0},
+        {"decomposed, typed as one character", "Nguye\u0302\u0303", "Nguyễn", "Nguyễ", "Nguyễ", 0},
+        {"ß is ss", "strass", "Straße", "strass", "strass", 0},
+        {"Greek without its accent", "ελεν", "Ελένη", "ελεν", "ελεν", 0},
+        {"wide characters, the prefix cut at its start in columns", "山田山田", "山田山田子",
+         "山田山田", "田山田", 0},
+    };
+    for (bool searches : {true, false})
+        for (const Row &r : rows) {
+            SCOPED_TRACE(std::string(searches ? "source searches: " : "rows read: ") + r.name);
+            KeyedRows people;
+            people.searches = searches;
+            for (int i = 0; i < 10; ++i)
+                people.add(700 + i, names[i]);
+            ListSource source = people.source();
+            open(source);
+            vconsole_push_text(r.typed);
+            vconsole_push_key(KC_ESC);
+            int64_t key = 0;
+            ASSERT_EQ(listbox_run(&lb, &key), LB_ENDED);
+            ASSERT_EQ(listbox_current(&lb, &key), LB_OK);
+            EXPECT_EQ(people.rows[static_cast<size_t>(people.index_of(key))].text, r.row);
+            EXPECT_STREQ(lb.prefix, r.prefix);
+            EXPECT_NE(vconsole_row_utf8(13).find(std::string("┤ ") + r.shown + " ├"),
+                      std::string::npos)
+                << vconsole_row_utf8(13);
+            EXPECT_EQ(vconsole_beeps(), r.beeps);
+            listbox_hide(&lb);
+            vconsole_stop();
+            vconsole_start(40, 16);
+        }
+}
+
 TEST_F(ListBoxTest, AMoveEndsThePrefixAndEnterGivesTheKey)
 {
     KeyedRows people;
@@ -891,6 +945,20 @@ TEST(ListBoxFold, LettersWithoutCaseOrAccents)
                  "e",
                  tight, sizeof tight);
     EXPECT_STREQ(tight, "stra") << "ss is not cut in half";
+
+    // In TEXT_UTF8 every letter of code page 437 folds as it does in code page 437, so that the
+    // register's keys of those names stay what they were.
+    for (int b = 'A'; b < 0x100; ++b) {
+        const char byte[2] = {static_cast<char>(b), 0};
+        char in_cp437[8], glyph[8], in_utf8[16];
+        listbox_fold(byte, in_cp437, sizeof in_cp437);
+        if (std::strcmp(in_cp437, byte) == 0)
+            continue; // not a letter, or one already folded
+        text_from_cp437(byte, 1, glyph, sizeof glyph);
+        Utf8Mode utf8;
+        listbox_fold(glyph, in_utf8, sizeof in_utf8);
+        EXPECT_STREQ(in_utf8, in_cp437) << glyph;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The patient register's store on a database in a temporary folder: patients stored, read back,
-// changed and deleted with their names exact, the list source's order, search, count and
-// position on the index of folded names, generated patients, and the files' modes.
+// changed and deleted with their names of any script exact, the list source's order, search,
+// count and position on the index of folded names, texts another program wrote, the keys of an
+// older register, generated patients, and the files' modes.
 #include "register/patients.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "register/names.h"
+#include "ui/text.h"
 
 namespace
 {
@@ -70,29 +74,25 @@ class RegisterTest : public ::testing::Test
 
 TEST_F(RegisterTest, PatientsAreStoredChangedAndDeletedExactly)
 {
-    int64_t id = add("M\x81ller-L\x82"
-                     "f\x8Avre",
-                     "J\x81rgen");
+    int64_t id = add("Müller-Lefèvre", "Jürgen");
     Patient p{};
     ASSERT_EQ(store_get(store, id, &p), STORE_OK);
-    EXPECT_STREQ(p.surname, "M\x81ller-L\x82"
-                            "f\x8Avre");
-    EXPECT_STREQ(p.first, "J\x81rgen");
+    EXPECT_STREQ(p.surname, "Müller-Lefèvre");
+    EXPECT_STREQ(p.first, "Jürgen");
     EXPECT_EQ(p.born, 20000);
     EXPECT_EQ(p.insurer, 2);
     EXPECT_DOUBLE_EQ(p.fee, 12.5);
     EXPECT_EQ(store_count(store), 1);
 
-    std::snprintf(p.note, sizeof p.note, "%s", "allergic to \x9B nothing");
-    std::snprintf(p.surname, sizeof p.surname, "%s",
-                  "Stra\xE1"
-                  "e");
+    std::snprintf(p.note, sizeof p.note, "%s", "allergic to ¢ nothing, 5μg");
+    std::snprintf(p.surname, sizeof p.surname, "%s", "山田");
+    std::snprintf(p.first, sizeof p.first, "%s", "太郎");
     ASSERT_EQ(store_update(store, &p), STORE_OK);
     Patient back{};
     ASSERT_EQ(store_get(store, id, &back), STORE_OK);
-    EXPECT_STREQ(back.surname, "Stra\xE1"
-                               "e");
-    EXPECT_STREQ(back.note, "allergic to \x9B nothing");
+    EXPECT_STREQ(back.surname, "山田");
+    EXPECT_STREQ(back.first, "太郎");
+    EXPECT_STREQ(back.note, "allergic to ¢ nothing, 5μg");
 
     EXPECT_EQ(store_delete(store, id), STORE_OK);
     EXPECT_EQ(store_get(store, id, &back), STORE_NOT_FOUND);
@@ -112,22 +112,28 @@ TEST_F(RegisterTest, PatientsAreStoredChangedAndDeletedExactly)
 
 TEST_F(RegisterTest, TheListIsSortedByFoldedNamesAndSearchedOnTheIndex)
 {
-    int64_t mueller = add("M\x81ller", "Anna");
+    int64_t mueller = add("Müller", "Anna");
     add("Mustermann", "Max");
     add("Muller", "Zoe");
-    add("\x8F"
-        "berg",
-        "Lars");
+    add("Åberg", "Lars");
     add("Andersson", "Elin");
-    int64_t anna2 = add("M\x81ller", "Anna", 30000);
+    int64_t anna2 = add("Müller", "Anna", 30000);
     add("Weber", "Paul");
-    EXPECT_EQ(rows(), (std::vector<std::string>{
-                          "\x8F"
-                          "berg\tLars\t04.10.1954",
-                          "Andersson\tElin\t04.10.1954", "M\x81ller\tAnna\t04.10.1954",
-                          "M\x81ller\tAnna\t19.02.1982", "Muller\tZoe\t04.10.1954",
-                          "Mustermann\tMax\t04.10.1954", "Weber\tPaul\t04.10.1954"}))
-        << "same names in the order they were added";
+    add("Иванов", "Иван");
+    add("Ivanov", "Ivan");
+    add("Şahin", "Ayşe");
+    add("Ørsted", "Søren");
+    add("Ελένη", "Νίκος");
+    add("山田", "太郎");
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{"Åberg\tLars\t04.10.1954", "Andersson\tElin\t04.10.1954",
+                                        "Ivanov\tIvan\t04.10.1954", "Müller\tAnna\t04.10.1954",
+                                        "Müller\tAnna\t19.02.1982", "Muller\tZoe\t04.10.1954",
+                                        "Mustermann\tMax\t04.10.1954", "Ørsted\tSøren\t04.10.1954",
+                                        "Şahin\tAyşe\t04.10.1954", "Weber\tPaul\t04.10.1954",
+                                        "Ελένη\tΝίκος\t04.10.1954", "Иванов\tИван\t04.10.1954",
+                                        "山田\t太郎\t04.10.1954"}))
+        << "same names in the order they were added, each script after the one before";
 
     ListSource source = store_list_source(store);
     ListRow row;
@@ -136,14 +142,19 @@ TEST_F(RegisterTest, TheListIsSortedByFoldedNamesAndSearchedOnTheIndex)
         int result;
         const char *text;
     } finds[] = {
-        {"mul", LS_OK, "M\x81ller\tAnna\t04.10.1954"},
+        {"mul", LS_OK, "Müller\tAnna\t04.10.1954"},
         {"mus", LS_OK, "Mustermann\tMax\t04.10.1954"},
-        {"a", LS_OK,
-         "\x8F"
-         "berg\tLars\t04.10.1954"},
+        {"a", LS_OK, "Åberg\tLars\t04.10.1954"},
         {"an", LS_OK, "Andersson\tElin\t04.10.1954"},
         {"mux", LS_NONE, nullptr},
         {"zz", LS_NONE, nullptr},
+        // Folded as the list's type-ahead folds what is typed (text_fold).
+        {"sah", LS_OK, "Şahin\tAyşe\t04.10.1954"},
+        {"ors", LS_OK, "Ørsted\tSøren\t04.10.1954"},
+        {"иван", LS_OK, "Иванов\tИван\t04.10.1954"},
+        {"ivan", LS_OK, "Ivanov\tIvan\t04.10.1954"},
+        {"ελεν", LS_OK, "Ελένη\tΝίκος\t04.10.1954"},
+        {"山", LS_OK, "山田\t太郎\t04.10.1954"},
     };
     for (const Row &f : finds) {
         SCOPED_TRACE(f.prefix);
@@ -152,14 +163,80 @@ TEST_F(RegisterTest, TheListIsSortedByFoldedNamesAndSearchedOnTheIndex)
             EXPECT_STREQ(row.text, f.text);
         }
     }
-    EXPECT_EQ(source.count(source.context), 7);
+    EXPECT_EQ(source.count(source.context), 13);
     EXPECT_EQ(source.position, nullptr) << "no counting on the index";
     ASSERT_EQ(source.fetch(source.context, LF_LAST, 0, &row), LS_OK);
-    EXPECT_STREQ(row.text, "Weber\tPaul\t04.10.1954");
+    EXPECT_STREQ(row.text, "山田\t太郎\t04.10.1954");
     ASSERT_EQ(source.fetch(source.context, LF_PREVIOUS, anna2, &row), LS_OK);
     EXPECT_EQ(row.key, mueller);
     EXPECT_EQ(source.fetch(source.context, LF_KEY, 999, &row), LS_NONE);
     EXPECT_EQ(source.fetch(source.context, LF_NEXT, 999, &row), LS_NONE) << "a key that is gone";
+}
+
+TEST_F(RegisterTest, TextsOfTheDatabaseComeAsTheCardsFieldsHoldThem)
+{
+    // Texts that another program wrote: each comes cut to its field's columns at a whole
+    // character, in NFC, with what may not be shown as U+FFFD, and the row whole.
+    std::string yamada;
+    for (int i = 0; i < 20; ++i)
+        yamada += "山田";
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string insert =
+        "INSERT INTO patient(id, surname, first, born, insured, insurer, fee, note, sort_key) "
+        "VALUES (7, '" +
+        yamada + "', 'Nguye\u0302\u0303n " + yamada +
+        "', 20000, 1, 1, 0, 'A' || char(8238) || 'B' || CAST(x'FF' AS TEXT), 'x')";
+    ASSERT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    Patient p{};
+    ASSERT_EQ(store_get(store, 7, &p), STORE_OK);
+    EXPECT_EQ(std::string(p.surname), yamada.substr(0, 12 * 3)) << "24 columns of 山田";
+    EXPECT_EQ(std::string(p.first), "Nguyễn 山田山田山田")
+        << "NFC; the next 山 would pass column 20";
+    EXPECT_STREQ(p.note, "A\uFFFDB\uFFFD");
+    ListSource source = store_list_source(store);
+    ListRow row;
+    ASSERT_EQ(source.fetch(source.context, LF_KEY, 7, &row), LS_OK);
+    EXPECT_EQ(std::string(row.text), std::string(p.surname) + "\t" + p.first + "\t04.10.1954");
+
+    // A row whose names' UTF-8 would pass the row's bytes keeps its date and whole characters.
+    std::string long_first;
+    for (int i = 0; i < 20; ++i)
+        long_first += "ễ";
+    std::string long_surname;
+    for (int i = 0; i < 24; ++i)
+        long_surname += "ễ";
+    int64_t id = add(long_surname.c_str(), long_first.c_str());
+    ASSERT_EQ(source.fetch(source.context, LF_KEY, id, &row), LS_OK);
+    EXPECT_EQ(std::string(row.text),
+              long_surname + "\t" + long_first.substr(0, 15 * 3) + "\t04.10.1954");
+}
+
+TEST_F(RegisterTest, KeysOfAnOlderRegisterAreMadeAgain)
+{
+    add("Müller", "Anna");
+    add("Иванов", "Иван");
+    // An older register folded in code page 437 and left user_version at 0.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE patient SET sort_key = CAST(id AS BLOB); "
+                           "PRAGMA user_version = 0",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    store_close(store);
+    store = nullptr;
+    char error[256];
+    ASSERT_EQ(store_open(path.c_str(), &store, error, sizeof error), STORE_OK) << error;
+    ListSource source = store_list_source(store);
+    ListRow row;
+    ASSERT_EQ(source.find(source.context, "mul", &row), LS_OK);
+    EXPECT_STREQ(row.text, "Müller\tAnna\t04.10.1954");
+    ASSERT_EQ(source.find(source.context, "ив", &row), LS_OK);
+    EXPECT_STREQ(row.text, "Иванов\tИван\t04.10.1954");
 }
 
 TEST_F(RegisterTest, GeneratedPatientsArePlausibleAndRepeat)
@@ -168,10 +245,8 @@ TEST_F(RegisterTest, GeneratedPatientsArePlausibleAndRepeat)
     EXPECT_EQ(store_count(store), 500);
     std::vector<std::string> first = rows();
     ASSERT_EQ(first.size(), 500u);
-    for (const std::string &r : first) {
-        EXPECT_EQ(r.find('?'), std::string::npos) << r << ": a name code page 437 lacks";
+    for (const std::string &r : first)
         EXPECT_NE(r.find('\t'), 0u);
-    }
     // Patient n of a seed is the same whatever came before it.
     Patient a{}, b{};
     names_patient(1, 123, &a);
@@ -180,13 +255,27 @@ TEST_F(RegisterTest, GeneratedPatientsArePlausibleAndRepeat)
     names_patient(2, 123, &b);
     EXPECT_NE(std::string(a.surname) + a.first + std::to_string(a.born),
               std::string(b.surname) + b.first + std::to_string(b.born));
-    // Every name of the tables in code page 437, from many patients.
+    // Every name as the card's fields take it, from many patients, and names of every group.
+    bool seen[5] = {};
     for (long n = 0; n < 5000; ++n) {
         names_patient(7, n, &a);
-        ASSERT_EQ(std::strchr(a.surname, '?'), nullptr) << a.surname;
-        ASSERT_EQ(std::strchr(a.first, '?'), nullptr) << a.first;
+        for (const auto &[text, width] : {std::pair<const char *, int>{a.surname, 24},
+                                          std::pair<const char *, int>{a.first, 20}}) {
+            char nfc[128];
+            size_t len = std::strlen(text);
+            ASSERT_EQ(text_check(text, len, nullptr), TEXT_OK) << text;
+            ASSERT_LE(text_width(text, len), width) << text;
+            ASSERT_EQ(text_nfc(text, len, nfc, sizeof nfc), static_cast<long>(len)) << text;
+            ASSERT_STREQ(nfc, text);
+        }
         ASSERT_NE(a.born, 0);
+        uint32_t cp = 0;
+        text_code_point(a.surname, std::strlen(a.surname), &cp);
+        seen[cp < 0x370 ? 0 : cp < 0x400 ? 1 : cp < 0x530 ? 2 : 3] = true;
+        seen[4] = seen[4] || std::strstr(a.surname, "Nguy") != nullptr;
     }
+    for (bool group : seen)
+        EXPECT_TRUE(group) << "Latin, Greek, Cyrillic, Japanese and Vietnamese names";
 }
 
 TEST_F(RegisterTest, TheDefaultDatabaseIsInTheUsersDataFolder)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -191,6 +192,39 @@ TEST(TextTest, TerminalsWithoutUtf8ShowALetterOrAQuestionMark)
         EXPECT_EQ(text_char_ascii(text_char_of(row.grapheme.data(), row.grapheme.size())),
                   row.ascii)
             << row.grapheme;
+}
+
+TEST(TextTest, NamesAreFoldedWithoutCaseOrAccentsInTheirOwnScript)
+{
+    const struct {
+        std::string text, folded;
+    } rows[] = {
+        {"Müller", "muller"},
+        {"MU\u0308LLER", "muller"}, // decomposed
+        {"Şahin", "sahin"},
+        {"Łukasz", "lukasz"},
+        {"Nguyễn", "nguyen"},
+        {"Ørsted", "orsted"},
+        {"Straße Æbelø ƒ", "strasse aebelo f"},
+        {"İstanbul", "istanbul"},
+        {"Ελένη Νίκος", "ελενη νικοσ"},
+        {"ИВАНОВ Иванов", "иванов иванов"},
+        {"Ivanov", "ivanov"}, // no script written in another
+        {"山田 太郎", "山田 太郎"},
+        {"한국", "한국"}, // Hangul syllables composed again
+        {"a\xFF\xC3"
+         "b",
+         "ab"},
+    };
+    for (const auto &row : rows) {
+        char out[64];
+        EXPECT_EQ(text_fold(row.text.data(), row.text.size(), out, sizeof out), row.folded.size())
+            << row.text;
+        EXPECT_EQ(std::string(out), row.folded) << row.text;
+    }
+    char small[5];
+    EXPECT_EQ(text_fold("Иванов", std::strlen("Иванов"), small, sizeof small), 4u);
+    EXPECT_STREQ(small, "ив") << "cut at a whole character";
 }
 
 TEST(TextTest, TheToolkitsTextsAreMeasuredInTheProgramsMode)

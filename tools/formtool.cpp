@@ -466,7 +466,7 @@ std::string json_shown(const std::string &json)
         }
         for (std::size_t end = i + g.length; i < end;) {
             uint32_t cp = TEXT_REPLACEMENT;
-            std::size_t n = utf8_char_at(json.data() + i, end - i, &cp);
+            std::size_t n = text_code_point(json.data() + i, end - i, &cp);
             char escape[16];
             if (cp > 0xFFFF)
                 std::snprintf(escape, sizeof escape, "\\u%04x\\u%04x",

@@ -126,8 +126,9 @@ bool run_register(long n)
     PatientStore *store = nullptr;
     char error[256];
     Form card{};
+    text_set_mode(TEXT_UTF8); // as medoffice-register asks for it
     bool ok = store_open(path.c_str(), &store, error, sizeof error) == STORE_OK &&
-              store_generate(store, n, 1) == STORE_OK && form_load(&card, "card437") == 1;
+              store_generate(store, n, 1) == STORE_OK && form_load(&card, "card") == 1;
     if (ok)
         register_run(store, &card, "register.db");
     form_release(&card);

@@ -15,7 +15,6 @@
 #include <new>
 #include <vector>
 
-#include "ui/cp437.h"
 #include "ui/mem.h"
 #include "ui/text.h"
 
@@ -458,7 +457,7 @@ void console_put_char(uint8_t ch)
             con.pending[con.pending_length++] = static_cast<char>(ch);
             uint32_t cp = 0;
             size_t n = static_cast<size_t>(con.pending_length);
-            if (utf8_char_at(con.pending, n, &cp) == n || n == sizeof con.pending) {
+            if (text_code_point(con.pending, n, &cp) == n || n == sizeof con.pending) {
                 put_utf8_text(con.pending, n);
                 con.pending_length = 0;
             }

@@ -1,5 +1,5 @@
-// The glyph of every code page 437 byte as a Unicode code point and as UTF-8, and the one strict
-// reader of a UTF-8 character.
+// The glyph of every code page 437 byte as a Unicode code point and as UTF-8, and the byte of
+// each glyph.
 #include "ui/cp437.h"
 
 #include <algorithm>
@@ -112,30 +112,4 @@ int cp437_from_unicode(uint32_t codepoint)
         if (cp == codepoint)
             return b;
     return -1;
-}
-
-std::size_t utf8_char_at(const char *text, std::size_t n, uint32_t *codepoint)
-{
-    if (n == 0)
-        return 0;
-    auto byte = [text](std::size_t k) { return static_cast<uint8_t>(text[k]); };
-    const uint8_t lead = byte(0);
-    const std::size_t length = lead < 0x80                    ? 1
-                               : lead >= 0xC2 && lead <= 0xDF ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 0;
-    if (length == 0 || length > n)
-        return 0;
-    uint32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80)
-            return 0;
-        cp = cp << 6 | (byte(k) & 0x3Fu);
-    }
-    constexpr uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    *codepoint = cp;
-    return length;
 }

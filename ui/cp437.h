@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
 // The code point of each byte's glyph (0x00 a blank).
@@ -19,8 +18,3 @@ const char *cp437_to_utf8(uint8_t ch);
 // The byte whose glyph is the code point; -1 when code page 437 has none, also for a character
 // that only looks like a glyph (ø is not φ, μ not µ). Code points below 0x80 give themselves.
 int cp437_from_unicode(uint32_t codepoint);
-
-// The code point of the UTF-8 sequence at the start of the n bytes of text, and its length; 0
-// when the bytes there are not UTF-8 (a stray continuation byte, a sequence cut short or
-// overlong, a surrogate, a code point past U+10FFFF) or n is 0.
-std::size_t utf8_char_at(const char *text, std::size_t n, uint32_t *codepoint);

@@ -640,7 +640,7 @@ KeyDecoder::Step KeyDecoder::decode_grapheme(KeyCode *key, size_t *used, bool ti
         return STEP_REFUSED;
     }
     uint32_t cp = 0;
-    bool single = utf8_char_at(composed, static_cast<size_t>(n), &cp) == static_cast<size_t>(n);
+    bool single = text_code_point(composed, static_cast<size_t>(n), &cp) == static_cast<size_t>(n);
     if (single && cp < 0x80) {
         *key = key_rules_byte(static_cast<uint8_t>(cp));
         return STEP_KEY;

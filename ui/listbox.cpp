@@ -226,12 +226,10 @@ void draw_indicators(ListBox *lb)
     if (where_len > 0 && where_len + 7 <= width)
         put_in_frame(lb, right - where_len - 5, bottom, where, lb->colours.indicator);
     if (lb->prefix[0] != 0 && room >= 5) {
-        char shown[LB_PREFIX_MAX + 1];
-        size_t len = std::strlen(lb->prefix);
-        size_t fits = static_cast<size_t>(room - 4);
-        const char *from = lb->prefix + (len > fits ? len - fits : 0); // its end, if cut
-        std::snprintf(shown, sizeof shown, "%s", from);
-        put_in_frame(lb, lb->col + 1, bottom, shown, lb->colours.indicator);
+        const char *from = lb->prefix; // its end, if cut: whole characters
+        while (text_columns(from) > room - 4)
+            from += text_next(from, std::strlen(from)).length;
+        put_in_frame(lb, lb->col + 1, bottom, from, lb->colours.indicator);
     }
 
     // The arrows in the top and bottom lines beside the right corners, where scrolling the rows
@@ -502,6 +500,18 @@ bool page_step(ListBox *lb, int dir)
     return true;
 }
 
+// Where the last character of the prefix (len bytes) starts: its last byte in TEXT_CP437, its
+// last grapheme in TEXT_UTF8.
+size_t last_character(const char *prefix, size_t len)
+{
+    if (text_mode() != TEXT_UTF8)
+        return len - 1;
+    size_t at = 0;
+    for (size_t i = 0; i < len; i += text_next(prefix + i, len - i).length)
+        at = i;
+    return at;
+}
+
 // Whether the first column of `text`, folded, starts with the folded prefix.
 bool starts_with(const char *text, const char *folded_prefix)
 {
@@ -530,27 +540,27 @@ int find_row(ListBox *lb, const char *folded, ListRow *row)
     return result;
 }
 
-// A typed character: the prefix with it, when some enabled row starts with that; else a beep and
-// the prefix as it was.
-void type_ahead(ListBox *lb, uint8_t ch)
+// A typed character (its bytes in the program's mode): the prefix with it, when some enabled row
+// starts with that; else a beep and the prefix as it was.
+void type_ahead(ListBox *lb, const char *typed)
 {
     size_t len = std::strlen(lb->prefix);
-    if (len >= LB_PREFIX_MAX) {
+    size_t add = std::strlen(typed);
+    if (add == 0 || len + add > LB_PREFIX_MAX) {
         beep();
         return;
     }
     char candidate[LB_PREFIX_MAX + 1];
     std::memcpy(candidate, lb->prefix, len);
-    candidate[len] = static_cast<char>(ch);
-    candidate[len + 1] = 0;
-    char folded[2 * LB_PREFIX_MAX + 1];
+    std::memcpy(candidate + len, typed, add + 1);
+    char folded[LB_FOLD_MAX];
     listbox_fold(candidate, folded, sizeof folded);
     ListRow row;
     if (find_row(lb, folded, &row) != LS_OK || row.enabled == 0) {
         beep();
         return;
     }
-    std::memcpy(lb->prefix, candidate, len + 2);
+    std::memcpy(lb->prefix, candidate, len + add + 1);
     for (int i = 0; i < lb->shown; ++i)
         if (lb->rows[i].key == row.key) {
             move_within(lb, i);
@@ -782,12 +792,15 @@ int listbox_run(ListBox *lb, int64_t *key)
                 beep();
                 continue;
             }
-            lb->prefix[len - 1] = 0;
+            lb->prefix[last_character(lb->prefix, len)] = 0;
             draw_indicators(lb);
             continue;
         }
-        if (ch >= 0x20) {
-            type_ahead(lb, ch);
+        // A character: a byte of code page 437, or in TEXT_UTF8 ASCII and KC_TEXT's (a byte
+        // above 0x7F is no character there).
+        if ((ch >= 0x20 && (ch < 0x80 || text_mode() != TEXT_UTF8)) || k == KC_TEXT) {
+            const char typed[2] = {static_cast<char>(ch), 0};
+            type_ahead(lb, k == KC_TEXT ? key_text() : typed);
             continue;
         }
         if (key_function_number(k) == 1) {
@@ -880,6 +893,8 @@ int listbox_hide(ListBox *lb)
 
 size_t listbox_fold(const char *text, char *out, size_t size)
 {
+    if (text_mode() == TEXT_UTF8)
+        return text_fold(text, std::strlen(text), out, size);
     if (size == 0)
         return 0;
     size_t n = 0;

@@ -11,15 +11,17 @@
 #include "../ui/console.h"
 #include "../ui/pulldown.h"
 
-// LB_TEXT_MAX: the longest row text. LB_PREFIX_MAX: the longest type-ahead prefix, in typed
-// characters. LB_FOLD_MAX: the room listbox_fold needs for a text of LB_TEXT_MAX characters.
+// LB_TEXT_MAX: the longest row text, in bytes. LB_PREFIX_MAX: the longest type-ahead prefix, in
+// bytes (typed characters in TEXT_CP437). LB_FOLD_MAX: the room listbox_fold needs for a text of
+// LB_TEXT_MAX bytes.
 enum { LB_TEXT_MAX = 130, LB_PREFIX_MAX = 24, LB_FOLD_MAX = 2 * LB_TEXT_MAX + 1 };
 
 // One row as a source gives it.
 struct ListRow {
     int64_t key;     // the program's key of the row: what Enter gives, what refresh keeps
     uint8_t enabled; // 0: drawn in the disabled colour, passed over by the highlight
-    char text[LB_TEXT_MAX + 1]; // code page 437, NUL-ended; columns separated by '\t'
+    char text[LB_TEXT_MAX + 1]; // in the program's mode (ui/text.h), NUL-ended; columns
+                                // separated by '\t'
 };
 
 // What a source is asked for: the first or last row, the row after or before the row of a key,
@@ -139,15 +141,17 @@ int listbox_current(const ListBox *lb, int64_t *key);
 // shown. LB_OK; LB_REFUSED with nothing changed when it is not shown.
 int listbox_hide(ListBox *lb);
 
-// The text folded for type-ahead: letters in lower case without their accents (code page 437's
-// "Ü" and "ü" as "u", "ß" as "ss", "Æ" as "ae"), every other byte as it is, into `out` of `size`
-// bytes (NUL-ended, cut at a whole character). Result: the length written.
+// The text folded for type-ahead, in the program's mode: letters in lower case without their
+// accents, into `out` of `size` bytes (NUL-ended, cut at a whole character). In TEXT_CP437 code
+// page 437's "Ü" and "ü" as "u", "ß" as "ss", "Æ" as "ae", every other byte as it is; in
+// TEXT_UTF8 text_fold's (ui/text.h), which folds those letters alike and the letters of every
+// other script in their own. Result: the length written.
 size_t listbox_fold(const char *text, char *out, size_t size);
 
 // A source over an array of texts, by position: the keys are the positions 1..count, counted
 // and told by position at once; a row is disabled where `disabled` holds a non-zero byte.
 struct ListArray {
-    const char *const *texts; // `count` texts, code page 437; not copied
+    const char *const *texts; // `count` texts, in the program's mode; not copied
     int32_t count;            // 0..
     const uint8_t *disabled;  // `count` flags; null: every row enabled
 };

@@ -1,4 +1,4 @@
-// Text on utf8proc: strict UTF-8 (the reader of ui/cp437), graphemes by utf8proc's break rules,
+// Text on utf8proc: strict UTF-8 by its reader, graphemes by utf8proc's break rules,
 // widths by its East Asian width table, NFC by its composition, and the refusals by code point
 // and category; the stored graphemes of several code points and the program's text mode.
 #include "ui/text.h"
@@ -39,12 +39,6 @@ size_t hash_of(const char *text, size_t n)
 }
 
 // ---- Reading code points ------------------------------------------------------------------
-
-// The code point at text (n bytes), strict; its length, 0 when the bytes are not UTF-8.
-size_t code_point(const char *text, size_t n, uint32_t *cp)
-{
-    return utf8_char_at(text, n, cp);
-}
 
 // The bytes of a broken sequence to refuse at once: the lead byte and the continuation bytes
 // after it, as many as its lead promises.
@@ -142,22 +136,64 @@ size_t put_utf8(uint32_t cp, char *out)
         utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), reinterpret_cast<uint8_t *>(out)));
 }
 
-// Letters that keep their look without a mark or stroke but decompose to nothing.
-struct AsciiLetter {
+// Letters with a stroke and ligatures, which decompose to nothing: the ASCII letter a terminal
+// without UTF-8 shows for them, and the letters they are folded to for a search.
+struct StrokeLetter {
     uint32_t cp;
     char ascii;
+    const char *folded;
 };
-constexpr AsciiLetter stroke_letters[] = {
-    {0x00C6, 'A'}, {0x00D0, 'D'}, {0x00D8, 'O'}, {0x00DE, 'T'}, {0x00DF, 's'}, {0x00E6, 'a'},
-    {0x00F0, 'd'}, {0x00F8, 'o'}, {0x00FE, 't'}, {0x0110, 'D'}, {0x0111, 'd'}, {0x0126, 'H'},
-    {0x0127, 'h'}, {0x0131, 'i'}, {0x0138, 'k'}, {0x0141, 'L'}, {0x0142, 'l'}, {0x014A, 'N'},
-    {0x014B, 'n'}, {0x0152, 'O'}, {0x0153, 'o'}, {0x0166, 'T'}, {0x0167, 't'}, {0x0180, 'b'},
-    {0x0197, 'I'}, {0x0243, 'B'}, {0x0268, 'i'},
+// Rows of three read better than one a line.
+// clang-format off
+constexpr StrokeLetter stroke_letters[] = {
+    {0x00C6, 'A', "ae"}, {0x00D0, 'D', "d"},  {0x00D8, 'O', "o"},  {0x00DE, 'T', "th"},
+    {0x00DF, 's', "ss"}, {0x00E6, 'a', "ae"}, {0x00F0, 'd', "d"},  {0x00F8, 'o', "o"},
+    {0x00FE, 't', "th"}, {0x0110, 'D', "d"},  {0x0111, 'd', "d"},  {0x0126, 'H', "h"},
+    {0x0127, 'h', "h"},  {0x0131, 'i', "i"},  {0x0138, 'k', "k"},  {0x0141, 'L', "l"},
+    {0x0142, 'l', "l"},  {0x014A, 'N', "n"},  {0x014B, 'n', "n"},  {0x0152, 'O', "oe"},
+    {0x0153, 'o', "oe"}, {0x0166, 'T', "t"},  {0x0167, 't', "t"},  {0x0180, 'b', "b"},
+    {0x0192, 'f', "f"},  {0x0197, 'I', "i"},  {0x0243, 'B', "b"},  {0x0268, 'i', "i"},
 };
+// clang-format on
+
+const StrokeLetter *stroke_letter(uint32_t cp)
+{
+    for (const StrokeLetter &l : stroke_letters)
+        if (l.cp == cp)
+            return &l;
+    return nullptr;
+}
 
 // Bytes of UTF-8 the NFC of a text can take: no composition lengthens it, but decomposition on
 // the way may, by at most this factor of code points.
 constexpr size_t decomposition_growth = 4;
+
+// Room for the code points that a text of n bytes decomposes to: on the stack for a short text
+// (a grapheme, a typed character), from mem_alloc for a longer one; `points` null when there is
+// no memory for it.
+class PointBuffer
+{
+  public:
+    explicit PointBuffer(size_t n) : capacity(n * decomposition_growth + 4)
+    {
+        if (capacity <= sizeof local / sizeof local[0])
+            capacity = sizeof local / sizeof local[0];
+        else
+            points =
+                static_cast<utf8proc_int32_t *>(mem_alloc(capacity * sizeof(utf8proc_int32_t)));
+    }
+    ~PointBuffer()
+    {
+        if (points != local)
+            mem_free(points);
+    }
+    PointBuffer(const PointBuffer &) = delete;
+    PointBuffer &operator=(const PointBuffer &) = delete;
+
+    size_t capacity;
+    utf8proc_int32_t local[4 * TEXT_GRAPHEME_MAX];
+    utf8proc_int32_t *points = local;
+};
 
 } // namespace
 
@@ -180,6 +216,25 @@ int text_char_to_cp437(TextChar ch)
     return cp437_from_unicode(ch);
 }
 
+size_t text_code_point(const char *text, size_t n, uint32_t *cp)
+{
+    if (n == 0)
+        return 0;
+    if (static_cast<uint8_t>(text[0]) < 0x80) { // ASCII: the common case, no call
+        *cp = static_cast<uint8_t>(text[0]);
+        return 1;
+    }
+    utf8proc_int32_t point = 0;
+    utf8proc_ssize_t length =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t *>(text),
+                         static_cast<utf8proc_ssize_t>(std::min<size_t>(n, 4)),
+                         &point); // no sequence is longer than 4 bytes
+    if (length <= 0 || point < 0)
+        return 0;
+    *cp = static_cast<uint32_t>(point);
+    return static_cast<size_t>(length);
+}
+
 TextChar text_char_of(const char *grapheme, size_t n)
 {
     if (n == 1 && static_cast<uint8_t>(grapheme[0]) >= 0x20 &&
@@ -194,7 +249,7 @@ TextChar text_char_of(const char *grapheme, size_t n)
         return TEXT_REPLACEMENT;
     auto len = static_cast<size_t>(length);
     uint32_t cp = 0;
-    if (code_point(composed, len, &cp) == len)
+    if (text_code_point(composed, len, &cp) == len)
         return cp;
     size_t h = hash_of(composed, len);
     while (stored_hash[h] != 0) {
@@ -247,13 +302,12 @@ char text_char_ascii(TextChar ch)
         if ((ch & ~TEXT_CLUSTER) >= stored_count)
             return '?';
         const StoredGrapheme &s = stored[ch & ~TEXT_CLUSTER];
-        code_point(s.text, s.length, &cp);
+        text_code_point(s.text, s.length, &cp);
     }
     if (cp >= 0x20 && cp < 0x7F)
         return static_cast<char>(cp);
-    for (const AsciiLetter &l : stroke_letters)
-        if (l.cp == cp)
-            return l.ascii;
+    if (const StrokeLetter *l = stroke_letter(cp))
+        return l->ascii;
     utf8proc_int32_t parts[18];
     int last = 0;
     utf8proc_ssize_t n = utf8proc_decompose_char(
@@ -299,7 +353,7 @@ TextGrapheme text_next(const char *text, size_t n)
     if (n == 0)
         return {0, 0, TEXT_OK};
     uint32_t base = 0;
-    size_t at = code_point(text, n, &base);
+    size_t at = text_code_point(text, n, &base);
     if (at == 0)
         return {broken_length(text, n), 1, TEXT_NOT_UTF8};
     if (base < 0x80 && base >= 0x20 && base != 0x7F &&
@@ -315,7 +369,7 @@ TextGrapheme text_next(const char *text, size_t n)
     int points = 1;
     while (at < n) {
         uint32_t cp = 0;
-        size_t len = code_point(text + at, n - at, &cp);
+        size_t len = text_code_point(text + at, n - at, &cp);
         if (len == 0 || utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
                                                          static_cast<utf8proc_int32_t>(cp), &state))
             break;
@@ -336,7 +390,8 @@ TextGrapheme text_next(const char *text, size_t n)
         width = 0;
         for (long i = 0; i < length;) {
             uint32_t cp = 0;
-            i += static_cast<long>(code_point(composed + i, static_cast<size_t>(length - i), &cp));
+            i += static_cast<long>(
+                text_code_point(composed + i, static_cast<size_t>(length - i), &cp));
             width += width_of(cp);
             if (is_jamo(cp))
                 refusal = TEXT_JOINING;
@@ -370,22 +425,16 @@ long text_nfc(const char *text, size_t n, char *out, size_t size)
         out[0] = 0;
     for (size_t i = 0; i < n;) {
         uint32_t cp = 0;
-        size_t len = code_point(text + i, n - i, &cp);
+        size_t len = text_code_point(text + i, n - i, &cp);
         if (len == 0 || cp == 0)
             return -1;
         i += len;
     }
-    // A short text (a grapheme, a typed character) on the stack; a longer one from mem_alloc.
-    utf8proc_int32_t local[4 * TEXT_GRAPHEME_MAX];
-    size_t capacity = n * decomposition_growth + 4;
-    utf8proc_int32_t *buffer = local;
-    if (capacity > sizeof local / sizeof local[0]) {
-        buffer = static_cast<utf8proc_int32_t *>(mem_alloc(capacity * sizeof(utf8proc_int32_t)));
-        if (buffer == nullptr)
-            return -1;
-    } else {
-        capacity = sizeof local / sizeof local[0];
-    }
+    PointBuffer room(n);
+    utf8proc_int32_t *buffer = room.points;
+    const size_t capacity = room.capacity;
+    if (buffer == nullptr)
+        return -1;
     const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE);
     utf8proc_ssize_t points = utf8proc_decompose(reinterpret_cast<const utf8proc_uint8_t *>(text),
                                                  static_cast<utf8proc_ssize_t>(n), buffer,
@@ -399,8 +448,6 @@ long text_nfc(const char *text, size_t n, char *out, size_t size)
             result = static_cast<long>(bytes);
         }
     }
-    if (buffer != local)
-        mem_free(buffer);
     return result;
 }
 
@@ -413,6 +460,53 @@ int text_width(const char *text, size_t n)
         i += g.length;
     }
     return width;
+}
+
+size_t text_fold(const char *utf8, size_t n, char *out, size_t size)
+{
+    if (size == 0)
+        return 0;
+    out[0] = 0;
+    // Each code point case-folded and decomposed with its marks left out, then composed again
+    // (Hangul jamo into their syllable).
+    PointBuffer room(n);
+    utf8proc_int32_t *points = room.points;
+    const size_t capacity = room.capacity;
+    if (points == nullptr)
+        return 0;
+    const auto options = static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE |
+                                                        UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK);
+    size_t count = 0;
+    for (size_t i = 0; i < n;) {
+        uint32_t cp = 0;
+        size_t len = text_code_point(utf8 + i, n - i, &cp);
+        i += len > 0 ? len : 1;
+        if (len == 0 || cp == 0)
+            continue;
+        int last = 0;
+        utf8proc_ssize_t got = utf8proc_decompose_char(
+            static_cast<utf8proc_int32_t>(cp), points + count,
+            static_cast<utf8proc_ssize_t>(capacity - count), options, &last);
+        if (got < 0 || static_cast<size_t>(got) > capacity - count)
+            break;
+        count += static_cast<size_t>(got);
+    }
+    utf8proc_ssize_t composed =
+        utf8proc_normalize_utf32(points, static_cast<utf8proc_ssize_t>(count), options);
+    size_t k = 0;
+    for (utf8proc_ssize_t j = 0; j < composed; ++j) {
+        char one[8];
+        const StrokeLetter *l = stroke_letter(static_cast<uint32_t>(points[j]));
+        const char *piece = l != nullptr ? l->folded : one;
+        size_t len =
+            l != nullptr ? std::strlen(piece) : put_utf8(static_cast<uint32_t>(points[j]), one);
+        if (k + len >= size)
+            break;
+        std::memcpy(out + k, piece, len);
+        k += len;
+    }
+    out[k] = 0;
+    return k;
 }
 
 long text_from_cp437(const char *bytes, size_t n, char *out, size_t size)
@@ -452,7 +546,7 @@ long text_to_cp437(const char *utf8, size_t n, char *out, size_t size, int *refu
         char composed[TEXT_GRAPHEME_MAX + 1];
         uint32_t cp = 0;
         long len = text_nfc(utf8 + i, g.length, composed, sizeof composed);
-        int byte = len > 0 && code_point(composed, static_cast<size_t>(len), &cp) ==
+        int byte = len > 0 && text_code_point(composed, static_cast<size_t>(len), &cp) ==
                                   static_cast<size_t>(len)
                        ? cp437_from_unicode(cp)
                        : -1;

@@ -67,6 +67,12 @@ char text_char_ascii(TextChar ch);
 
 // ---- Reading UTF-8 ------------------------------------------------------------------------
 
+// The code point of the UTF-8 sequence at the start of the n bytes of text, and its length; 0,
+// *cp untouched, when the bytes there are not UTF-8 (a stray continuation byte, a sequence cut
+// short or overlong, a surrogate, a code point past U+10FFFF) or n is 0. The one reader of a
+// UTF-8 character that every module uses.
+size_t text_code_point(const char *text, size_t n, uint32_t *cp);
+
 // Why a text or a character is refused. Each has its reason in words (text_refusal_reason).
 enum TextRefusal {
     TEXT_OK = 0,
@@ -116,6 +122,17 @@ long text_from_cp437(const char *bytes, size_t n, char *out, size_t size);
 // reason (TEXT_NOT_CP437 for a character code page 437 lacks, or one of text_check's) and *at its
 // byte offset in the text as given (out is then ""). Line breaks and tabs are refused as controls.
 long text_to_cp437(const char *utf8, size_t n, char *out, size_t size, int *refusal, size_t *at);
+
+// ---- Searching ----------------------------------------------------------------------------
+
+// The n bytes of UTF-8 folded so that a name is found whatever its case and accents: letters of
+// every script in lower case without their marks ("Müller" as "muller", "Şahin" as "sahin",
+// "Иванов" as "иванов", "Ελένη" as "ελενη"), letters with a stroke and ligatures as the letters
+// typed for them ("Łukasz" as "lukasz", "Ørsted" as "orsted", "ß" as "ss", "Æ" as "ae"). Each
+// script stays itself: no letter is written in another script ("ivan" is not "иван"). Into out
+// (size bytes, NUL-ended, cut at a whole character); its length. Bytes that are not UTF-8 are
+// left out.
+size_t text_fold(const char *utf8, size_t n, char *out, size_t size);
 
 // ---- The toolkit's own texts, in the program's mode -----------------------------------------
 

@@ -21,17 +21,6 @@ namespace
 constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
 constexpr int wait_ms = 10000; // for one step of a run under valgrind: start, a key, a dump
 
-bool on_path(const char *program)
-{
-    const char *path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':'))
-        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
 // The total of a callgrind profile (its `summary:` line); NaN when there is none.
 double profile_total(const std::string &path)
 {

@@ -66,13 +66,6 @@ ListBytes list_bytes(const Subject &subject, int scrolls)
     return b;
 }
 
-bool on_path(const std::string &program)
-{
-    std::string command = "command -v '" + program + "' >/dev/null 2>&1";
-    return program.find('/') != std::string::npos ? access(program.c_str(), X_OK) == 0
-                                                  : std::system(command.c_str()) == 0;
-}
-
 std::vector<std::string> menu_args(const char *program)
 {
     std::vector<std::string> args = {program, "--menu", "Patients",

@@ -20,6 +20,10 @@ using Clock = std::chrono::steady_clock;
 double ms_between(Clock::time_point a, Clock::time_point b);
 double us_between(Clock::time_point a, Clock::time_point b);
 
+// Whether the program can be started: a path (with a '/') that is executable, or a name found
+// executable in a folder of PATH.
+bool on_path(const std::string &program);
+
 // A program under test: how it is started and which keys bring it to the six-item menu.
 struct Subject {
     std::string name;

@@ -44,9 +44,11 @@
 #   e2e_shell_run CMD    type CMD (shell syntax) into that shell, after a line "shell line
 #                        before" and followed by "echo status=$?"
 #   e2e_shell_status N   wait until the shell shows "status=..." and fail unless it is N
-#   e2e_cells            print one line per cell of the screen: "ROW COL FG BG BOLD", FG, BG and
-#                        BOLD as e2e_sgr_at gives them (rows of the capture, blanks at row ends
-#                        left out as capture-pane leaves them out)
+#   e2e_cells            print one line per cell of the screen (both of a wide character's):
+#                        "ROW COL FG BG BOLD", FG, BG and BOLD as e2e_sgr_at gives them (rows of
+#                        the capture, blanks at row ends left out as capture-pane leaves them out)
+#   e2e_columns_of CHAR  set REPLY to the columns CHAR takes on the terminal (2 for a wide one),
+#                        as the locale's wc -L counts them
 #   e2e_attr_sgr ATTR [COLOURS]  print "FG BG BOLD" as a terminal of COLOURS (16 or 8, default
 #                        16) shows the PC attribute ATTR: bright foregrounds as 90-97, or bold
 #   e2e_wait_exit        wait until the program ends; sets E2E_STATUS to its exit status
@@ -251,6 +253,14 @@ e2e_shell_status() {
 }
 e2e_has_status_line() { grep -q '^status=[0-9]*$' <<<"$E2E_SCREEN"; }
 
+declare -A E2E_WIDTH # character -> its columns, once counted
+e2e_columns_of() {
+    REPLY=1
+    [[ $1 == [[:ascii:]] ]] && return
+    [[ -n ${E2E_WIDTH[$1]:-} ]] || E2E_WIDTH[$1]=$(printf '%s' "$1" | wc -L)
+    REPLY=${E2E_WIDTH[$1]}
+}
+
 e2e_cells() {
     local line fg=default bg=default bold=0 dim=0 ul=0 rev=0 row=0 col i c params
     local re=$'^\e''\[([0-9;]*)m'
@@ -264,9 +274,12 @@ e2e_cells() {
                 e2e_apply_sgr "$params"
                 continue
             fi
-            echo "$row $col $fg $bg $bold"
+            e2e_columns_of "${line:0:1}"
+            for ((i = 0; i < REPLY; i++)); do
+                echo "$row $((col + i)) $fg $bg $bold"
+            done
             line=${line:1}
-            col=$((col + 1))
+            col=$((col + REPLY))
         done
     done <<<"$(e2e_screen_sgr)"
 }

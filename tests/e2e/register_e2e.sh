@@ -2,7 +2,9 @@
 # The patient register in tmux on a database of 1,000,000 generated patients: the first screen,
 # End, a surname found by its start without its accent, the patient on the card and back, an
 # edit stored; then killed (SIGKILL, SIGHUP) in the middle of an edit and of a long write, it
-# reopens with every committed patient and no part of another.
+# reopens with every committed patient and no part of another. Names of every script: Cyrillic
+# typed ahead and found, 山田 over two cells a character with the rows in place, also scrolled, and
+# a wide name typed on the card and cut at its column's edge in a narrower terminal.
 source "$(dirname "$0")/lib.sh"
 [[ -n ${E2E_MEDOFFICE_REGISTER:-} ]] || e2e_fail "E2E_MEDOFFICE_REGISTER is not set"
 export LC_ALL=C.UTF-8
@@ -98,4 +100,68 @@ sleep 1
 kill -KILL "$writer"
 wait "$writer" 2>/dev/null
 [[ $(in_all) == 1000001 ]] || e2e_fail "a killed write left $(in_all) patients"
+
+# Names of every script. Every row of the list is as wide as the terminal with its right frame
+# line last: nothing shifted by a wide character, also after the terminal scrolled the rows.
+rows_whole() { # ROWS COLS
+    local line n=0
+    while IFS= read -r line; do
+        n=$((n + 1))
+        ((n >= 2 && n < $1)) || continue
+        [[ $(printf '%s' "$line" | wc -L) == "$2" && $line == *[│▲▼┐┘] ]] || return 1
+    done <<<"$(e2e_screen)"
+}
+open_register
+e2e_send Enter
+e2e_wait_for "1/1000001"
+e2e_type "иван"
+e2e_wait_for "┤ иван ├"
+e2e_wait_until highlight_starts "│ Иванов "
+e2e_wait_until rows_whole 25 80
+# A Latin prefix finds no Cyrillic name: "iv" beeps and is not taken.
+e2e_send BSpace BSpace BSpace BSpace
+e2e_type "ivan"
+e2e_wait_for "┤ i ├"
+e2e_wait_until highlight_starts "│ Ibáñez"
+e2e_send BSpace
+e2e_type "山"
+e2e_wait_for "┤ 山 ├"
+e2e_wait_until highlight_starts "│ 山田 "
+e2e_wait_until rows_whole 25 80
+e2e_send End
+e2e_wait_for "1000001/1000001"
+[[ $(highlighted) == "│ 高橋 "* ]] || e2e_fail "the last patient is not the last by surname"
+for _ in {1..30}; do e2e_send Up; done
+e2e_wait_for "999971/1000001"
+e2e_wait_until rows_whole 25 80
+e2e_send Escape
+e2e_wait_for "Browse all"
+# Find with a Cyrillic start.
+e2e_send Down Enter
+e2e_wait_for "Surname begins with"
+e2e_type "Иван"
+e2e_send Enter
+e2e_wait_until highlight_starts "│ Иванов "
+e2e_send Escape
+e2e_wait_for "Browse all"
+e2e_send Escape
+e2e_expect_status 0
+
+# At 48 columns the first name's column has 19: a patient typed with ten wide characters there
+# shows nine and a blank, the frame in its place, and the card gives back all ten.
+e2e_start 48 25 xterm-256color env FORMS="$E2E_FORMS_DIR" "$register" "$db"
+e2e_wait_for "Browse all"
+e2e_send Enter
+e2e_wait_for "1/1000001"
+e2e_send Insert
+e2e_wait_for "Surname:"
+e2e_type "山田"
+e2e_send Tab
+e2e_type "太郎花子健太美咲翔子"
+e2e_send F10
+e2e_wait_until highlight_starts "│ 山田 "
+[[ $(highlighted) == *" 太郎花子健太美咲翔  │" ]] || e2e_fail "the wide name is not cut at its column"
+e2e_wait_until rows_whole 25 48
+e2e_send Enter
+e2e_wait_for "First name: 太郎花子健太美咲翔子"
 e2e_pass

@@ -85,15 +85,27 @@ while read -r name keys; do
             text=${BASH_REMATCH[5]//&lt;/<}
             text=${text//&gt;/>}
             text=${text//&amp;/&}
-            ((${#text} * 9 == BASH_REMATCH[4])) || e2e_fail "$name: text length of '$text'"
             screen_row=$(sed -n "${row}p" <<<"$picture")
+            at_column=() # the picture's row: the character that starts in each column
+            col=1
+            for ((k = 0; k < ${#screen_row}; k++)); do
+                c=${screen_row:k:1}
+                at_column[col]=$c
+                e2e_columns_of "$c"
+                col=$((col + REPLY))
+            done
+            col=$first
             for ((k = 0; k < ${#text}; k++)); do
                 c=${text:k:1}
-                [[ $c == " " ]] && continue
-                [[ ${screen_row:first+k-1:1} == "$c" ]] ||
-                    e2e_fail "$name: the picture has '$c' at column $((first + k)), row $row"
-                expect_cell "$row" $((first + k)) text "$fg" -
+                if [[ $c != " " ]]; then
+                    [[ ${at_column[col]:-} == "$c" ]] ||
+                        e2e_fail "$name: the picture has '$c' at column $col, row $row"
+                    expect_cell "$row" "$col" text "$fg" -
+                fi
+                e2e_columns_of "$c"
+                col=$((col + REPLY))
             done
+            (((col - first) * 9 == BASH_REMATCH[4])) || e2e_fail "$name: text length of '$text'"
         elif [[ $line =~ $path_re ]]; then
             fg=$(fg_sgr "$(pc_of "${BASH_REMATCH[1]}")")
             d=${BASH_REMATCH[2]}
