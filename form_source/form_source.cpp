@@ -62,11 +62,23 @@ bool needs_utf8(const toml::node &node)
     return false;
 }
 
+// Whether a [[field]] table of the document has an addition, which needs the second version.
+bool has_additions(const toml::table &doc)
+{
+    const toml::node *fields = doc.get("field");
+    const toml::array *list = fields != nullptr ? fields->as_array() : nullptr;
+    if (list != nullptr)
+        for (const toml::node &f : *list)
+            if (f.is_table() && source_field_has_additions(*f.as_table()))
+                return true;
+    return false;
+}
+
 // The version of the file: `forced` when 1 or 2, else [form]'s 'version' when given, else 2
-// where a text needs it.
+// where a text or an addition needs it.
 void choose_version(SourceReader *in, const toml::table &doc, int forced)
 {
-    int64_t version = needs_utf8(doc) ? 2 : 1;
+    int64_t version = needs_utf8(doc) || has_additions(doc) ? 2 : 1;
     const toml::node *form = doc.get("form");
     const toml::node *given =
         form != nullptr && form->is_table() ? form->as_table()->get("version") : nullptr;

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
+#include <vector>
 
 #include "form_source/source_text.h"
 #include "form_source/source_values.h"
+#include "forms/field_addition.h"
 #include "forms/field_type.h"
 #include "forms/form_file.h"
 #include "forms/form_layout.h"
@@ -27,6 +30,19 @@ constexpr std::array<const char *, 19> field_keys = {
     "colour",   "flags",     "value", "min",   "max",   "has_min",  "has_max",
     "has_text", "has_extra", "extra", "items", "count",
 };
+
+// The keys of a [[field]] table: those of the record and its trailing data, then one per row of
+// the additions' table.
+const std::vector<const char *> &known_keys()
+{
+    static const std::vector<const char *> keys = [] {
+        std::vector<const char *> all(field_keys.begin(), field_keys.end());
+        for (const FieldAdditionInfo &row : field_additions)
+            all.push_back(row.key);
+        return all;
+    }();
+    return keys;
+}
 
 constexpr const char *limit_keys[2] = {"min", "max"};
 constexpr const char *limit_flag_keys[2] = {"has_min", "has_max"};
@@ -80,7 +96,7 @@ class FieldCompiler
 
     bool compile(std::string *out)
     {
-        in_->check_keys(t_, field_keys, where_);
+        in_->check_keys(t_, known_keys(), where_);
         if (!type())
             return false;
         name();
@@ -96,12 +112,13 @@ class FieldCompiler
             return false;
         texts();
         items();
+        additions();
         if (!ok_)
             return false;
         out->append(reinterpret_cast<const char *>(rec_.data()), rec_.size());
         *out += trailing_;
         if (in_->version() == 2)
-            out->append(FORM_V2_LENGTH_SIZE, '\0'); // no additions
+            field_additions_write(additions_, out);
         return true;
     }
 
@@ -440,6 +457,66 @@ class FieldCompiler
         trailing_ += list;
     }
 
+    // The keys of the additions' rows, each read in its shape into additions_, whose texts point
+    // into addition_texts_. Only a form of version 2 holds them.
+    void additions()
+    {
+        for (const FieldAdditionInfo &row : field_additions) {
+            const toml::node *node = t_.get(row.key);
+            if (node == nullptr)
+                continue;
+            if (!field_addition_fits(row, info_->type)) {
+                not_of_type(*node, row.key);
+                continue;
+            }
+            if (in_->version() != 2) {
+                in_->error(node->source(),
+                           std::string("'") + row.key + "' needs a form of version 2");
+                ok_ = false;
+                continue;
+            }
+            addition(row, *node);
+        }
+    }
+
+    void addition(const FieldAdditionInfo &row, const toml::node &node)
+    {
+        switch (row.shape) {
+        case AdditionShape::FLAG: {
+            bool flag = false;
+            ok_ = in_->boolean(node, row.key, &flag) && ok_;
+            additions_.*row.byte = flag ? 1 : 0;
+            break;
+        }
+        case AdditionShape::NAMED: {
+            std::vector<Named> names;
+            for (const AdditionName &name : row.names)
+                names.push_back({name.name, name.value});
+            uint8_t value = 0;
+            if (in_->named(node, row.key, names, &value) && value != 0)
+                additions_.*row.byte = value;
+            else
+                ok_ = false;
+            break;
+        }
+        case AdditionShape::TEXT: {
+            std::string text;
+            if (!in_->text(node, row.key, &text)) {
+                ok_ = false;
+            } else if (text.size() > row.most) {
+                in_->error(node.source(), std::string("'") + row.key + "' takes " +
+                                              taking(text.size()) + ", more than " +
+                                              std::to_string(row.most));
+                ok_ = false;
+            } else if (!text.empty()) {
+                addition_texts_.push_back(std::move(text));
+                additions_.*row.text = addition_texts_.back().data();
+            }
+            break;
+        }
+        }
+    }
+
     std::string item_list(const toml::node *items, std::size_t *item_count)
     {
         std::string list;
@@ -486,6 +563,8 @@ class FieldCompiler
     int64_t width_ = 0;
     FieldValue limits_[2] = {};
     bool limit_set_[2] = {false, false};
+    FieldAdditions additions_{};             // its texts are addition_texts_'s, not owned
+    std::deque<std::string> addition_texts_; // stable while additions_ points into them
 };
 
 // ---- Dumping ------------------------------------------------------------------------------
@@ -597,7 +676,33 @@ void dump_items(std::string *out, const FormField &f)
         source_text_line(out, "count", std::to_string(f.choice_count));
 }
 
+// The additions the field holds, one key each, in the order of their table.
+void dump_additions(std::string *out, const FormField &f)
+{
+    for (const FieldAdditionInfo &row : field_additions) {
+        if (!field_addition_present(f.additions, row))
+            continue;
+        if (row.shape == AdditionShape::TEXT) {
+            source_text_line(out, row.key, source_text_quoted_utf8(f.additions.*row.text));
+        } else if (row.shape == AdditionShape::FLAG) {
+            source_text_line(out, row.key, "true");
+        } else {
+            for (const AdditionName &name : row.names)
+                if (name.value == f.additions.*row.byte)
+                    source_text_line(out, row.key, std::string("\"") + name.name + "\"");
+        }
+    }
+}
+
 } // namespace
+
+bool source_field_has_additions(const toml::table &table)
+{
+    for (const FieldAdditionInfo &row : field_additions)
+        if (table.contains(row.key))
+            return true;
+    return false;
+}
 
 bool source_field_compile(SourceReader *in, const toml::table &table, int number,
                           const SourceForm &form, std::string *out)
@@ -615,4 +720,5 @@ void source_field_dump(std::string *out, const FormField &field)
     dump_value_and_texts(out, field, info);
     if (info.trailing == TrailingData::ITEMS)
         dump_items(out, field);
+    dump_additions(out, field);
 }

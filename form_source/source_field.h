@@ -24,5 +24,9 @@ struct SourceForm {
 bool source_field_compile(SourceReader *in, const toml::table &table, int number,
                           const SourceForm &form, std::string *out);
 
+// Whether the [[field]] table has a key of an addition (forms/field_addition.h), which only a
+// form of version 2 holds.
+bool source_field_has_additions(const toml::table &table);
+
 // Appends the [[field]] table of a loaded field, whose date words are the stored ones.
 void source_field_dump(std::string *out, const FormField &field);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "forms/field_addition.h"
 #include "forms/field_type.h"
 #include "ui/mem.h"
 #include "ui/text.h"
@@ -147,22 +148,6 @@ char *take_text(Reader &in, std::size_t n, int field)
     return text;
 }
 
-// Whether n bytes are UTF-8 without a NUL: what a second-version text must be. Characters that
-// may not be shown are no reason to refuse the file: they are drawn as U+FFFD, and formtool
-// check warns of them.
-bool is_utf8_text(const char *text, std::size_t n)
-{
-    if (std::memchr(text, 0, n) != nullptr)
-        return false;
-    for (std::size_t at = 0; at < n;) {
-        TextGrapheme g = text_next(text + at, n - at);
-        if (g.refusal == TEXT_NOT_UTF8 || g.length == 0)
-            return false;
-        at += g.length;
-    }
-    return true;
-}
-
 // A first-version text of n bytes as the field holds it: in FIELD_TEXT_UTF8_CP437 converted to
 // UTF-8 in a block of its own (the code page 437 bytes freed), else as it is.
 char *as_held(char *text, std::size_t n, const FormField *field)
@@ -194,7 +179,7 @@ char *take_counted_text(Reader &in, int field_number, const FormField *field, ui
     char *text = take_text(in, n, field_number);
     if (text == nullptr)
         return nullptr;
-    if (version == FORM_FILE_V2 && !is_utf8_text(text, n)) {
+    if (version == FORM_FILE_V2 && !form_file_is_utf8(text, n)) {
         in.fail(FORM_FILE_BAD_TEXT, start, field_number);
         mem_free(text);
         return nullptr;
@@ -206,7 +191,8 @@ char *take_counted_text(Reader &in, int field_number, const FormField *field, ui
 }
 
 // Skips a list of additions (second version): each one's tag and size, and its bytes. An
-// addition whose tag says it is required cannot be skipped: the reader knows none yet.
+// addition whose tag says it is required cannot be skipped: the reader knows none of the
+// form's own.
 bool skip_additions(Reader &in, int field)
 {
     uint8_t count[2];
@@ -223,6 +209,46 @@ bool skip_additions(Reader &in, int field)
         }
         if (!in.skip(form_layout_word(head + 2), FORM_FILE_SHORT_ADDITION, field))
             return false;
+    }
+    return true;
+}
+
+// Reads a field's list of additions (second version) into it: the tags of field_additions
+// kept, others skipped unless they are required.
+bool take_additions(Reader &in, int number, FormField *field)
+{
+    uint8_t count[2];
+    if (!in.take(count, sizeof count, FORM_FILE_SHORT_ADDITION, number))
+        return false;
+    for (uint16_t i = 0; i < form_layout_word(count); ++i) {
+        long start = in.offset();
+        uint8_t head[FORM_ADDITION_HEAD_SIZE];
+        if (!in.take(head, sizeof head, FORM_FILE_SHORT_ADDITION, number))
+            return false;
+        const uint16_t tag = form_layout_word(head);
+        const uint16_t size = form_layout_word(head + 2);
+        if (field_addition_info(tag) == nullptr) {
+            if ((tag & FORM_ADDITION_REQUIRED) != 0) {
+                in.fail(FORM_FILE_REQUIRED_ADDITION, start, number);
+                return false;
+            }
+            if (!in.skip(size, FORM_FILE_SHORT_ADDITION, number))
+                return false;
+            continue;
+        }
+        if (size > FIELD_ADDITION_MOST) {
+            in.fail(FORM_FILE_BAD_ADDITION, start, number);
+            return false;
+        }
+        uint8_t bytes[FIELD_ADDITION_MOST];
+        if (!in.take(bytes, size, FORM_FILE_SHORT_ADDITION, number))
+            return false;
+        const int taken = field_addition_take(field, tag, bytes, size);
+        if (taken != ADDITION_TAKEN) {
+            in.fail(taken == ADDITION_NO_MEMORY ? FORM_FILE_NO_MEMORY : FORM_FILE_BAD_ADDITION,
+                    start, number);
+            return false;
+        }
     }
     return true;
 }
@@ -269,7 +295,7 @@ bool take_initial_text(Reader &in, int number, FormField *field)
     if (!in.take(text, n, FORM_FILE_SHORT_TEXT, number))
         return false;
     text[n] = 0;
-    if (!is_utf8_text(text, n)) {
+    if (!form_file_is_utf8(text, n)) {
         in.fail(FORM_FILE_BAD_TEXT, start, number);
         return false;
     }
@@ -374,13 +400,13 @@ FormField *read_field(Reader &in, int number, Dates dates, uint8_t version)
                                                   : FIELD_TEXT_CP437;
     const FieldTypeInfo *info = field_type_info(field->type);
     decode_record(record, info, field);
-    if (version == FORM_FILE_V2 && !is_utf8_text(field->name, std::strlen(field->name))) {
+    if (version == FORM_FILE_V2 && !form_file_is_utf8(field->name, std::strlen(field->name))) {
         in.fail(FORM_FILE_BAD_TEXT, start + FIELD_RECORD_NAME, number);
         form_field_free(field);
         return nullptr;
     }
     if (read_trailing(in, number, info, field, version) &&
-        (version == FORM_FILE_V1 || skip_additions(in, number)) &&
+        (version == FORM_FILE_V1 || take_additions(in, number, field)) &&
         (dates == Dates::STORED || resolve_dates(in, number, start, info, field)))
         return field;
     form_field_free(field);
@@ -398,6 +424,7 @@ void form_field_free(FormField *field)
         mem_free(const_cast<char *>(field->value.text));
     mem_free(field->extra_text);
     mem_free(field->choice_list);
+    field_additions_free(&field->additions);
     mem_free(field);
 }
 
@@ -578,8 +605,23 @@ const char *form_file_status_text(FormFileStatus status)
         return "the file ends inside a list of additions";
     case FORM_FILE_REQUIRED_ADDITION:
         return "the file needs an addition that this reader does not know";
+    case FORM_FILE_BAD_ADDITION:
+        return "an addition does not fit its field (its size, its bytes, its type, or twice)";
     case FORM_FILE_STATUS_END:
         break;
     }
     return "unknown status";
+}
+
+bool form_file_is_utf8(const char *text, std::size_t n)
+{
+    if (std::memchr(text, 0, n) != nullptr)
+        return false;
+    for (std::size_t at = 0; at < n;) {
+        TextGrapheme g = text_next(text + at, n - at);
+        if (g.refusal == TEXT_NOT_UTF8 || g.length == 0)
+            return false;
+        at += g.length;
+    }
+    return true;
 }

@@ -31,6 +31,8 @@ enum FormFileStatus {
     FORM_FILE_LONG_TEXT,         // an initial text wider than its field, or a text too long
     FORM_FILE_SHORT_ADDITION,    // the file ends inside a list of additions
     FORM_FILE_REQUIRED_ADDITION, // an addition that the reader must honour and does not know
+    FORM_FILE_BAD_ADDITION,      // a known addition whose bytes do not fit it, one for a type
+                                 // that does not take it, or one given twice
     FORM_FILE_STATUS_END,        // one past the last status
 };
 
@@ -81,6 +83,10 @@ void form_file_free_fields(Form *form);
 // of YESTERDAY, TODAY and TOMORROW are not replaced and initial dates are not validated. For tools
 // that show or write back what a file holds.
 int form_file_read_stored(std::FILE *file, Form *form, FormFileError *error);
+
+// Whether n bytes are UTF-8 without a NUL: what every text of the second version must be.
+// Characters that may not be shown pass (they are drawn as U+FFFD).
+bool form_file_is_utf8(const char *text, std::size_t n);
 
 // A short English text for a status ("the file ends inside a field record").
 const char *form_file_status_text(FormFileStatus status);

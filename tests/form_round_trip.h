@@ -6,12 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "forms/field_addition.h"
 #include "forms/form.h"
 
 // The first difference between two loaded forms in what the engine reads of them, "" when there
 // is none: the form's members and every field's, its limits and value as far as its type has
 // them (decimals bit for bit, so that a NaN's sign and payload and -0 count), texts up to their
-// NUL, and the has_ bytes as yes or no (the engine tests them for 0 only; compile writes 1).
+// NUL, the additions, and the has_ bytes as yes or no (the engine tests them for 0 only; compile
+// writes 1).
 inline std::string form_difference(const Form &a, const Form &b)
 {
     std::string found;
@@ -84,6 +86,12 @@ inline std::string form_difference(const Form &a, const Form &b)
             break;
         default:
             break;
+        }
+        for (const FieldAdditionInfo &row : field_additions) {
+            if (row.shape == AdditionShape::TEXT)
+                same_text(f + row.key, x.additions.*row.text, y.additions.*row.text);
+            else
+                same(f + row.key, x.additions.*row.byte, y.additions.*row.byte);
         }
     }
     return found;

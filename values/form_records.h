@@ -87,6 +87,14 @@ union FieldValue {
 // is checked again and stored.
 typedef int16_t (*FieldChangeProc)(int16_t field_number, FieldValue *candidate);
 
+// What a second-version form file adds to a field (forms/field_addition.h holds one row per
+// addition: its tag, its key in form sources, its shape). Every member starts at 0 or null,
+// which is the field as a first-version file has it; the texts are UTF-8, owned by the field.
+struct FieldAdditions {
+    char *prompt; // the line shown on the message row while the field is current; null none
+    char *help;   // F1's text for the field, shown in a message box; null: the program's help
+};
+
 struct FormField {
     char name[FIELD_NAME_SIZE]; // NUL-terminated, at most 8 characters; empty: not found by name
     FieldType type;             // 1..6 for a usable field
@@ -111,6 +119,7 @@ struct FormField {
     char *extra_text;           // FT_TEXT with has_extra_text: owned by the field; else null
     uint8_t text_kind;          // FIELD_TEXT_*: how the texts are held; the name is always the
                                 // file's bytes (code page 437 but in a second-version form)
+    FieldAdditions additions;   // all empty but in a second-version form that adds to the field
 };
 
 // The bytes of a text field's buffer, its NUL included: width + 1 for code page 437,

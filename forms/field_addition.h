@@ -1,0 +1,89 @@
+// What the second version of form files adds to a field, one row per addition: its tag in the
+// file, its key in form sources, the shape of its bytes, the field types that take it and the
+// member of FieldAdditions (values/form_records.h) that holds it. The reader, formtool's compile
+// and dump walk this table; a new addition is a row here, a member there, and what the entry loop
+// does with it (docs/form-source.md lists the tags).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "../values/form_records.h"
+
+// The shape of an addition's bytes, which is also its shape in a form source.
+enum class AdditionShape : uint8_t {
+    FLAG,  // no bytes: present is yes; true or false in the source (false writes nothing)
+    NAMED, // one byte, a value of the row's names; one of the names in the source
+    TEXT,  // 1 to `most` bytes of UTF-8 without a NUL; a text in the source
+};
+
+struct AdditionName {
+    const char *name; // in form sources, as source_names.h matches names
+    uint8_t value;    // never 0, which is the addition absent
+};
+
+// Tags of fields' additions. Those with FORM_ADDITION_REQUIRED (forms/form_layout.h) change what
+// a value may be, so that a reader without their row refuses the file; the others only help the
+// user, and such a reader skips them. Tags 0x0100 to 0x01FF and 0x8100 to 0x81FF are for dates,
+// required fields, pictures, prompt and help texts, rules across fields, empty numbers,
+// autoskip, asterisks and the calendar; 0x0200 to 0x02FF and 0x8200 to 0x82FF for long and
+// multi-line texts.
+enum : uint16_t {
+    ADD_PROMPT = 0x0101, // TEXT: the prompt line
+    ADD_HELP = 0x0102,   // TEXT: F1's help text
+};
+
+struct FieldAdditionInfo {
+    uint16_t tag;
+    const char *key; // in [[field]] tables
+    AdditionShape shape;
+    uint8_t types = 0;                             // bit 1 << FieldType per type; 0: every type
+    uint8_t FieldAdditions::*byte = nullptr;       // FLAG (0 or 1) and NAMED (0 absent)
+    char *FieldAdditions::*text = nullptr;         // TEXT (null absent)
+    std::span<const AdditionName> names = {};      // NAMED
+    uint16_t most = 0;                             // TEXT: the most bytes
+};
+
+// The longest an addition of any row may be, in bytes.
+enum { FIELD_ADDITION_MOST = 1020 };
+
+inline constexpr FieldAdditionInfo field_additions[] = {
+    {.tag = ADD_PROMPT,
+     .key = "prompt",
+     .shape = AdditionShape::TEXT,
+     .text = &FieldAdditions::prompt,
+     .most = 255},
+    {.tag = ADD_HELP,
+     .key = "help",
+     .shape = AdditionShape::TEXT,
+     .text = &FieldAdditions::help,
+     .most = FIELD_ADDITION_MOST},
+};
+
+// The row of a tag; null for a tag that no row names.
+const FieldAdditionInfo *field_addition_info(uint16_t tag);
+// Whether the type takes the row's addition.
+bool field_addition_fits(const FieldAdditionInfo &row, FieldType type);
+// Whether the field holds the row's addition.
+bool field_addition_present(const FieldAdditions &additions, const FieldAdditionInfo &row);
+
+// Results of field_addition_take.
+enum {
+    ADDITION_TAKEN = 0,    // stored in the field
+    ADDITION_UNKNOWN = 1,  // no row has the tag: the reader skips it or refuses the file
+    ADDITION_BAD = 2,      // the bytes do not fit the row (size, UTF-8, a value without a name),
+                           // the field's type does not take it, or the field has it already
+    ADDITION_NO_MEMORY = 3 // a text could not be allocated
+};
+// Stores the addition of `tag` whose bytes are bytes[0..size) into the field's additions; the
+// field is unchanged unless the result is ADDITION_TAKEN.
+int field_addition_take(FormField *field, uint16_t tag, const uint8_t *bytes, std::size_t size);
+
+// Appends the list of the field's additions as a second-version file holds it (a count word,
+// then each addition's tag, size and bytes, in the order of the table) to *out.
+void field_additions_write(const FieldAdditions &additions, std::string *out);
+
+// Frees the texts of the additions and empties them.
+void field_additions_free(FieldAdditions *additions);

@@ -1,0 +1,177 @@
+// Tests of fields' additions in second-version form files: read into the field by the table's
+// rows, refused where their bytes do not fit, skipped or refused where the reader has no row;
+// compiled from a source's keys, dumped back and compiled again to the same bytes.
+#include "forms/field_addition.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "form_source/form_source.h"
+#include "forms/form.h"
+#include "forms/form_file.h"
+#include "tests/form_bytes.h"
+#include "tests/form_round_trip.h"
+#include "tests/utf8_mode.h"
+
+namespace
+{
+
+std::string tag_bytes(uint16_t tag)
+{
+    return {static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8)};
+}
+
+int read_bytes(const std::string &bytes, Form *form, FormFileError *error)
+{
+    std::FILE *f = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "rb");
+    int read = form_file_read(f, form, error);
+    std::fclose(f);
+    return read;
+}
+
+// A form of one text field with the additions given, then a number field after it, which is
+// found only if the list was consumed exactly.
+FormBytes one_field(const std::vector<FormBytes::Addition> &list)
+{
+    FormBytes f = FormBytes::v2(2, 0x07, 30, 5, 1);
+    f.additions({});
+    f.record(FieldRecord("t", FT_TEXT, 8)).additions(list);
+    f.record(FieldRecord("n", FT_NUMBER, 4).int32(40, 77)).additions({});
+    return f;
+}
+
+class FieldAdditionTest : public ::testing::Test
+{
+  protected:
+    void TearDown() override { form_free(&form); }
+    Utf8Mode utf8;
+    Form form{};
+};
+
+TEST_F(FieldAdditionTest, KnownAdditionsAreKeptAndOthersSkipped)
+{
+    FormBytes f = one_field({{0x01FF, "an optional tag no row has"},
+                             {ADD_PROMPT, "Surname, as on the card"},
+                             {ADD_HELP, "Nachname — 山田"}});
+    FormFileError error{};
+    std::string bytes(f.bytes.begin(), f.bytes.end());
+    ASSERT_EQ(read_bytes(bytes, &form, &error), 1) << form_file_status_text(error.status);
+    EXPECT_STREQ(form.fields[0]->additions.prompt, "Surname, as on the card");
+    EXPECT_STREQ(form.fields[0]->additions.help, "Nachname — 山田");
+    EXPECT_EQ(form.fields[1]->additions.prompt, nullptr);
+    EXPECT_EQ(form.fields[1]->value.number, 77);
+}
+
+TEST_F(FieldAdditionTest, AdditionsThatDoNotFitRefuseTheFile)
+{
+    struct Row {
+        const char *name;
+        std::vector<FormBytes::Addition> list;
+        FormFileStatus status;
+    };
+    const Row rows[] = {
+        {"an empty text", {{ADD_PROMPT, ""}}, FORM_FILE_BAD_ADDITION},
+        {"a text longer than its row", {{ADD_PROMPT, std::string(256, 'p')}},
+         FORM_FILE_BAD_ADDITION},
+        {"a text not UTF-8", {{ADD_HELP, "M\xFCller"}}, FORM_FILE_BAD_ADDITION},
+        {"a NUL inside", {{ADD_HELP, std::string("a\0b", 3)}}, FORM_FILE_BAD_ADDITION},
+        {"the same tag twice", {{ADD_PROMPT, "a"}, {ADD_PROMPT, "b"}}, FORM_FILE_BAD_ADDITION},
+        {"more bytes than any row", {{ADD_HELP, std::string(FIELD_ADDITION_MOST + 1, 'h')}},
+         FORM_FILE_BAD_ADDITION},
+        {"a required tag without a row", {{0x81FF, ""}}, FORM_FILE_REQUIRED_ADDITION},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        FormBytes f = one_field(row.list);
+        std::string bytes(f.bytes.begin(), f.bytes.end());
+        FormFileError error{};
+        EXPECT_EQ(read_bytes(bytes, &form, &error), 2);
+        EXPECT_EQ(form.state, FS_EMPTY);
+        EXPECT_EQ(error.status, row.status);
+        EXPECT_EQ(error.field, 1);
+        // The refusal is told at the addition that does not fit: the last one given.
+        long last = -1;
+        for (const FormItem &item : f.items)
+            if (item.field == 1 && item.short_status == FORM_FILE_SHORT_ADDITION &&
+                item.size == FORM_ADDITION_HEAD_SIZE)
+                last = item.start;
+        EXPECT_EQ(error.offset, last);
+    }
+}
+
+const char source[] = R"([form]
+width = 40
+height = 6
+
+[[field]]
+name = "surname"
+type = "text"
+col = 2
+row = 1
+width = 20
+prompt = "Surname, as on the insurance card"
+help = "Any script: Łukasz, 山田, Ελένη."
+
+[[field]]
+name = "fee"
+type = "decimal"
+col = 2
+row = 2
+width = 8
+decimals = 2
+prompt = "Fee in euros"
+)";
+
+TEST_F(FieldAdditionTest, CompiledFromTheSourceAndDumpedBack)
+{
+    std::string bytes, errors;
+    ASSERT_EQ(form_source_compile(source, "t.toml", &bytes, &errors), 1) << errors;
+    const std::string list = tag_bytes(ADD_PROMPT);
+    EXPECT_NE(bytes.find(list + tag_bytes(33) + "Surname, as on the insurance card"),
+              std::string::npos);
+    FormFileError error{};
+    ASSERT_EQ(read_bytes(bytes, &form, &error), 1) << form_file_status_text(error.status);
+    EXPECT_EQ(form.version, 2) << "an addition needs the second version";
+    EXPECT_STREQ(form.fields[0]->additions.help, "Any script: Łukasz, 山田, Ελένη.");
+    EXPECT_STREQ(form.fields[1]->additions.prompt, "Fee in euros");
+    EXPECT_EQ(form.fields[1]->additions.help, nullptr);
+
+    const std::string dumped = form_source_dump(&form);
+    EXPECT_NE(dumped.find("prompt = \"Fee in euros\""), std::string::npos) << dumped;
+    std::string again;
+    ASSERT_EQ(form_source_compile(dumped, "dumped.toml", &again, &errors), 1) << errors;
+    EXPECT_EQ(again, bytes);
+    Form back{};
+    ASSERT_EQ(read_bytes(again, &back, &error), 1);
+    EXPECT_EQ(form_difference(form, back), "");
+    form_free(&back);
+}
+
+TEST_F(FieldAdditionTest, SourceMistakes)
+{
+    struct Row {
+        const char *name;
+        std::string source;
+        const char *message;
+    };
+    const std::string head = "[form]\nwidth = 30\nheight = 5\n";
+    const std::string field = "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 5\n";
+    const Row rows[] = {
+        {"a first version asked for", head + "version = 1\n" + field + "prompt = \"p\"\n",
+         "t.toml:10:10: 'prompt' needs a form of version 2"},
+        {"a prompt that is no text", head + field + "prompt = 5\n", "t.toml:9:10: 'prompt' must be a text"},
+        {"a prompt too long", head + field + "prompt = \"" + std::string(256, 'p') + "\"\n",
+         "t.toml:9:10: 'prompt' takes 256 bytes of UTF-8, more than 255"},
+        {"a key no row has", head + field + "promt = \"p\"\n", "unknown key 'promt'"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string bytes, errors;
+        EXPECT_EQ(form_source_compile(row.source, "t.toml", &bytes, &errors), 2);
+        EXPECT_NE(errors.find(row.message), std::string::npos) << errors;
+    }
+}
+
+} // namespace
