@@ -80,7 +80,7 @@ double decimal_lower(const FormField *f)
 int field_extent(const FormField *f)
 {
     const FieldTypeInfo *info = field_type_info(f->type);
-    int shown = info != nullptr && info->fixed_width != 0 ? info->fixed_width : f->width;
+    int shown = field_shown_width(info, *f);
     if (f->type == FT_DECIMAL) {
         // The largest and smallest values that pass, a step of the last decimal inside the limits.
         double step = std::pow(10.0, -f->decimals);

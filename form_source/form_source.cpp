@@ -86,7 +86,7 @@ void choose_version(SourceReader *in, const toml::table &doc, int forced)
         version = 1;
     if (forced == 1 || forced == 2)
         version = forced;
-    in->set_version(static_cast<uint8_t>(version));
+    in->set_version(static_cast<uint8_t>(version), forced == 1 || forced == 2);
 }
 
 // The source as a TOML document, when it keeps its bounds and parses; false (reported)

@@ -113,6 +113,9 @@ class FieldCompiler
         texts();
         items();
         additions();
+        date_format();
+        warn_outside_frame(in_, where_, *col_node_, *row_node_, rec_[FIELD_RECORD_COL],
+                           rec_[FIELD_RECORD_ROW], shown_width(), form_);
         if (!ok_)
             return false;
         out->append(reinterpret_cast<const char *>(rec_.data()), rec_.size());
@@ -265,9 +268,34 @@ class FieldCompiler
             return false;
         rec_[FIELD_RECORD_COL] = static_cast<uint8_t>(col);
         rec_[FIELD_RECORD_ROW] = static_cast<uint8_t>(row);
-        const int64_t shown = info_->fixed_width != 0 ? info_->fixed_width : width_;
-        warn_outside_frame(in_, where_, *col_node, *row_node, col, row, shown, form_);
+        col_node_ = col_node;
+        row_node_ = row_node;
         return true;
+    }
+
+    // The columns of the display text, which should lie inside the frame.
+    int64_t shown_width() const
+    {
+        FormField field{};
+        field.width = static_cast<uint8_t>(width_);
+        field.additions = additions_;
+        return field_shown_width(info_, field);
+    }
+
+    // A date's layout of a four-digit year gives the field its order, which a reader without
+    // the layout takes from the style byte.
+    void date_format()
+    {
+        const DateFormatLayout *row = date_format_row(additions_.date_format);
+        if (row == nullptr)
+            return;
+        if (const toml::node *node = t_.get("style");
+            node != nullptr && rec_[FIELD_RECORD_STYLE] != row->order) {
+            in_->error(node->source(), std::string("'style' disagrees with 'format' \"") +
+                                           row->name + "\", whose order is its own");
+            ok_ = false;
+        }
+        rec_[FIELD_RECORD_STYLE] = row->order;
     }
 
     void colour()
@@ -458,7 +486,8 @@ class FieldCompiler
     }
 
     // The keys of the additions' rows, each read in its shape into additions_, whose texts point
-    // into addition_texts_. Only a form of version 2 holds them.
+    // into addition_texts_. Only a form of version 2 holds them: where the compile was told to
+    // write version 1 they are left out with a warning, where the source says so refused.
     void additions()
     {
         for (const FieldAdditionInfo &row : field_additions) {
@@ -467,6 +496,11 @@ class FieldCompiler
                 continue;
             if (!field_addition_fits(row, info_->type)) {
                 not_of_type(*node, row.key);
+                continue;
+            }
+            if (in_->version() != 2 && in_->version_forced()) {
+                in_->warning(node->source(), std::string("'") + row.key +
+                                                 "' is left out: a form of version 1 has none");
                 continue;
             }
             if (in_->version() != 2) {
@@ -489,14 +523,25 @@ class FieldCompiler
             break;
         }
         case AdditionShape::NAMED: {
-            std::vector<Named> names;
+            // One of the row's names, matched as every name of a source is.
+            std::string list;
             for (const AdditionName &name : row.names)
-                names.push_back({name.name, name.value});
-            uint8_t value = 0;
-            if (in_->named(node, row.key, names, &value) && value != 0)
-                additions_.*row.byte = value;
-            else
+                list += std::string(list.empty() ? "" : ", ") + "\"" + name.name + "\"";
+            const auto *text = node.as_string();
+            if (text == nullptr) {
+                in_->wrong_kind(node, row.key, ("one of " + list).c_str());
                 ok_ = false;
+                break;
+            }
+            const std::string given = source_normalise(text->get(), '-');
+            for (const AdditionName &name : row.names)
+                if (source_normalise(name.name, '-') == given)
+                    additions_.*row.byte = name.value;
+            if (additions_.*row.byte == 0) {
+                in_->error(node.source(), std::string("'") + row.key + "': \"" + text->get() +
+                                              "\" is not one of " + list);
+                ok_ = false;
+            }
             break;
         }
         case AdditionShape::TEXT: {
@@ -563,6 +608,8 @@ class FieldCompiler
     int64_t width_ = 0;
     FieldValue limits_[2] = {};
     bool limit_set_[2] = {false, false};
+    const toml::node *col_node_ = nullptr;
+    const toml::node *row_node_ = nullptr;
     FieldAdditions additions_{};             // its texts are addition_texts_'s, not owned
     std::deque<std::string> addition_texts_; // stable while additions_ points into them
 };

@@ -28,8 +28,14 @@ class SourceReader
 
     bool failed() const { return !errors_.empty(); }
     // The version of the form file being written (1 or 2), which decides how texts are read.
-    void set_version(uint8_t version) { version_ = version; }
+    void set_version(uint8_t version, bool forced = false)
+    {
+        version_ = version;
+        forced_ = forced;
+    }
     uint8_t version() const { return version_; }
+    // Whether the version was given to the compile rather than by the source.
+    bool version_forced() const { return forced_; }
     // One line per diagnostic, "NAME:LINE:COLUMN: text", in source order.
     std::string errors() { return report(&errors_); }
     std::string warnings() { return report(&warnings_); }
@@ -60,6 +66,7 @@ class SourceReader
 
     std::string name_;
     uint8_t version_ = 1;
+    bool forced_ = false;
     std::vector<Diagnostic> errors_;
     std::vector<Diagnostic> warnings_;
 };

@@ -157,10 +157,10 @@ DayNumber word_day(const std::string &text, DateOrder order, char *reason, std::
 }
 
 // The day of a calendar date with its year in full; 0 with the reason in the user's terms.
-DayNumber calendar_day(int year, int month, int day, DateOrder order, char *reason,
+DayNumber calendar_day(int year, int month, int day, const FormField *field, char *reason,
                        std::size_t size)
 {
-    DateLayout full = date_layout(order, 4);
+    DateLayout full = date_entry_full_layout(field);
     if (month < 1 || month > 12) {
         std::snprintf(reason, size, "there is no month %d", month);
         return 0;
@@ -241,6 +241,9 @@ int type_digit(DateEntry &d, char c, char *reason, std::size_t size)
     if (part_of(d.layout, d.p) == year) {
         if (d.p == year_start)
             d.run = 0;
+        // A four-digit year typed from its first place is typed whole: two digits are no year.
+        if (d.p == year_start && d.layout.year_digits == 4)
+            std::memset(d.line + year_start, ' ', 4);
         if (d.p == year_start + d.run && d.run < 4)
             d.run_digits[d.run++] = c;
         else
@@ -362,19 +365,31 @@ int word_key(DateEntry &d, KeyCode key, char *reason, std::size_t size)
 
 } // namespace
 
+DateLayout date_entry_layout(const FormField *field)
+{
+    const DateFormatLayout *row = date_format_row(field->additions.date_format);
+    return row != nullptr ? row->layout : date_layout(field->style, 2);
+}
+
+DateLayout date_entry_full_layout(const FormField *field)
+{
+    const DateFormatLayout *row = date_format_row(field->additions.date_format);
+    return row != nullptr ? row->layout : date_layout(field->style, 4);
+}
+
 const char *date_entry_text(DayNumber day, const DateLayout &layout)
 {
     static char text[DATE_TEXT_MAX + 1];
     std::snprintf(text, sizeof text, "%s", date_text(day, layout));
     if (day == 0)
         for (int k = 1; k < 3; ++k)
-            text[date_part_start(layout, k) - 1] = '.';
+            text[date_part_start(layout, k) - 1] = layout.separator;
     return text;
 }
 
 void date_entry_start(DateEntry *d, const FormField *field)
 {
-    d->layout = date_layout(field->style, 2);
+    d->layout = date_entry_layout(field);
     d->length = date_layout_length(d->layout);
     d->p = 0;
     d->given = field->value.date;
@@ -402,8 +417,13 @@ int date_entry_key(DateEntry *d, const FormField *field, KeyCode key, char *reas
     if (key == KC_PASTE)
         return paste_date(*d, field, reason, size);
     char c = static_cast<char>(key_char(key));
-    if (c == '+' || c == '-')
+    // Where '-' separates the parts, it is a separator while a date is being typed.
+    const bool separating = c == '-' && d->layout.separator == '-' && !d->word &&
+                            !places_blank(*d) && !date_entry_unchanged(d);
+    if ((c == '+' || c == '-') && !separating)
         return step_day(*d, field, c == '+' ? 1 : -1, reason, size);
+    if (separating)
+        return type_separator(*d, reason, size);
     if (d->word && !(line_blank(*d) && (is_digit(c) || c == '.' || c == '/' || c == ' ')))
         return word_key(*d, key, reason, size);
     if (d->word)
@@ -469,9 +489,11 @@ int date_entry_value(const DateEntry *d, const FormField *field, DayNumber *day,
     int year_k = year_part(d->layout);
     for (int k = 0; k < 3; ++k) {
         numbers[k] = part_number(*d, k);
-        if (numbers[k] < 0 || (k == year_k && d->run == 3)) {
+        if (numbers[k] < 0 || (k == year_k && d->layout.year_digits == 2 && d->run == 3)) {
             say(reason, size,
-                k == year_k ? "the year needs two or four digits" : "not a complete date");
+                k != year_k                  ? "not a complete date"
+                : d->layout.year_digits == 2 ? "the year needs two or four digits"
+                                             : "the year needs four digits");
             return 0;
         }
     }
@@ -484,8 +506,8 @@ int date_entry_value(const DateEntry *d, const FormField *field, DayNumber *day,
         windowed = d->century == 0;
         year = windowed ? date_window_year(year) : d->century * 100 + year;
     }
-    DayNumber found = calendar_day(year, values[DATE_PART_MONTH], values[DATE_PART_DAY],
-                                   field->style, reason, size);
+    DayNumber found =
+        calendar_day(year, values[DATE_PART_MONTH], values[DATE_PART_DAY], field, reason, size);
     if (found == 0)
         return 0;
     int given_year = 0, month = 0, dom = 0;
@@ -493,7 +515,7 @@ int date_entry_value(const DateEntry *d, const FormField *field, DayNumber *day,
         date_split(d->given, &given_year, &month, &dom);
     if (windowed && (d->given == 0 || given_year / 100 != year / 100))
         std::snprintf(note, note_size, "read as %s",
-                      date_text(found, date_layout(field->style, 4)));
+                      date_text(found, date_entry_full_layout(field)));
     *day = found;
     return 1;
 }
@@ -506,12 +528,13 @@ int date_entry_read(const FormField *field, const char *text, FieldValue *value,
     t = first == std::string::npos ? "" : t.substr(first, t.find_last_not_of(' ') - first + 1);
     DayNumber day = 0;
     int year = 0, month = 0, dom = 0;
-    if (t.find_first_not_of(" ./") == std::string::npos) { // blanks, or the empty mask
+    const bool dashes = date_entry_layout(field).separator == '-';
+    if (t.find_first_not_of(dashes ? " ./-" : " ./") == std::string::npos) { // the empty mask
         value->date = 0;
         return 1;
     }
     if (iso_parts(t, &year, &month, &dom)) {
-        day = calendar_day(year, month, dom, field->style, reason, size);
+        day = calendar_day(year, month, dom, field, reason, size);
     } else if (std::all_of(t.begin(), t.end(), is_letter)) {
         day = word_day(t, field->style, reason, size);
     } else {
@@ -521,7 +544,8 @@ int date_entry_read(const FormField *field, const char *text, FieldValue *value,
         DateEntry d;
         date_entry_start(&d, &empty);
         for (char c : t) {
-            bool typed_char = is_digit(c) || c == '.' || c == '/' || c == ' ';
+            bool typed_char = is_digit(c) || c == '.' || c == '/' || c == ' ' ||
+                              (c == '-' && d.layout.separator == '-');
             if (!typed_char || date_entry_key(&d, &empty, key_for_char(static_cast<uint8_t>(c)),
                                               reason, size) != DATE_KEY_DONE) {
                 say(reason, size, "not a date");
@@ -544,7 +568,7 @@ int date_entry_read(const FormField *field, const char *text, FieldValue *value,
 
 void date_entry_refuse(const FormField *field, char *reason, std::size_t size)
 {
-    DateLayout full = date_layout(field->style, 4);
+    DateLayout full = date_entry_full_layout(field);
     std::string first = date_text(field->min.date, full);
     std::string last = date_text(field->max.date, full);
     if (field->has_min && field->has_max)

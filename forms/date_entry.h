@@ -14,7 +14,7 @@
 
 // A date being typed. It only holds the text and the cursor: the caller draws them.
 struct DateEntry {
-    DateLayout layout;             // the field's, with a year of two digits
+    DateLayout layout;             // the field's (date_entry_layout)
     int length;                    // of the layout's text
     char line[DATE_TEXT_MAX + 1];  // the mask (digits, blank places, separators) or a word
     int p;                         // the cursor, 0..length; never on a separator of the mask
@@ -26,6 +26,12 @@ struct DateEntry {
     char run_digits[4];
     bool word; // the line holds a word, not the mask
 };
+
+// The layout the field's date is shown and typed in: its format's, of a four-digit year
+// (date_formats), else its DateOrder's with two digits.
+DateLayout date_entry_layout(const FormField *field);
+// The same with the year in full, as messages write the field's dates.
+DateLayout date_entry_full_layout(const FormField *field);
 
 // Starts typing into the field's date: its text as shown (the empty mask for no date), the
 // cursor at its start, the century of its year.

@@ -45,8 +45,7 @@ int field_addition_take(FormField *field, uint16_t tag, const uint8_t *bytes, st
     const FieldAdditionInfo *row = field_addition_info(tag);
     if (row == nullptr)
         return ADDITION_UNKNOWN;
-    if (!field_addition_fits(*row, field->type) ||
-        field_addition_present(field->additions, *row))
+    if (!field_addition_fits(*row, field->type) || field_addition_present(field->additions, *row))
         return ADDITION_BAD;
     switch (row->shape) {
     case AdditionShape::FLAG:

@@ -5,6 +5,7 @@
 // does with it (docs/form-source.md lists the tags).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,19 +32,28 @@ struct AdditionName {
 // autoskip, asterisks and the calendar; 0x0200 to 0x02FF and 0x8200 to 0x82FF for long and
 // multi-line texts.
 enum : uint16_t {
-    ADD_PROMPT = 0x0101, // TEXT: the prompt line
-    ADD_HELP = 0x0102,   // TEXT: F1's help text
+    ADD_PROMPT = 0x0101,      // TEXT: the prompt line
+    ADD_HELP = 0x0102,        // TEXT: F1's help text
+    ADD_DATE_FORMAT = 0x8101, // NAMED: a date field's layout of date_formats
 };
+
+// The names of date_formats, in its order.
+inline constexpr auto date_format_names = [] {
+    std::array<AdditionName, std::size(date_formats)> names{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        names[i] = {date_formats[i].name, date_formats[i].format};
+    return names;
+}();
 
 struct FieldAdditionInfo {
     uint16_t tag;
     const char *key; // in [[field]] tables
     AdditionShape shape;
-    uint8_t types = 0;                             // bit 1 << FieldType per type; 0: every type
-    uint8_t FieldAdditions::*byte = nullptr;       // FLAG (0 or 1) and NAMED (0 absent)
-    char *FieldAdditions::*text = nullptr;         // TEXT (null absent)
-    std::span<const AdditionName> names = {};      // NAMED
-    uint16_t most = 0;                             // TEXT: the most bytes
+    uint8_t types = 0;                        // bit 1 << FieldType per type; 0: every type
+    uint8_t FieldAdditions::*byte = nullptr;  // FLAG (0 or 1) and NAMED (0 absent)
+    char *FieldAdditions::*text = nullptr;    // TEXT (null absent)
+    std::span<const AdditionName> names = {}; // NAMED
+    uint16_t most = 0;                        // TEXT: the most bytes
 };
 
 // The longest an addition of any row may be, in bytes.
@@ -60,6 +70,12 @@ inline constexpr FieldAdditionInfo field_additions[] = {
      .shape = AdditionShape::TEXT,
      .text = &FieldAdditions::help,
      .most = FIELD_ADDITION_MOST},
+    {.tag = ADD_DATE_FORMAT,
+     .key = "format",
+     .shape = AdditionShape::NAMED,
+     .types = 1 << FT_DATE,
+     .byte = &FieldAdditions::date_format,
+     .names = date_format_names},
 };
 
 // The row of a tag; null for a tag that no row names.

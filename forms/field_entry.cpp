@@ -317,7 +317,7 @@ void field_entry_text(const FormField *field, char *out)
     }
     if (info != nullptr && info->entry == EntryKind::DATE) {
         std::snprintf(out, FIELD_ENTRY_TEXT_SIZE, "%s",
-                      date_entry_text(field->value.date, date_layout(field->style, 2)));
+                      date_entry_text(field->value.date, date_entry_layout(field)));
         return;
     }
     std::snprintf(out, FIELD_ENTRY_TEXT_SIZE, "%s", trimmed(field_display_text(field)).c_str());
@@ -477,7 +477,7 @@ int field_entry_store(Form *form, int16_t number, const FieldValue *value, char 
     }
     FormField shown = *field;
     shown.value = candidate;
-    std::size_t room = info->fixed_width != 0 ? info->fixed_width : field->width;
+    auto room = static_cast<std::size_t>(field_shown_width(info, *field));
     if (field_validate(&candidate, field) == 0 ||
         field_text_columns(field, field_display_text(&shown)) > static_cast<int>(room)) {
         field_entry_refusal(field, reason, size);

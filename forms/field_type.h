@@ -170,6 +170,18 @@ constexpr const FieldTypeInfo *field_type_editable(const FormField *field)
     return info != nullptr && info->entry != EntryKind::NONE ? info : nullptr;
 }
 
+// The columns that the display text of a field of the type takes: a date's layout (eight, or ten
+// with a four-digit year), else the field's width.
+constexpr int field_shown_width(const FieldTypeInfo *info, const FormField &field)
+{
+    if (info == nullptr || info->fixed_width == 0)
+        return field.width;
+    if (info->value == ValueShape::DATE_WORD)
+        if (const DateFormatLayout *row = date_format_row(field.additions.date_format))
+            return date_layout_length(row->layout);
+    return info->fixed_width;
+}
+
 // Whether the field is edited as a text on a work line: LINE and DATE.
 constexpr bool field_type_edited_as_text(const FieldTypeInfo &info)
 {

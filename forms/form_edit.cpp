@@ -194,7 +194,7 @@ void enter_field(Loop &loop, int index)
         return;
     }
     char text[FIELD_ENTRY_TEXT_SIZE];
-    int width = at.info->fixed_width != 0 ? at.info->fixed_width : at.field->width;
+    int width = field_shown_width(at.info, *at.field);
     if (at.info->entry == EntryKind::DATE) {
         date_entry_start(&at.date, at.field);
         std::snprintf(text, sizeof text, "%s", at.date.line);
@@ -454,7 +454,7 @@ int field_columns(const Loop &loop, int index)
         return at.edit.columns;
     const FormField *field = loop.form->fields[loop.editable[index] - 1];
     const FieldTypeInfo *info = field_type_editable(field);
-    return shown_columns(loop, field, info->fixed_width != 0 ? info->fixed_width : field->width);
+    return shown_columns(loop, field, field_shown_width(info, *field));
 }
 
 // The editable field whose cells hold the screen cell (col, row); -1 for none.

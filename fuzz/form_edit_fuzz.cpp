@@ -91,7 +91,7 @@ bool holds_typed_value(const FormField *field, bool typed_whole)
     bool none = info->entry == EntryKind::CHOICE && field->value.choice == 0;
     if (!none && field_validate(&field->value, field) == 0)
         return false;
-    int room = info->fixed_width != 0 ? info->fixed_width : field->width;
+    int room = field_shown_width(info, *field);
     if (field_text_columns(field, field_display_text(field)) > room)
         return false;
     if (!typed_whole || info->value != ValueShape::TEXT)

@@ -23,10 +23,11 @@ std::string tag_bytes(uint16_t tag)
     return {static_cast<char>(tag & 0xFF), static_cast<char>(tag >> 8)};
 }
 
-int read_bytes(const std::string &bytes, Form *form, FormFileError *error)
+// Reads the bytes as form_load does, or with the date words as stored (as dump reads them).
+int read_bytes(const std::string &bytes, Form *form, FormFileError *error, bool stored = false)
 {
     std::FILE *f = fmemopen(const_cast<char *>(bytes.data()), bytes.size(), "rb");
-    int read = form_file_read(f, form, error);
+    int read = stored ? form_file_read_stored(f, form, error) : form_file_read(f, form, error);
     std::fclose(f);
     return read;
 }
@@ -73,12 +74,14 @@ TEST_F(FieldAdditionTest, AdditionsThatDoNotFitRefuseTheFile)
     };
     const Row rows[] = {
         {"an empty text", {{ADD_PROMPT, ""}}, FORM_FILE_BAD_ADDITION},
-        {"a text longer than its row", {{ADD_PROMPT, std::string(256, 'p')}},
+        {"a text longer than its row",
+         {{ADD_PROMPT, std::string(256, 'p')}},
          FORM_FILE_BAD_ADDITION},
         {"a text not UTF-8", {{ADD_HELP, "M\xFCller"}}, FORM_FILE_BAD_ADDITION},
         {"a NUL inside", {{ADD_HELP, std::string("a\0b", 3)}}, FORM_FILE_BAD_ADDITION},
         {"the same tag twice", {{ADD_PROMPT, "a"}, {ADD_PROMPT, "b"}}, FORM_FILE_BAD_ADDITION},
-        {"more bytes than any row", {{ADD_HELP, std::string(FIELD_ADDITION_MOST + 1, 'h')}},
+        {"more bytes than any row",
+         {{ADD_HELP, std::string(FIELD_ADDITION_MOST + 1, 'h')}},
          FORM_FILE_BAD_ADDITION},
         {"a required tag without a row", {{0x81FF, ""}}, FORM_FILE_REQUIRED_ADDITION},
     };
@@ -122,6 +125,16 @@ row = 2
 width = 8
 decimals = 2
 prompt = "Fee in euros"
+
+[[field]]
+name = "born"
+type = "date"
+col = 2
+row = 3
+format = "dd.mm.yyyy"
+min = "1900-01-01"
+max = "TODAY"
+value = "1931-03-15"
 )";
 
 TEST_F(FieldAdditionTest, CompiledFromTheSourceAndDumpedBack)
@@ -137,9 +150,15 @@ TEST_F(FieldAdditionTest, CompiledFromTheSourceAndDumpedBack)
     EXPECT_STREQ(form.fields[0]->additions.help, "Any script: Łukasz, 山田, Ελένη.");
     EXPECT_STREQ(form.fields[1]->additions.prompt, "Fee in euros");
     EXPECT_EQ(form.fields[1]->additions.help, nullptr);
+    EXPECT_EQ(form.fields[2]->additions.date_format, DATE_FORMAT_DMY);
+    EXPECT_EQ(form.fields[2]->style, DO_DAY_FIRST) << "the order for a reader without the layout";
 
-    const std::string dumped = form_source_dump(&form);
+    Form stored{};
+    ASSERT_EQ(read_bytes(bytes, &stored, &error, true), 1);
+    const std::string dumped = form_source_dump(&stored);
+    form_free(&stored);
     EXPECT_NE(dumped.find("prompt = \"Fee in euros\""), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("format = \"DD.MM.YYYY\""), std::string::npos) << dumped;
     std::string again;
     ASSERT_EQ(form_source_compile(dumped, "dumped.toml", &again, &errors), 1) << errors;
     EXPECT_EQ(again, bytes);
@@ -147,6 +166,23 @@ TEST_F(FieldAdditionTest, CompiledFromTheSourceAndDumpedBack)
     ASSERT_EQ(read_bytes(again, &back, &error), 1);
     EXPECT_EQ(form_difference(form, back), "");
     form_free(&back);
+}
+
+// A version 1 given to the compile writes the form without its additions, warning of each.
+TEST_F(FieldAdditionTest, AFirstVersionGivenToTheCompileLeavesThemOut)
+{
+    std::string bytes, errors, warnings;
+    ASSERT_EQ(form_source_compile(source, "t.toml", &bytes, &errors, &warnings, 1), 1) << errors;
+    EXPECT_NE(warnings.find("t.toml:11:10: warning: 'prompt' is left out: a form of version 1 "
+                            "has none"),
+              std::string::npos)
+        << warnings;
+    EXPECT_NE(warnings.find("t.toml:28:10: warning: 'format'"), std::string::npos) << warnings;
+    FormFileError error{};
+    ASSERT_EQ(read_bytes(bytes, &form, &error), 1);
+    EXPECT_EQ(form.version, 1);
+    EXPECT_EQ(form.fields[2]->additions.date_format, 0);
+    EXPECT_EQ(form.fields[2]->style, DO_DAY_FIRST);
 }
 
 TEST_F(FieldAdditionTest, SourceMistakes)
@@ -158,19 +194,32 @@ TEST_F(FieldAdditionTest, SourceMistakes)
     };
     const std::string head = "[form]\nwidth = 30\nheight = 5\n";
     const std::string field = "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nwidth = 5\n";
+    const std::string date = "[[field]]\ntype = \"date\"\ncol = 1\nrow = 1\n";
     const Row rows[] = {
         {"a first version asked for", head + "version = 1\n" + field + "prompt = \"p\"\n",
          "t.toml:10:10: 'prompt' needs a form of version 2"},
-        {"a prompt that is no text", head + field + "prompt = 5\n", "t.toml:9:10: 'prompt' must be a text"},
+        {"a prompt that is no text", head + field + "prompt = 5\n",
+         "t.toml:9:10: 'prompt' must be a text"},
         {"a prompt too long", head + field + "prompt = \"" + std::string(256, 'p') + "\"\n",
          "t.toml:9:10: 'prompt' takes 256 bytes of UTF-8, more than 255"},
         {"a key no row has", head + field + "promt = \"p\"\n", "unknown key 'promt'"},
+        {"a format of a text field", head + field + "format = \"DD.MM.YYYY\"\n",
+         "t.toml:9:10: a text field has no 'format'"},
+        {"a format that is none", head + date + "format = \"DD/MM/YY\"\n",
+         "'format': \"DD/MM/YY\" is not one of \"DD.MM.YYYY\", \"MM.DD.YYYY\", \"YYYY-MM-DD\""},
+        {"a style of another order",
+         head + date + "style = \"day-first\"\nformat = \"MM.DD.YYYY\"\n",
+         "t.toml:8:9: 'style' disagrees with 'format' \"MM.DD.YYYY\""},
+        {"a four-digit date past the frame",
+         head + "[[field]]\ntype = \"date\"\ncol = 20\nrow = 1\n" +
+             "format = \"YYYY-MM-DD\"\nbad = 1\n",
+         "with 10 characters ends at column 29"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        std::string bytes, errors;
-        EXPECT_EQ(form_source_compile(row.source, "t.toml", &bytes, &errors), 2);
-        EXPECT_NE(errors.find(row.message), std::string::npos) << errors;
+        std::string bytes, errors, warnings;
+        EXPECT_EQ(form_source_compile(row.source, "t.toml", &bytes, &errors, &warnings), 2);
+        EXPECT_NE((errors + warnings).find(row.message), std::string::npos) << errors << warnings;
     }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/field_addition.h"
 #include "forms/form.h"
 #include "tests/form_bytes.h"
 #include "tests/script_backend.h"
@@ -191,6 +192,24 @@ class FormEdit : public ::testing::Test
         FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 5, 1);
         file.additions({}).record(label(1, 1, "Label:")).text2("Label:").additions({});
         file.record(field).text2(text).additions({});
+        ASSERT_EQ(read_form(file, &form), 1);
+        ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+    }
+
+    // The same form in the second version with the field's additions (and a text field's
+    // initial text); the test holds the UTF-8 mode.
+    void one_field_added(const FieldRecord &field, const std::vector<FormBytes::Addition> &list,
+                         const std::string &text = "")
+    {
+        if (form.state != FS_EMPTY)
+            form_free(&form);
+        keys.blank(60, 14);
+        FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 5, 1);
+        file.additions({}).record(label(1, 1, "Label:")).text2("Label:").additions({});
+        file.record(field);
+        if (field.b[9] == FT_TEXT && field.b[17] != 0)
+            file.text2(text);
+        file.additions(list);
         ASSERT_EQ(read_form(file, &form), 1);
         ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
     }
@@ -1028,6 +1047,101 @@ TEST_F(FormEdit, ADateReadByTheWindowShowsItsYearInFull)
     one_field(field.word(40, 0));
     expect_typed({"a year of one digit", "01.03.5", "the year needs two or four digits"});
     EXPECT_EQ(value().date, 0);
+}
+
+// Date fields of a four-digit year in the three layouts: shown and typed with the year in full
+// (two digits are not enough), '-' a separator of YYYY-MM-DD while a date is typed, messages in
+// the field's own layout.
+TEST_F(FormEdit, DatesOfFourDigitYears)
+{
+    Utf8Mode utf8;
+    const DayNumber start = date_join(1915, 3, 2);
+    const struct {
+        Typed typed;
+        DateFormat format;
+        int year, month, day; // 0: no date
+    } rows[] = {
+        // DD.MM.YYYY
+        {{"unchanged", "", nullptr}, DATE_FORMAT_DMY, 1915, 3, 2},
+        {{"digits only", "15031931", nullptr}, DATE_FORMAT_DMY, 1931, 3, 15},
+        {{"with separators", "15.03.1931", nullptr}, DATE_FORMAT_DMY, 1931, 3, 15},
+        {{"parts of one digit", "1.3.1931", nullptr}, DATE_FORMAT_DMY, 1931, 3, 1},
+        {{"two digits of a year are not enough", "150331", "the year needs four digits"},
+         DATE_FORMAT_DMY,
+         1915,
+         3,
+         2},
+        {{"the last digit of the year retyped", "<End><BS>6", nullptr},
+         DATE_FORMAT_DMY,
+         1916,
+         3,
+         2},
+        {{"a day the month lacks", "31042020", "April has 30 days"}, DATE_FORMAT_DMY, 1915, 3, 2},
+        {{"a word", "today", nullptr}, DATE_FORMAT_DMY, 2026, 12, 24},
+        {{"a paste in full", "<P:1931-03-15>", nullptr}, DATE_FORMAT_DMY, 1931, 3, 15},
+        {{"emptied", "<Del><Del><Del><Del><Del><Del><Del><Del>", nullptr},
+         DATE_FORMAT_DMY,
+         0,
+         0,
+         0},
+        // MM.DD.YYYY
+        {{"month first", "03151931", nullptr}, DATE_FORMAT_MDY, 1931, 3, 15},
+        {{"a day where the month goes", "15031931", "there is no month 15"},
+         DATE_FORMAT_MDY,
+         1915,
+         3,
+         2},
+        // YYYY-MM-DD
+        {{"year first", "19310315", nullptr}, DATE_FORMAT_ISO, 1931, 3, 15},
+        {{"'-' separates while typing", "1931-3-15", nullptr}, DATE_FORMAT_ISO, 1931, 3, 15},
+        {{"'.' separates as well", "1931.03.15", nullptr}, DATE_FORMAT_ISO, 1931, 3, 15},
+        {{"'-' on the date shown steps a day", "-", nullptr}, DATE_FORMAT_ISO, 1915, 3, 1},
+        {{"'+' steps a day", "+", nullptr}, DATE_FORMAT_ISO, 1915, 3, 3},
+        {{"29 February of an ordinary year", "2021-02-29", "February 2021 has 28 days"},
+         DATE_FORMAT_ISO,
+         1915,
+         3,
+         2},
+        {{"a year of three digits", "193", "the year needs four digits"},
+         DATE_FORMAT_ISO,
+         1915,
+         3,
+         2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        FieldRecord field = FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
+        field.word(40, start);
+        one_field_added(field, {{ADD_DATE_FORMAT, std::string(1, char(row.format))}});
+        expect_typed(row.typed);
+        DayNumber expected = row.year == 0 ? 0 : date_join(row.year, row.month, row.day);
+        EXPECT_EQ(value().date, expected);
+    }
+
+    // Shown in ten columns, the empty mask with the layout's separators.
+    const struct {
+        DateFormat format;
+        const char *shown, *empty;
+    } shown[] = {
+        {DATE_FORMAT_DMY, "02.03.1915", "  .  .    "},
+        {DATE_FORMAT_MDY, "03.02.1915", "  .  .    "},
+        {DATE_FORMAT_ISO, "1915-03-02", "    -  -  "},
+    };
+    for (const auto &row : shown) {
+        SCOPED_TRACE(row.shown);
+        FieldRecord field = FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
+        one_field_added(field.word(40, start),
+                        {{ADD_DATE_FORMAT, std::string(1, char(row.format))}});
+        EXPECT_EQ(field_text(11), std::string(row.shown) + " ");
+        EXPECT_EQ(run("<Del><Del><Del><Del><Del><Del><Del><Del><Del><Del>"), 0);
+        EXPECT_EQ(field_text(10), row.empty);
+    }
+
+    // Limits are told in the field's layout.
+    FieldRecord limited = FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
+    limited.byte(15, 1).word(20, date_join(2020, 1, 1)).word(40, date_join(2020, 6, 1));
+    one_field_added(limited, {{ADD_DATE_FORMAT, std::string(1, char(DATE_FORMAT_ISO))}});
+    expect_typed({"before the minimum", "20191231", "must be 2020-01-01 or later"});
 }
 
 // A value whose text the width cannot show is refused, with the values it can: 100.00 would take

@@ -162,7 +162,7 @@ const char *date_text(DayNumber day, const DateLayout &layout)
     for (int k = 0; k < 3; ++k) {
         char *at = text + date_part_start(layout, k);
         if (k > 0)
-            at[-1] = '.';
+            at[-1] = layout.separator;
         if (layout.parts[k] == DATE_PART_DAY)
             put_two_digits(at, day_of_month);
         else if (layout.parts[k] == DATE_PART_MONTH)

@@ -30,13 +30,15 @@ struct DateWord {
 };
 inline constexpr DateWord date_words[] = {{"YESTERDAY", -1}, {"TODAY", 0}, {"TOMORROW", 1}};
 
-// How a date text lays out its three parts: their order and the digits of the year, with '.'
-// between the parts. A field's DateOrder picks its row of date_layouts; the texts of
-// days_to_date have two-digit years, and messages write the same order with four.
+// How a date text lays out its three parts: their order, the digits of the year and the
+// separator between the parts. A field's DateOrder picks its row of date_layouts; the texts of
+// days_to_date have two-digit years, and messages write the same order with four. A field of a
+// second-version form may name a layout with a four-digit year instead (date_formats).
 enum DatePart : uint8_t { DATE_PART_DAY, DATE_PART_MONTH, DATE_PART_YEAR };
 struct DateLayout {
-    DatePart parts[3];   // in the order written
-    uint8_t year_digits; // 2 or 4
+    DatePart parts[3];    // in the order written
+    uint8_t year_digits;  // 2 or 4
+    char separator = '.'; // '.' or '-'
 };
 struct DateOrderLayout {
     DateOrder order;
@@ -47,6 +49,40 @@ inline constexpr DateOrderLayout date_layouts[] = {
     {DO_DAY_FIRST, {{DATE_PART_DAY, DATE_PART_MONTH, DATE_PART_YEAR}, 2}},
     {DO_MONTH_FIRST, {{DATE_PART_MONTH, DATE_PART_DAY, DATE_PART_YEAR}, 2}},
 };
+
+// The layouts of four-digit years that a date field may be shown and typed in, by number (0 is
+// none: the field's DateOrder with two digits), with the DateOrder that a reader without them
+// takes from the field's style byte.
+typedef uint8_t DateFormat;
+enum : uint8_t { DATE_FORMAT_DMY = 1, DATE_FORMAT_MDY = 2, DATE_FORMAT_ISO = 3 };
+struct DateFormatLayout {
+    DateFormat format;
+    const char *name; // as written in form sources and docs
+    DateOrder order;
+    DateLayout layout;
+};
+inline constexpr DateFormatLayout date_formats[] = {
+    {DATE_FORMAT_DMY,
+     "DD.MM.YYYY",
+     DO_DAY_FIRST,
+     {{DATE_PART_DAY, DATE_PART_MONTH, DATE_PART_YEAR}, 4, '.'}},
+    {DATE_FORMAT_MDY,
+     "MM.DD.YYYY",
+     DO_MONTH_FIRST,
+     {{DATE_PART_MONTH, DATE_PART_DAY, DATE_PART_YEAR}, 4, '.'}},
+    {DATE_FORMAT_ISO,
+     "YYYY-MM-DD",
+     DO_DAY_FIRST,
+     {{DATE_PART_YEAR, DATE_PART_MONTH, DATE_PART_DAY}, 4, '-'}},
+};
+// The row of a format; null for 0 and every number no row has.
+constexpr const DateFormatLayout *date_format_row(DateFormat format)
+{
+    for (const DateFormatLayout &row : date_formats)
+        if (row.format == format)
+            return &row;
+    return nullptr;
+}
 
 // The layout of the order, with a year of year_digits digits (2 or 4).
 DateLayout date_layout(DateOrder order, int year_digits);
@@ -64,7 +100,7 @@ constexpr int date_part_start(const DateLayout &layout, int k)
 {
     return k == 0 ? 0 : date_part_start(layout, k - 1) + date_part_length(layout, k - 1) + 1;
 }
-// The longest text of any layout, DD.MM.YYYY.
+// The longest text of any layout, DD.MM.YYYY or YYYY-MM-DD.
 enum { DATE_TEXT_MAX = 10 };
 
 // The day in the layout, in a static buffer that the next call overwrites; day 0 (no date) is

@@ -74,6 +74,8 @@ const char *field_display_text(const FormField *field)
     case FT_TEXT:
         return left_in_width(value.text, width, field->text_kind);
     case FT_DATE:
+        if (const DateFormatLayout *row = date_format_row(field->additions.date_format))
+            return format_display("%s", date_text(value.date, row->layout));
         return format_display("%s", days_to_date(value.date, field->style));
     case FT_LOGICAL:
         return left_in_width(logical_text(value.logical, field->style, field->width), width,

@@ -91,8 +91,12 @@ typedef int16_t (*FieldChangeProc)(int16_t field_number, FieldValue *candidate);
 // addition: its tag, its key in form sources, its shape). Every member starts at 0 or null,
 // which is the field as a first-version file has it; the texts are UTF-8, owned by the field.
 struct FieldAdditions {
-    char *prompt; // the line shown on the message row while the field is current; null none
-    char *help;   // F1's text for the field, shown in a message box; null: the program's help
+    char *prompt;           // the line shown on the message row while the field is current;
+                            // null none
+    char *help;             // F1's text for the field, shown in a message box; null: the
+                            // program's help
+    DateFormat date_format; // FT_DATE: a layout of date_formats with a four-digit year; 0 the
+                            // DateOrder's of two digits
 };
 
 struct FormField {
