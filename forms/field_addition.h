@@ -35,6 +35,7 @@ enum : uint16_t {
     ADD_PROMPT = 0x0101,      // TEXT: the prompt line
     ADD_HELP = 0x0102,        // TEXT: F1's help text
     ADD_DATE_FORMAT = 0x8101, // NAMED: a date field's layout of date_formats
+    ADD_REQUIRED = 0x8102,    // FLAG: the field must be filled in
 };
 
 // The names of date_formats, in its order.
@@ -76,6 +77,11 @@ inline constexpr FieldAdditionInfo field_additions[] = {
      .types = 1 << FT_DATE,
      .byte = &FieldAdditions::date_format,
      .names = date_format_names},
+    {.tag = ADD_REQUIRED,
+     .key = "required",
+     .shape = AdditionShape::FLAG,
+     .types = 1 << FT_TEXT | 1 << FT_DATE | 1 << FT_CHOICE,
+     .byte = &FieldAdditions::required},
 };
 
 // The row of a tag; null for a tag that no row names.

@@ -445,6 +445,20 @@ int field_entry_read(const FormField *field, const char *text, FieldValue *value
     return 1;
 }
 
+bool field_entry_empty(const FormField *field, const FieldValue &value)
+{
+    switch (field->type) {
+    case FT_TEXT:
+        return value.text == nullptr || value.text[0] == 0;
+    case FT_DATE:
+        return value.date == 0;
+    case FT_CHOICE:
+        return value.choice == 0;
+    default:
+        return false;
+    }
+}
+
 int field_entry_store(Form *form, int16_t number, const FieldValue *value, char *reason,
                       std::size_t size)
 {
@@ -459,6 +473,10 @@ int field_entry_store(Form *form, int16_t number, const FieldValue *value, char 
         return 0;
     }
     FieldValue candidate = *value;
+    if (field->additions.required != 0 && field_entry_empty(field, candidate)) {
+        say(reason, size, FIELD_ENTRY_MISSING);
+        return 0;
+    }
     callback_reason[0] = 0;
     auto vetoed = [&] {
         say(reason, size, callback_reason[0] != 0 ? callback_reason : "not accepted");

@@ -48,7 +48,15 @@ int field_entry_typed(const FormField *field, const char *utf8, char *out, std::
 int field_entry_read(const FormField *field, const char *text, FieldValue *value, char *reason,
                      std::size_t size);
 
-// Checks the value for field `number` (1-based) of the form and stores it: field_validate, then
+// The reason for a value missing from a field that must be filled in.
+inline constexpr const char FIELD_ENTRY_MISSING[] = "must be filled in";
+
+// Whether the value leaves the field empty: no text, no date, no item chosen. Other types are
+// never empty.
+bool field_entry_empty(const FormField *field, const FieldValue &value);
+
+// Checks the value for field `number` (1-based) of the form and stores it: an empty value of a
+// field that must be filled in is refused (FIELD_ENTRY_MISSING), then field_validate, then
 // whether its display text keeps to the field's width, then form_set_field with the field's
 // on_change. A choice of none (0) is stored when on_change (if any) accepts it. 1 stored (and
 // drawn when the form is open); 0 refused, the field unchanged, with the reason in reason:

@@ -239,6 +239,10 @@ bool leave_field(Loop &loop)
         return true;
     if (unchanged(at)) {
         form_draw_field(loop.form, static_cast<uint16_t>(at.number - 1));
+        if (at.field->additions.required != 0 && field_entry_empty(at.field, at.field->value)) {
+            refuse(loop, FIELD_ENTRY_MISSING);
+            return false;
+        }
         return true;
     }
     char reason[FIELD_ENTRY_REASON_SIZE];
@@ -537,6 +541,21 @@ Move move_of(KeyCode key)
     return Move::NONE;
 }
 
+// Whether the form may be accepted: every editable field that must be filled in is. Otherwise
+// the cursor goes to the first that is empty, which says why.
+bool may_accept(Loop &loop)
+{
+    for (int i = 0; i < loop.count; ++i) {
+        const FormField *field = loop.form->fields[loop.editable[i] - 1];
+        if (field->additions.required != 0 && field_entry_empty(field, field->value)) {
+            enter_field(loop, i);
+            refuse(loop, FIELD_ENTRY_MISSING);
+            return false;
+        }
+    }
+    return true;
+}
+
 // Acts on a key that moves; true when the loop is to end accepted.
 bool move(Loop &loop, Move m)
 {
@@ -545,7 +564,7 @@ bool move(Loop &loop, Move m)
     int last = loop.count - 1;
     int index = loop.at.index;
     if (m == Move::ACCEPT || (m == Move::NEXT_OR_ACCEPT && index == last) || index < 0)
-        return m == Move::ACCEPT || m == Move::NEXT_OR_ACCEPT;
+        return (m == Move::ACCEPT || m == Move::NEXT_OR_ACCEPT) && may_accept(loop);
     if (m == Move::NEXT || m == Move::NEXT_OR_ACCEPT || m == Move::NEXT_OR_STAY)
         index = index < last ? index + 1 : m == Move::NEXT ? 0 : index;
     else

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "forms/field_addition.h"
+#include "forms/field_entry.h"
 #include "forms/form.h"
 #include "tests/form_bytes.h"
 #include "tests/script_backend.h"
@@ -1142,6 +1143,79 @@ TEST_F(FormEdit, DatesOfFourDigitYears)
     limited.byte(15, 1).word(20, date_join(2020, 1, 1)).word(40, date_join(2020, 6, 1));
     one_field_added(limited, {{ADD_DATE_FORMAT, std::string(1, char(DATE_FORMAT_ISO))}});
     expect_typed({"before the minimum", "20191231", "must be 2020-01-01 or later"});
+}
+
+// A field that must be filled in may not be left empty, by any move, nor the form accepted; the
+// accept takes the cursor to the first one that is empty. Esc still cancels.
+TEST_F(FormEdit, RequiredFields)
+{
+    Utf8Mode utf8;
+    const std::vector<FormBytes::Addition> required = {{ADD_REQUIRED, ""}};
+    const FieldRecord text = FieldRecord("t", FT_TEXT, 8).at(10, 1).attr(FIELD_ATTR);
+    const FieldRecord date = FieldRecord("d", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
+    const FieldRecord choice =
+        FieldRecord("c", FT_CHOICE, 6).at(10, 1).attr(FIELD_ATTR).byte(40, 1).byte(41, 2);
+    const struct {
+        Typed typed;
+        const FieldRecord &field;
+        const char *initial; // a text's initial text, or a choice's items
+    } rows[] = {
+        {{"an empty text accepted", "", "must be filled in"}, text, nullptr},
+        {{"an empty text left by Tab", "<Tab>", "must be filled in"}, text, nullptr},
+        {{"left by Shift-Tab", "<STab>", "must be filled in"}, text, nullptr},
+        {{"blanks are no text", "   ", "must be filled in"}, text, nullptr},
+        {{"a text typed", "Smith", nullptr}, text, nullptr},
+        {{"a text given kept", "", nullptr}, text, "Jones"},
+        {{"a text given emptied", "<End><BS><BS><BS><BS><BS>", "must be filled in"}, text, "Jones"},
+        {{"no date", "", "must be filled in"}, date, nullptr},
+        {{"a date typed", "15031996", nullptr}, date, nullptr},
+        {{"a choice of none", "<Del>", "must be filled in"}, choice, "Cash^Card"},
+        {{"a choice kept", "", nullptr}, choice, "Cash^Card"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        FieldRecord field = row.field;
+        if (row.initial != nullptr && field.b[9] == FT_TEXT)
+            field.byte(17, 1);
+        if (field.b[9] == FT_CHOICE) {
+            if (form.state != FS_EMPTY)
+                form_free(&form);
+            keys.blank(60, 14);
+            FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 5, 1);
+            file.additions({}).record(label(1, 1, "Label:")).text2("Label:").additions({});
+            file.record(field).text2(row.initial).additions(required);
+            ASSERT_EQ(read_form(file, &form), 1);
+            ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+        } else {
+            one_field_added(field, required, row.initial != nullptr ? row.initial : "");
+        }
+        expect_typed(row.typed);
+    }
+
+    // The accept goes to the first empty field that must be filled in: the date typed next goes
+    // there. Esc leaves a form whose fields are empty.
+    if (form.state != FS_EMPTY)
+        form_free(&form);
+    keys.blank(60, 14);
+    FormBytes file = FormBytes::v2(3, FORM_ATTR, 40, 5, 1);
+    file.additions({}).record(FieldRecord("free", FT_TEXT, 8).at(10, 1)).additions({});
+    file.record(FieldRecord("d", FT_DATE, 8).at(10, 2).byte(12, 1)).additions(required);
+    file.record(FieldRecord("last", FT_TEXT, 8).at(10, 3)).additions({});
+    ASSERT_EQ(read_form(file, &form), 1);
+    ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+    EXPECT_EQ(run("<Esc>"), FORM_EDIT_CANCELLED);
+    EXPECT_EQ(run("x<F10>01022003<F10>"), FORM_EDIT_ACCEPTED);
+    ASSERT_EQ(keys.messages.size(), 11u);
+    EXPECT_NE(keys.messages[2].find("must be filled in"), std::string::npos)
+        << "said when the key after F10 is read";
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(form.fields[1]->value.date, date_join(2003, 2, 1));
+    EXPECT_STREQ(form.fields[0]->value.text, "x");
+
+    // Set from a program's text (formtool's --set) on the same path.
+    char reason[FIELD_ENTRY_REASON_SIZE];
+    EXPECT_EQ(field_entry_set_text(&form, 2, "", reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "must be filled in");
 }
 
 // A value whose text the width cannot show is refused, with the values it can: 100.00 would take

@@ -97,6 +97,8 @@ struct FieldAdditions {
                             // program's help
     DateFormat date_format; // FT_DATE: a layout of date_formats with a four-digit year; 0 the
                             // DateOrder's of two digits
+    uint8_t required;       // 1: the field may not be left or the form accepted while it is
+                            // empty (a text, a date, a choice)
 };
 
 struct FormField {
