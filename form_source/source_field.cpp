@@ -553,6 +553,9 @@ class FieldCompiler
                                               taking(text.size()) + ", more than " +
                                               std::to_string(row.most));
                 ok_ = false;
+            } else if (const char *why = checked(row, text); why != nullptr) {
+                in_->error(node.source(), std::string("'") + row.key + "': " + why);
+                ok_ = false;
             } else if (!text.empty()) {
                 addition_texts_.push_back(std::move(text));
                 additions_.*row.text = addition_texts_.back().data();
@@ -560,6 +563,17 @@ class FieldCompiler
             break;
         }
         }
+    }
+
+    // The row's check of a text for the field as compiled so far; null when it suits.
+    const char *checked(const FieldAdditionInfo &row, const std::string &text) const
+    {
+        if (row.check == nullptr || text.empty())
+            return nullptr;
+        FormField field{};
+        field.type = rec_[FIELD_RECORD_TYPE];
+        field.width = rec_[FIELD_RECORD_WIDTH];
+        return row.check(field, text.c_str());
     }
 
     std::string item_list(const toml::node *items, std::size_t *item_count)

@@ -67,6 +67,10 @@ int field_addition_take(FormField *field, uint16_t tag, const uint8_t *bytes, st
             return ADDITION_NO_MEMORY;
         std::memcpy(copy, text, size);
         copy[size] = 0;
+        if (row->check != nullptr && row->check(*field, copy) != nullptr) {
+            mem_free(copy);
+            return ADDITION_BAD;
+        }
         field->additions.*row->text = copy;
         return ADDITION_TAKEN;
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../values/form_records.h"
+#include "../values/picture.h"
 
 // The shape of an addition's bytes, which is also its shape in a form source.
 enum class AdditionShape : uint8_t {
@@ -32,10 +33,12 @@ struct AdditionName {
 // autoskip, asterisks and the calendar; 0x0200 to 0x02FF and 0x8200 to 0x82FF for long and
 // multi-line texts.
 enum : uint16_t {
-    ADD_PROMPT = 0x0101,      // TEXT: the prompt line
-    ADD_HELP = 0x0102,        // TEXT: F1's help text
-    ADD_DATE_FORMAT = 0x8101, // NAMED: a date field's layout of date_formats
-    ADD_REQUIRED = 0x8102,    // FLAG: the field must be filled in
+    ADD_PROMPT = 0x0101,        // TEXT: the prompt line
+    ADD_HELP = 0x0102,          // TEXT: F1's help text
+    ADD_DATE_FORMAT = 0x8101,   // NAMED: a date field's layout of date_formats
+    ADD_REQUIRED = 0x8102,      // FLAG: the field must be filled in
+    ADD_PICTURE = 0x8103,       // TEXT: a text field's picture
+    ADD_KEEP_LITERALS = 0x8104, // FLAG: its value holds the picture's literals
 };
 
 // The names of date_formats, in its order.
@@ -55,6 +58,8 @@ struct FieldAdditionInfo {
     char *FieldAdditions::*text = nullptr;    // TEXT (null absent)
     std::span<const AdditionName> names = {}; // NAMED
     uint16_t most = 0;                        // TEXT: the most bytes
+    // TEXT: null when the text suits the field (its record read), else the reason; null: any.
+    const char *(*check)(const FormField &field, const char *text) = nullptr;
 };
 
 // The longest an addition of any row may be, in bytes.
@@ -82,6 +87,18 @@ inline constexpr FieldAdditionInfo field_additions[] = {
      .shape = AdditionShape::FLAG,
      .types = 1 << FT_TEXT | 1 << FT_DATE | 1 << FT_CHOICE,
      .byte = &FieldAdditions::required},
+    {.tag = ADD_PICTURE,
+     .key = "picture",
+     .shape = AdditionShape::TEXT,
+     .types = 1 << FT_TEXT,
+     .text = &FieldAdditions::picture,
+     .most = FIELD_ADDITION_MOST,
+     .check = picture_check},
+    {.tag = ADD_KEEP_LITERALS,
+     .key = "keep_literals",
+     .shape = AdditionShape::FLAG,
+     .types = 1 << FT_TEXT,
+     .byte = &FieldAdditions::keep_literals},
 };
 
 // The row of a tag; null for a tag that no row names.

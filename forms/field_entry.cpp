@@ -13,6 +13,7 @@
 #include "forms/date_entry.h"
 #include "forms/field_type.h"
 #include "forms/form.h"
+#include "forms/picture_entry.h"
 #include "ui/cp437.h"
 #include "ui/line_edit.h"
 #include "ui/text.h"
@@ -223,10 +224,21 @@ int field_entry_read_decimal(const FormField *field, const char *text, FieldValu
     return 1;
 }
 
-int field_entry_read_text(const FormField *, const char *text, FieldValue *value, char *,
-                          std::size_t)
+int field_entry_read_text(const FormField *field, const char *text, FieldValue *value, char *reason,
+                          std::size_t size)
 {
-    value->text = text;
+    Picture picture;
+    if (!picture_of(field, &picture)) {
+        value->text = text;
+        return 1;
+    }
+    // Typed into the picture; the value held until the next read.
+    static std::string pictured;
+    std::string read;
+    if (picture_entry_read(field, text, &read, reason, size) != 1)
+        return 0;
+    pictured = read;
+    value->text = pictured.c_str();
     return 1;
 }
 

@@ -16,6 +16,7 @@
 #include "forms/form.h"
 #include "forms/message_line.h"
 #include "forms/pick_list.h"
+#include "forms/picture_entry.h"
 #include "forms/value_entry.h"
 #include "ui/console.h"
 #include "ui/keys.h"
@@ -41,6 +42,8 @@ struct Current {
     bool fresh = false;                  // LINE replaced by typing: nothing changed yet
     bool blind = false;                  // LINE and DATE: no column of it shows; no typing
     DateEntry date;                      // DATE
+    bool pictured = false;               // LINE with a picture: typed into its places
+    PictureEntry picture;                // pictured
     ValueEntry value{};                  // LOGICAL and CHOICE
 };
 
@@ -134,7 +137,9 @@ void show_cursor_shape(const Loop &loop)
     if (at.field == nullptr)
         set_cursor_shape(CS_HIDDEN);
     else
-        set_cursor_shape(at.info->entry == EntryKind::LINE && insert_mode ? CS_INSERT : CS_NORMAL);
+        set_cursor_shape(at.info->entry == EntryKind::LINE && !at.pictured && insert_mode
+                             ? CS_INSERT
+                             : CS_NORMAL);
 }
 
 // ---- Refusals -----------------------------------------------------------------------------
@@ -186,6 +191,7 @@ void enter_field(Loop &loop, int index)
     at.x0 = loop.form->col + at.field->col;
     at.y0 = loop.form->row + at.field->row;
     at.fresh = false;
+    at.pictured = false;
     value_entry_start(&at.value, at.field);
     console_set_attr(field_display_attr(at.field));
     console_goto(at.x0, at.y0);
@@ -195,10 +201,15 @@ void enter_field(Loop &loop, int index)
     }
     char text[FIELD_ENTRY_TEXT_SIZE];
     int width = field_shown_width(at.info, *at.field);
+    Picture picture;
     if (at.info->entry == EntryKind::DATE) {
         date_entry_start(&at.date, at.field);
         std::snprintf(text, sizeof text, "%s", at.date.line);
         width = at.date.length;
+    } else if (at.info->entry == EntryKind::LINE && picture_of(at.field, &picture)) {
+        at.pictured = true;
+        picture_entry_start(&at.picture, at.field);
+        std::snprintf(text, sizeof text, "%s", picture_entry_line(&at.picture).c_str());
     } else {
         field_entry_text(at.field, text);
     }
@@ -209,7 +220,9 @@ void enter_field(Loop &loop, int index)
     at.blind = columns == 0;
     line_edit_start_scrolled(&at.edit, text, m, columns);
     std::memcpy(at.initial, at.edit.line, static_cast<size_t>(at.edit.m) * sizeof(TextChar));
-    if (at.info->entry == EntryKind::LINE) {
+    if (at.pictured) {
+        line_edit_set(&at.edit, text, at.picture.p);
+    } else if (at.info->entry == EntryKind::LINE) {
         at.edit.accept = at.info->accept;
         at.edit.context = at.field;
         at.fresh = at.info->replaced_by_typing;
@@ -222,6 +235,8 @@ void enter_field(Loop &loop, int index)
 
 bool unchanged(const Current &at)
 {
+    if (at.pictured)
+        return picture_entry_unchanged(&at.picture);
     if (at.info->entry == EntryKind::LINE)
         return std::memcmp(at.initial, at.edit.line,
                            static_cast<size_t>(at.edit.m) * sizeof(TextChar)) == 0;
@@ -248,7 +263,13 @@ bool leave_field(Loop &loop)
     char reason[FIELD_ENTRY_REASON_SIZE];
     char note[FIELD_ENTRY_REASON_SIZE] = "";
     int stored = 0;
-    if (at.info->entry == EntryKind::LINE) {
+    if (at.pictured) {
+        std::string text;
+        FieldValue value{};
+        stored = picture_entry_value(&at.picture, &text, reason, sizeof reason);
+        value.text = text.c_str();
+        stored = stored && field_entry_store(loop.form, at.number, &value, reason, sizeof reason);
+    } else if (at.info->entry == EntryKind::LINE) {
         char text[LINE_EDIT_TEXT_SIZE];
         line_edit_result(&at.edit, text);
         stored = field_entry_set_text(loop.form, at.number, text, reason, sizeof reason);
@@ -369,6 +390,21 @@ void line_key(Loop &loop, KeyCode key)
         at.fresh = false;
 }
 
+void picture_key(Loop &loop, KeyCode key)
+{
+    Current &at = loop.at;
+    if (at.blind && types_text(key)) {
+        refuse(loop, "");
+        return;
+    }
+    char reason[FIELD_ENTRY_REASON_SIZE];
+    int result = picture_entry_key(&at.picture, key, reason, sizeof reason);
+    if (result == PICTURE_KEY_REFUSED)
+        refuse(loop, reason);
+    if (result != PICTURE_KEY_NONE)
+        line_edit_set(&at.edit, picture_entry_line(&at.picture).c_str(), at.picture.p);
+}
+
 void date_key(Loop &loop, KeyCode key)
 {
     Current &at = loop.at;
@@ -433,7 +469,10 @@ void field_key(Loop &loop, KeyCode key)
         return;
     switch (at.info->entry) {
     case EntryKind::LINE:
-        line_key(loop, key);
+        if (at.pictured)
+            picture_key(loop, key);
+        else
+            line_key(loop, key);
         break;
     case EntryKind::DATE:
         date_key(loop, key);
@@ -480,6 +519,11 @@ void place_at_column(Loop &loop, int col)
     if (!field_type_edited_as_text(*at.info) || at.blind)
         return;
     int p = at.edit.first + col - at.edit.x0;
+    if (at.pictured) {
+        picture_entry_place(&at.picture, p);
+        line_edit_set(&at.edit, picture_entry_line(&at.picture).c_str(), at.picture.p);
+        return;
+    }
     if (at.info->entry == EntryKind::DATE) {
         date_entry_place(&at.date, p);
         line_edit_set(&at.edit, at.date.line, at.date.p);

@@ -84,6 +84,9 @@ TEST_F(FieldAdditionTest, AdditionsThatDoNotFitRefuseTheFile)
          {{ADD_HELP, std::string(FIELD_ADDITION_MOST + 1, 'h')}},
          FORM_FILE_BAD_ADDITION},
         {"a required tag without a row", {{0x81FF, ""}}, FORM_FILE_REQUIRED_ADDITION},
+        {"a flag with bytes", {{ADD_REQUIRED, "1"}}, FORM_FILE_BAD_ADDITION},
+        {"a picture of another width", {{ADD_PICTURE, "999"}}, FORM_FILE_BAD_ADDITION},
+        {"a date's format on a text", {{ADD_DATE_FORMAT, "\x01"}}, FORM_FILE_BAD_ADDITION},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -203,6 +206,12 @@ TEST_F(FieldAdditionTest, SourceMistakes)
         {"a prompt too long", head + field + "prompt = \"" + std::string(256, 'p') + "\"\n",
          "t.toml:9:10: 'prompt' takes 256 bytes of UTF-8, more than 255"},
         {"a key no row has", head + field + "promt = \"p\"\n", "unknown key 'promt'"},
+        {"a picture of another width", head + field + "picture = \"999\"\n",
+         "t.toml:9:11: 'picture': the picture has 3 places, the field's width is 5"},
+        {"a picture ending in its escape", head + field + "picture = \"9999\\\\\"\n",
+         "'picture': the picture ends in '\\'"},
+        {"a picture of a number", head + date + "picture = \"99\"\n",
+         "a date field has no 'picture'"},
         {"a format of a text field", head + field + "format = \"DD.MM.YYYY\"\n",
          "t.toml:9:10: a text field has no 'format'"},
         {"a format that is none", head + date + "format = \"DD/MM/YY\"\n",

@@ -20,6 +20,7 @@
 #include "ui/keys.h"
 #include "ui/line_edit.h"
 #include "ui/mem.h"
+#include "ui/text.h"
 #include "ui/virtual_console.h"
 #include "values/date.h"
 #include "values/logical.h"
@@ -1216,6 +1217,82 @@ TEST_F(FormEdit, RequiredFields)
     char reason[FIELD_ENTRY_REASON_SIZE];
     EXPECT_EQ(field_entry_set_text(&form, 2, "", reason, sizeof reason), 0);
     EXPECT_STREQ(reason, "must be filled in");
+}
+
+// Pictures: each character typed is checked by its place's code (and upper-cased where it
+// says), literals are shown in place and passed over, typed literals are taken as passed; the
+// value is stored with or without them, and a value that fills only some places is refused.
+TEST_F(FormEdit, Pictures)
+{
+    Utf8Mode utf8;
+    const struct {
+        const char *name;
+        const char *picture;
+        bool keep_literals;
+        const char *initial;
+        const char *keys;
+        const char *stored; // null: refused on F10, the loop staying in the field
+        const char *said;   // a message seen after some key, "" none
+    } rows[] = {
+        {"digits over the literals", "(999) 999", false, "", "089123", "089123", ""},
+        {"the literals kept", "(999) 999", true, "", "089123", "(089) 123", ""},
+        {"literals typed are passed", "(999) 999", false, "", "(089) 123", "089123", ""},
+        {"a paste with its literals", "(999) 999", false, "", "<P:(089) 123>", "089123", ""},
+        {"upper-cased letters", "U999", false, "", "a123", "A123", ""},
+        {"a digit where a letter goes", "U999", false, "", "1b123", "B123", "a letter goes here"},
+        {"letters of any script", "AAAA", false, "", "<T:Łódź>", "Łódź", ""},
+        {"any character upper-cased", "!!!", false, "", "<T:ész>", "ÉSZ", ""},
+        {"letters or digits", "NNN", false, "", "a-b1", "ab1", "a letter or a digit goes here"},
+        {"a wide character", "XX", false, "", "<T:山>ab", "ab",
+         "a character of one column goes here"},
+        {"places left empty", "99 99", false, "", "12", nullptr, "fill in every place"},
+        {"nothing typed is empty", "99 99", false, "", "", "", ""},
+        {"Backspace over a literal", "99 99", false, "", "1234<BS><BS>56", "1256", ""},
+        {"no place left", "99 99", false, "", "12345", "1234", ""},
+        {"End and Backspace", "99 99", false, "1234", "<End><BS>0", "1230", ""},
+        {"a value kept with its literals", "99-99", true, "12-34", "<Home>9", "92-34", ""},
+        {"Del empties a place", "99 99", false, "1234", "<Del>", nullptr, "fill in every place"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const uint8_t width = static_cast<uint8_t>(text_columns(row.picture));
+        FieldRecord field = FieldRecord("p", FT_TEXT, width).at(10, 1).attr(FIELD_ATTR);
+        if (row.initial[0] != 0)
+            field.byte(17, 1);
+        std::vector<FormBytes::Addition> list = {{ADD_PICTURE, row.picture}};
+        if (row.keep_literals)
+            list.push_back({ADD_KEEP_LITERALS, ""});
+        one_field_added(field, list, row.initial);
+        int result = run(std::string(row.keys) + "<F10>");
+        bool said = row.said[0] == 0;
+        for (const std::string &m : keys.messages)
+            said = said || m.find(row.said) != std::string::npos;
+        EXPECT_TRUE(said) << row.said;
+        if (row.stored == nullptr) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(last_message(), row.said);
+        } else {
+            EXPECT_EQ(result, FORM_EDIT_ACCEPTED);
+            EXPECT_STREQ(value().text, row.stored);
+        }
+    }
+
+    // Shown in place, before and after typing; set from a program's text on the same path.
+    FieldRecord field = FieldRecord("p", FT_TEXT, 9).at(10, 1).attr(FIELD_ATTR);
+    one_field_added(field, {{ADD_PICTURE, "(999) 999"}});
+    EXPECT_EQ(field_text(10), "(   )     ");
+    EXPECT_EQ(run("0891<F10>"), 0);
+    EXPECT_EQ(field_text(10), "(089) 1   ");
+    char reason[FIELD_ENTRY_REASON_SIZE];
+    EXPECT_EQ(field_entry_set_text(&form, 2, "089 123", reason, sizeof reason), 1);
+    EXPECT_STREQ(value().text, "089123");
+    EXPECT_EQ(field_text(10), "(089) 123 ");
+    EXPECT_EQ(field_entry_set_text(&form, 2, "08x123", reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "a digit goes here");
+    EXPECT_EQ(field_entry_set_text(&form, 2, "08", reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "fill in every place");
+    EXPECT_EQ(field_entry_set_text(&form, 2, "0891234", reason, sizeof reason), 0);
+    EXPECT_STREQ(reason, "longer than the picture");
 }
 
 // A value whose text the width cannot show is refused, with the values it can: 100.00 would take

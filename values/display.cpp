@@ -12,6 +12,7 @@
 
 #include "values/date.h"
 #include "values/logical.h"
+#include "values/picture.h"
 
 namespace
 {
@@ -72,6 +73,11 @@ const char *field_display_text(const FormField *field)
     case FT_DECIMAL:
         return format_display("%*.*f", width, static_cast<int>(field->decimals), value.decimal);
     case FT_TEXT:
+        if (Picture picture; picture_of(field, &picture))
+            return left_in_width(picture_show(picture, value.text != nullptr ? value.text : "",
+                                              field->additions.keep_literals != 0)
+                                     .c_str(),
+                                 width, field->text_kind);
         return left_in_width(value.text, width, field->text_kind);
     case FT_DATE:
         if (const DateFormatLayout *row = date_format_row(field->additions.date_format))

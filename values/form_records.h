@@ -99,6 +99,9 @@ struct FieldAdditions {
                             // DateOrder's of two digits
     uint8_t required;       // 1: the field may not be left or the form accepted while it is
                             // empty (a text, a date, a choice)
+    char *picture;          // FT_TEXT: its picture (values/picture.h), one place a column of
+                            // its width; null none
+    uint8_t keep_literals;  // 1: a pictured value is stored with the picture's literals
 };
 
 struct FormField {
