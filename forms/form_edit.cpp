@@ -22,6 +22,7 @@
 #include "ui/keys.h"
 #include "ui/line_edit.h"
 #include "ui/mem.h"
+#include "ui/msgbox.h"
 #include "ui/text.h"
 #include "values/display.h"
 
@@ -617,9 +618,52 @@ bool move(Loop &loop, Move m)
     return false;
 }
 
+// The current field's prompt on the message line, where nothing else is said.
+void show_prompt(Loop &loop)
+{
+    const FormField *field = loop.at.field;
+    if (field != nullptr && field->additions.prompt != nullptr && !loop.message.shown)
+        message_line_show(&loop.message, loop.form, field->additions.prompt, MESSAGE_LINE_PROMPT);
+}
+
+// The field's help text in a message box, word-wrapped, in the middle of the screen; Enter (or
+// a click in it) closes it.
+void show_help(Loop &loop, const char *help)
+{
+    const int width = std::min(60, loop.columns - 6);
+    if (width < 1 || msgbox_begin(loop.form->attr, loop.form->attr, FRAME_SINGLE) != 0)
+        return;
+    int lines = 0, widest = 0;
+    for (const char *rest = help; *rest != 0 && lines < MSGBOX_MAX_LINES;) {
+        while (*rest == ' ')
+            ++rest;
+        int columns = width, taken = 0;
+        std::size_t n = text_fit(rest, columns, &taken);
+        while (n >= MSGBOX_LINE_BUFFER)
+            n = text_fit(rest, --columns, &taken);
+        if (rest[n] != 0) {
+            std::size_t space = std::string_view(rest, n + 1).rfind(' ');
+            if (space != std::string_view::npos && space > 0)
+                n = space;
+        }
+        if (n == 0)
+            break;
+        const std::string line(rest, n);
+        widest = std::max(widest, text_columns(line.c_str()));
+        msgbox_print("%s", line.c_str());
+        ++lines;
+        rest += n;
+    }
+    const int col = std::max(1, (loop.columns - widest - 4) / 2 + 1);
+    const int row = std::max(1, (loop.rows - lines - 2) / 2 + 1);
+    msgbox_show(static_cast<int16_t>(col), static_cast<int16_t>(row));
+    msgbox_end();
+}
+
 int run(Loop &loop)
 {
     for (;;) {
+        show_prompt(loop);
         show_cursor_shape(loop);
         place_cursor(loop);
         KeyCode key = key_read();
@@ -637,7 +681,9 @@ int run(Loop &loop)
             return FORM_EDIT_CANCELLED;
         }
         if (key_is(key, KC_F1)) {
-            if (loop.help != nullptr && loop.at.field != nullptr)
+            if (loop.at.field != nullptr && loop.at.field->additions.help != nullptr)
+                show_help(loop, loop.at.field->additions.help);
+            else if (loop.help != nullptr && loop.at.field != nullptr)
                 loop.help(loop.at.number);
             else
                 beep();

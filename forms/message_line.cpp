@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/text.h"
+
 namespace
 {
 
@@ -50,12 +52,14 @@ void message_line_show(MessageLine *m, const Form *form, const char *text, Messa
     message_line_clear(m);
     if (text[0] == 0)
         return;
-    place(m, form, static_cast<int>(std::strlen(text)) + 2);
+    place(m, form, text_columns(text) + 2);
     if (console_save_cells(m->left, m->row, m->right, m->row, m->under) == 0)
         return;
-    char line[CONSOLE_MAX_COLUMNS + 1];
-    std::snprintf(line, sizeof line, " %-*.*s", m->right - m->left, m->right - m->left, text);
-    console_set_attr(kind == MESSAGE_LINE_NOTE ? 0x70 : 0x4F);
+    // In columns, never cutting a character: the text is UTF-8 in TEXT_UTF8.
+    char line[text_pad_size(CONSOLE_MAX_COLUMNS) + 1] = " ";
+    text_pad(line + 1, sizeof line - 1, text, m->right - m->left);
+    static constexpr TextAttr attrs[] = {0x4F, 0x70, 0x1E};
+    console_set_attr(attrs[kind]);
     put_text_at(m->left, m->row, line);
     m->shown = true;
 }

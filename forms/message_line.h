@@ -1,6 +1,6 @@
 // The message line of a form's entry loop: one row that says why a value was refused, or a word
-// on a value taken, drawn over the screen's cells, which it saves and puts back. Owns where the
-// line goes and its colours.
+// on a value taken, or the current field's prompt, drawn over the screen's cells, which it saves
+// and puts back. Owns where the line goes and its colours.
 #pragma once
 
 #include "../ui/console.h"
@@ -16,6 +16,7 @@ struct MessageLine {
 enum MessageKind {
     MESSAGE_LINE_REFUSAL, // bright white on red
     MESSAGE_LINE_NOTE,    // black on light grey
+    MESSAGE_LINE_PROMPT,  // yellow on blue: the current field's prompt
 };
 
 // Shows the text (after clearing the line shown before; "" only clears) on the row below the

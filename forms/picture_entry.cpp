@@ -165,8 +165,7 @@ bool picture_entry_unchanged(const PictureEntry *e)
     return e->cells == e->shown;
 }
 
-int picture_entry_value(const PictureEntry *e, std::string *value, char *reason,
-                        std::size_t size)
+int picture_entry_value(const PictureEntry *e, std::string *value, char *reason, std::size_t size)
 {
     if (picture_value(e->picture, e->cells, e->keep_literals, value))
         return 1;
@@ -174,8 +173,8 @@ int picture_entry_value(const PictureEntry *e, std::string *value, char *reason,
     return 0;
 }
 
-int picture_entry_read(const FormField *field, const char *text, std::string *value,
-                       char *reason, std::size_t size)
+int picture_entry_read(const FormField *field, const char *text, std::string *value, char *reason,
+                       std::size_t size)
 {
     FormField empty = *field;
     empty.value.text = "";

@@ -47,10 +47,9 @@ bool picture_entry_unchanged(const PictureEntry *e);
 
 // The value to store: 1 with it in *value ("" when no place is filled; with the literals where
 // the form keeps them); 0 when some places are filled and others not, with the reason.
-int picture_entry_value(const PictureEntry *e, std::string *value, char *reason,
-                        std::size_t size);
+int picture_entry_value(const PictureEntry *e, std::string *value, char *reason, std::size_t size);
 
 // A text typed into the field's empty picture, as a paste or --set gives it: 1 with the value
 // to store; 0 with the reason of the first character refused, or of places left empty.
-int picture_entry_read(const FormField *field, const char *text, std::string *value,
-                       char *reason, std::size_t size);
+int picture_entry_read(const FormField *field, const char *text, std::string *value, char *reason,
+                       std::size_t size);

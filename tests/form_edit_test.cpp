@@ -153,6 +153,14 @@ struct Typed {
     bool key_refused = false; // the reason shows when F10 is read; F10 accepts
 };
 
+// The number of the field whose help F1 asked for last.
+int16_t help_field = 0;
+int help_at(int16_t number)
+{
+    help_field = number;
+    return 0;
+}
+
 class FormEdit : public ::testing::Test
 {
   protected:
@@ -1293,6 +1301,45 @@ TEST_F(FormEdit, Pictures)
     EXPECT_STREQ(reason, "fill in every place");
     EXPECT_EQ(field_entry_set_text(&form, 2, "0891234", reason, sizeof reason), 0);
     EXPECT_STREQ(reason, "longer than the picture");
+}
+
+// A field's prompt is on the message line while the field is current and nothing else is said
+// there; F1 shows a field's help text in a message box, word-wrapped, and the program's help only
+// for a field without one.
+TEST_F(FormEdit, PromptsAndHelpTexts)
+{
+    Utf8Mode utf8;
+    if (form.state != FS_EMPTY)
+        form_free(&form);
+    keys.blank(60, 14);
+    FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 5, 1);
+    file.additions({}).record(FieldRecord("name", FT_TEXT, 8).at(10, 1));
+    file.additions({{ADD_PROMPT, "Surname as on the card — Nachname"},
+                    {ADD_HELP, "Type the surname exactly as the insurance card writes it, "
+                               "with its accents: Łukasz, Müller, 山田."},
+                    {ADD_REQUIRED, ""}});
+    file.record(FieldRecord("fee", FT_NUMBER, 4).at(10, 2)).additions({});
+    ASSERT_EQ(read_form(file, &form), 1);
+    ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+
+    std::vector<std::string> screens;
+    keys.on_read = [&] { screens.push_back(vconsole_screen()); };
+    help_field = 0;
+    EXPECT_EQ(run("<Tab>Kim<Tab><F1><STab><F1><Enter><F10>", help_at), FORM_EDIT_ACCEPTED);
+    keys.on_read = nullptr;
+    const std::string prompt = "Surname as on the card — Nachname";
+    ASSERT_EQ(keys.messages.size(), 10u);
+    EXPECT_EQ(keys.messages[0].find(prompt), 3u) << "on entry: " << keys.messages[0];
+    EXPECT_NE(keys.messages[1].find("must be filled in"), std::string::npos) << "a refusal first";
+    EXPECT_EQ(keys.messages[2].find(prompt), 3u) << "the prompt after the refusal";
+    EXPECT_EQ(keys.messages[5], std::string(60, ' ')) << "the fee has no prompt";
+    EXPECT_EQ(help_field, 2) << "the program's help for the fee";
+    const std::string &box = screens[8]; // the Enter that closes the box is read
+    EXPECT_NE(box.find("Type the surname exactly as the insurance card writes"), std::string::npos)
+        << box;
+    EXPECT_NE(box.find("it, with its accents: Łukasz, Müller, 山田."), std::string::npos) << box;
+    EXPECT_EQ(screens[9].find("Type the surname"), std::string::npos) << "the box is gone";
+    EXPECT_STREQ(value(1).text, "Kim");
 }
 
 // A value whose text the width cannot show is refused, with the values it can: 100.00 would take
