@@ -4,6 +4,7 @@
 // form_source/source_values.cpp.
 #include "form_source/form_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include "form_source/source_field.h"
 #include "form_source/source_reader.h"
 #include "form_source/source_text.h"
+#include "forms/field_addition.h"
+#include "forms/field_rule.h"
 #include "forms/form.h"
 #include "forms/form_layout.h"
 
@@ -187,6 +190,58 @@ int compile_fields(SourceReader *in, const toml::table &doc, const SourceForm &f
     return count;
 }
 
+// The types that the rule of a key names, from the rules' table; 0 for a key of no rule.
+uint8_t rule_types(std::string_view key)
+{
+    for (const FieldRuleInfo &rule : field_rules)
+        for (const FieldAdditionInfo &row : field_additions)
+            if (row.shape == AdditionShape::TEXT && row.text == rule.other && key == row.key)
+                return rule.other_types;
+    return 0;
+}
+
+// Every rule across fields must name a field of the form, of a type the rule takes (the first
+// field of the name, its letters of ASCII without regard to case, as the engine finds it).
+void check_rule_names(SourceReader *in, const toml::table &doc)
+{
+    const toml::node *fields = doc.get("field");
+    const toml::array *list = fields != nullptr ? fields->as_array() : nullptr;
+    if (list == nullptr || !list->is_array_of_tables())
+        return;
+    std::vector<std::pair<std::string, uint8_t>> named; // lower-case name, type
+    for (const toml::node &f : *list) {
+        const toml::table &t = *f.as_table();
+        std::string name = t["name"].value_or(std::string());
+        for (char &c : name)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        uint8_t type = static_cast<uint8_t>(t["type"].value_or(int64_t{0}));
+        if (const auto *text = t["type"].as_string())
+            if (const Named *found =
+                    source_name_find(type_names, source_normalise(text->get(), '-')))
+                type = found->value;
+        named.emplace_back(name, type);
+    }
+    for (const toml::node &f : *list) {
+        for (auto &&[key, node] : *f.as_table()) {
+            const uint8_t types = rule_types(key.str());
+            const auto *text = node.as_string();
+            if (types == 0 || text == nullptr || text->get().empty())
+                continue;
+            std::string wanted = text->get();
+            for (char &c : wanted)
+                c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            auto found = std::find_if(named.begin(), named.end(),
+                                      [&](const auto &n) { return n.first == wanted; });
+            if (found == named.end())
+                in->error(node.source(), "'" + std::string(key.str()) + "': no field is named \"" +
+                                             text->get() + "\"");
+            else if ((types & (1u << found->second)) == 0)
+                in->error(node.source(), "'" + std::string(key.str()) + "': the field \"" +
+                                             text->get() + "\" is of another type");
+        }
+    }
+}
+
 // The file header with its tag (version 1) or signature (version 2), the form header, and in
 // version 2 the form's list of additions, empty.
 std::string file_head(const SourceForm &form, uint8_t frame, int count, uint8_t version)
@@ -235,6 +290,7 @@ int form_source_compile(std::string_view text, const std::string &source_name, s
     compile_form(&in, doc, &form, &frame);
     std::string body;
     const int count = compile_fields(&in, doc, form, &body);
+    check_rule_names(&in, doc);
     if (warnings != nullptr)
         *warnings = in.warnings();
     if (in.failed()) {

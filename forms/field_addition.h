@@ -39,6 +39,10 @@ enum : uint16_t {
     ADD_REQUIRED = 0x8102,      // FLAG: the field must be filled in
     ADD_PICTURE = 0x8103,       // TEXT: a text field's picture
     ADD_KEEP_LITERALS = 0x8104, // FLAG: its value holds the picture's literals
+    ADD_REQUIRED_IF = 0x8105,   // TEXT: a logical field's name (forms/field_rule.h)
+    ADD_NOT_BEFORE = 0x8106,    // TEXT: a date field's name
+    ADD_NOT_AFTER = 0x8107,     // TEXT: a date field's name
+    ADD_NOT_ABOVE = 0x8108,     // TEXT: a number or decimal field's name
 };
 
 // The names of date_formats, in its order.
@@ -99,6 +103,30 @@ inline constexpr FieldAdditionInfo field_additions[] = {
      .shape = AdditionShape::FLAG,
      .types = 1 << FT_TEXT,
      .byte = &FieldAdditions::keep_literals},
+    {.tag = ADD_REQUIRED_IF,
+     .key = "required_if",
+     .shape = AdditionShape::TEXT,
+     .types = 1 << FT_TEXT | 1 << FT_DATE | 1 << FT_CHOICE,
+     .text = &FieldAdditions::required_if,
+     .most = FIELD_NAME_SIZE - 1},
+    {.tag = ADD_NOT_BEFORE,
+     .key = "not_before",
+     .shape = AdditionShape::TEXT,
+     .types = 1 << FT_DATE,
+     .text = &FieldAdditions::not_before,
+     .most = FIELD_NAME_SIZE - 1},
+    {.tag = ADD_NOT_AFTER,
+     .key = "not_after",
+     .shape = AdditionShape::TEXT,
+     .types = 1 << FT_DATE,
+     .text = &FieldAdditions::not_after,
+     .most = FIELD_NAME_SIZE - 1},
+    {.tag = ADD_NOT_ABOVE,
+     .key = "not_above",
+     .shape = AdditionShape::TEXT,
+     .types = 1 << FT_NUMBER | 1 << FT_DECIMAL,
+     .text = &FieldAdditions::not_above,
+     .most = FIELD_NAME_SIZE - 1},
 };
 
 // The row of a tag; null for a tag that no row names.

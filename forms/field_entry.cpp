@@ -577,3 +577,8 @@ void field_entry_set_callback_reason(const char *reason)
 {
     std::snprintf(callback_reason, sizeof callback_reason, "%s", reason != nullptr ? reason : "");
 }
+
+const char *field_entry_callback_reason()
+{
+    return callback_reason;
+}

@@ -78,3 +78,5 @@ void field_entry_refusal(const FormField *field, char *reason, std::size_t size)
 // The reason that an on_change callback gives for the refusal it is about to return (at most
 // FIELD_ENTRY_REASON_SIZE - 1 characters kept); field_entry_store forgets it before each check.
 void field_entry_set_callback_reason(const char *reason);
+// The reason a callback gave last ("" for none).
+const char *field_entry_callback_reason();

@@ -12,6 +12,7 @@
 
 #include "forms/date_entry.h"
 #include "forms/field_entry.h"
+#include "forms/field_rule.h"
 #include "forms/field_type.h"
 #include "forms/form.h"
 #include "forms/message_line.h"
@@ -51,6 +52,7 @@ struct Current {
 struct Loop {
     Form *form = nullptr;
     HelpProc help = nullptr;
+    FormAcceptProc on_accept = nullptr;
     int16_t editable[FORM_MAX_FIELDS]; // 1-based field numbers
     int count = 0;
     FieldValue saved[FORM_MAX_FIELDS]; // every field's value at the start
@@ -586,19 +588,41 @@ Move move_of(KeyCode key)
     return Move::NONE;
 }
 
-// Whether the form may be accepted: every editable field that must be filled in is. Otherwise
-// the cursor goes to the first that is empty, which says why.
+// Goes to field `number` (1-based) when it is editable, and refuses there with the reason.
+void refuse_at(Loop &loop, int16_t number, const char *reason)
+{
+    for (int i = 0; i < loop.count; ++i)
+        if (loop.editable[i] == number)
+            enter_field(loop, i);
+    refuse(loop, reason);
+}
+
+// Whether the form may be accepted: every editable field that must be filled in is, every rule
+// across fields holds, and the program's check accepts. Otherwise the cursor goes to the field
+// concerned, which says why.
 bool may_accept(Loop &loop)
 {
     for (int i = 0; i < loop.count; ++i) {
         const FormField *field = loop.form->fields[loop.editable[i] - 1];
         if (field->additions.required != 0 && field_entry_empty(field, field->value)) {
-            enter_field(loop, i);
-            refuse(loop, FIELD_ENTRY_MISSING);
+            refuse_at(loop, loop.editable[i], FIELD_ENTRY_MISSING);
             return false;
         }
     }
-    return true;
+    char reason[FIELD_ENTRY_REASON_SIZE];
+    if (int broken = field_rules_broken(loop.form, reason, sizeof reason); broken != 0) {
+        refuse_at(loop, static_cast<int16_t>(broken), reason);
+        return false;
+    }
+    if (loop.on_accept == nullptr)
+        return true;
+    int16_t number = loop.at.number;
+    field_entry_set_callback_reason("");
+    if (loop.on_accept(loop.form, &number) != 0)
+        return true;
+    const char *said = field_entry_callback_reason();
+    refuse_at(loop, number, said[0] != 0 ? said : "not accepted");
+    return false;
 }
 
 // Acts on a key that moves; true when the loop is to end accepted.
@@ -703,11 +727,17 @@ int run(Loop &loop)
 
 int form_edit(Form *form, int16_t *field, HelpProc help)
 {
+    return form_edit(form, field, help, nullptr);
+}
+
+int form_edit(Form *form, int16_t *field, HelpProc help, FormAcceptProc on_accept)
+{
     if (form == nullptr || form->state != FS_OPEN)
         return FORM_EDIT_REFUSED;
     Loop loop;
     loop.form = form;
     loop.help = help;
+    loop.on_accept = on_accept;
     if (!save_values(loop))
         return FORM_EDIT_REFUSED;
     TextInfo caller;

@@ -33,6 +33,18 @@ enum {
 // The caller's text window, attribute and cursor position are kept; the cursor is left normal.
 int form_edit(Form *form, int16_t *field, HelpProc help);
 
+// A program's own check of the whole form when it is to be accepted, after the form's required
+// fields and rules across fields hold: nonzero accepts; 0 refuses, with *field set to the 1-based
+// number of the field to go to (left as it is: the field being edited) and the reason given with
+// form_edit_refusal ("not accepted" without one).
+typedef int16_t (*FormAcceptProc)(Form *form, int16_t *field);
+
+// form_edit with the program's check on accept (null: none). The form's own rules come first:
+// a required field left empty, a rule across fields (a field required when a logical field is
+// true, a date not before or after another, a number not above another) refuse the accept with
+// their reason, and the cursor goes to the field that breaks them.
+int form_edit(Form *form, int16_t *field, HelpProc help, FormAcceptProc on_accept);
+
 // For a field's on_change callback that refuses a value during form_edit: the reason to show (at
 // most 95 characters are kept), instead of "not accepted". The loop forgets it before each check,
 // so a call outside the loop has no effect.

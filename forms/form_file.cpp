@@ -13,6 +13,7 @@
 #include <string>
 
 #include "forms/field_addition.h"
+#include "forms/field_rule.h"
 #include "forms/field_type.h"
 #include "ui/mem.h"
 #include "ui/text.h"
@@ -548,6 +549,12 @@ int read_form(std::FILE *file, Form *form, FormFileError *error, Dates dates)
         }
         form->fields[i] = field;
         form->field_count = static_cast<uint16_t>(i + 1);
+    }
+    // A rule across fields must name a field of the type it needs, now that all are read.
+    if (int misnamed = field_rules_misnamed(form); misnamed != 0) {
+        in.fail(FORM_FILE_BAD_ADDITION, -1, misnamed);
+        form_file_free_fields(form);
+        return 2;
     }
     form->state = FS_LOADED;
     return 1;

@@ -65,6 +65,30 @@ TEST_F(FieldAdditionTest, KnownAdditionsAreKeptAndOthersSkipped)
     EXPECT_EQ(form.fields[1]->value.number, 77);
 }
 
+// A rule must name a field of the type it takes, which the reader checks once every field is
+// read: a later field may be named.
+TEST_F(FieldAdditionTest, RulesNameFieldsOfTheirType)
+{
+    FormBytes f = FormBytes::v2(2, 0x07, 30, 5, 1);
+    f.additions({});
+    f.record(FieldRecord("t", FT_TEXT, 8)).additions({{ADD_REQUIRED_IF, "Later"}});
+    f.record(FieldRecord("later", FT_LOGICAL, 3)).additions({});
+    std::string bytes(f.bytes.begin(), f.bytes.end());
+    FormFileError error{};
+    ASSERT_EQ(read_bytes(bytes, &form, &error), 1) << form_file_status_text(error.status);
+    EXPECT_STREQ(form.fields[0]->additions.required_if, "Later");
+    form_free(&form);
+
+    FormBytes g = FormBytes::v2(2, 0x07, 30, 5, 1);
+    g.additions({});
+    g.record(FieldRecord("t", FT_TEXT, 8)).additions({{ADD_REQUIRED_IF, "n"}});
+    g.record(FieldRecord("n", FT_NUMBER, 3)).additions({});
+    bytes.assign(g.bytes.begin(), g.bytes.end());
+    EXPECT_EQ(read_bytes(bytes, &form, &error), 2);
+    EXPECT_EQ(error.status, FORM_FILE_BAD_ADDITION);
+    EXPECT_EQ(error.field, 1);
+}
+
 TEST_F(FieldAdditionTest, AdditionsThatDoNotFitRefuseTheFile)
 {
     struct Row {
@@ -206,6 +230,11 @@ TEST_F(FieldAdditionTest, SourceMistakes)
         {"a prompt too long", head + field + "prompt = \"" + std::string(256, 'p') + "\"\n",
          "t.toml:9:10: 'prompt' takes 256 bytes of UTF-8, more than 255"},
         {"a key no row has", head + field + "promt = \"p\"\n", "unknown key 'promt'"},
+        {"a rule naming no field", head + date + "not_before = \"born\"\n",
+         "t.toml:8:14: 'not_before': no field is named \"born\""},
+        {"a rule naming a field of another type",
+         head + date + "name = \"visit\"\nnot_after = \"t\"\n" + field + "name = \"t\"\n",
+         "'not_after': the field \"t\" is of another type"},
         {"a picture of another width", head + field + "picture = \"999\"\n",
          "t.toml:9:11: 'picture': the picture has 3 places, the field's width is 5"},
         {"a picture ending in its escape", head + field + "picture = \"9999\\\\\"\n",

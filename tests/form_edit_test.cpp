@@ -1342,6 +1342,92 @@ TEST_F(FormEdit, PromptsAndHelpTexts)
     EXPECT_STREQ(value(1).text, "Kim");
 }
 
+// The program's check on accept: refuses once, for the fee, with its reason.
+int accept_calls = 0;
+int16_t refuse_once(Form *, int16_t *field)
+{
+    if (accept_calls++ > 0)
+        return 1;
+    *field = 5;
+    form_edit_refusal("a fee needs a receipt");
+    return 0;
+}
+
+// Rules across fields are checked on accept, in the order of the fields, after the required
+// ones; each refuses with its reason and takes the cursor to the field that breaks it, and so
+// does the program's own check.
+TEST_F(FormEdit, RulesAcrossFieldsOnAccept)
+{
+    Utf8Mode utf8;
+    auto load = [&] {
+        if (form.state != FS_EMPTY)
+            form_free(&form);
+        keys.blank(60, 14);
+        FormBytes file = FormBytes::v2(6, FORM_ATTR, 40, 6, 1);
+        file.additions({}).record(FieldRecord("insured", FT_LOGICAL, 3).at(10, 1).byte(12, 2));
+        file.additions({});
+        file.record(FieldRecord("insurer", FT_CHOICE, 6).at(10, 2).byte(41, 2)).text2("AOK^TK");
+        file.additions({{ADD_REQUIRED_IF, "INSURED"}});
+        file.record(
+            FieldRecord("born", FT_DATE, 8).at(10, 3).byte(12, 1).word(40, date_join(1931, 3, 15)));
+        file.additions({});
+        file.record(FieldRecord("visit", FT_DATE, 8).at(20, 3).byte(12, 1))
+            .additions({{ADD_NOT_BEFORE, "born"}});
+        file.record(FieldRecord("fee", FT_NUMBER, 4).at(10, 4)).additions({{ADD_NOT_ABOVE, "max"}});
+        file.record(FieldRecord("max", FT_NUMBER, 4).at(20, 4).int32(40, 100)).additions({});
+        ASSERT_EQ(read_form(file, &form), 1);
+        ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+        keys.message_row = MESSAGE_ROW + 1;
+    };
+    auto said = [&](const std::string &reason) {
+        for (const std::string &m : keys.messages)
+            if (m.find(reason) != std::string::npos)
+                return true;
+        return false;
+    };
+    const struct {
+        const char *name;
+        const char *keys;   // ends accepted once the rule is kept
+        const char *reason; // said on the first accept
+        int16_t field;      // where the loop ends
+    } rows[] = {
+        {"required when insured is YES", " <F10>+<F10>", "must be filled in when insured is YES",
+         2},
+        {"not required when insured is NO", "<F10>", nullptr, 1},
+        {"a visit before the birth, told from the fee",
+         "<Tab><Tab><Tab>01011930<Tab>50<F10>01011940<F10>", "may not lie before born (15.03.1931)",
+         4},
+        {"a fee above the most", "<Tab><Tab><Tab><Tab>150<F10><End><BS><BS>0<F10>",
+         "may not be above max (100)", 5},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        load();
+        EXPECT_EQ(run(row.keys), FORM_EDIT_ACCEPTED);
+        EXPECT_EQ(number, row.field);
+        EXPECT_TRUE(row.reason == nullptr || said(row.reason)) << row.reason;
+    }
+    EXPECT_EQ(form.fields[4]->value.number, 10);
+    load();
+    run(" <F10>+<F10>");
+    EXPECT_EQ(form.fields[1]->value.choice, 1) << "the cursor went to the insurer";
+    load();
+    run("<Tab><Tab><Tab>01011930<Tab>50<F10>01011940<F10>");
+    EXPECT_EQ(form.fields[3]->value.date, date_join(1940, 1, 1)) << "the cursor went to the visit";
+
+    // The program's check comes last and sends the cursor where it says.
+    load();
+    accept_calls = 0;
+    keys.messages.clear();
+    keys.push("<F10>7<F10>");
+    int16_t at = 0;
+    EXPECT_EQ(form_edit(&form, &at, nullptr, refuse_once), FORM_EDIT_ACCEPTED);
+    EXPECT_EQ(at, 5);
+    EXPECT_TRUE(said("a fee needs a receipt"));
+    EXPECT_EQ(form.fields[4]->value.number, 7);
+    keys.message_row = MESSAGE_ROW;
+}
+
 // A value whose text the width cannot show is refused, with the values it can: 100.00 would take
 // six columns of a field of five, over what stands beside it.
 TEST_F(FormEdit, AValueIsNeverDrawnPastItsField)

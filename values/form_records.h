@@ -102,6 +102,11 @@ struct FieldAdditions {
     char *picture;          // FT_TEXT: its picture (values/picture.h), one place a column of
                             // its width; null none
     uint8_t keep_literals;  // 1: a pictured value is stored with the picture's literals
+    char *required_if;      // texts, dates, choices: the name of a logical field that, true,
+                            // makes this one required on accept; null none
+    char *not_before;       // FT_DATE: a date field this one may not lie before; null none
+    char *not_after;        // FT_DATE: a date field this one may not lie after; null none
+    char *not_above;        // numbers, decimals: a number field this one may not be above
 };
 
 struct FormField {
