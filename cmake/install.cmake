@@ -18,7 +18,8 @@ set(MEDOFFICE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/medoffice)
 # the stored layout forms/form_layout.h, the type table forms/field_type.h, the additions' table
 # forms/field_addition.h, the pictures values/picture.h, the typed-text reader
 # forms/field_entry.h, the other parts of the entry loop (forms/date_entry.h, forms/pick_list.h,
-# forms/value_entry.h, forms/message_line.h, forms/picture_entry.h, forms/field_rule.h) and the compiler's parts
+# forms/value_entry.h, forms/message_line.h, forms/picture_entry.h, forms/field_rule.h,
+# forms/calendar.h) and the compiler's parts
 # form_source/source_*.h and form_lint.h: no public header includes them.
 # examples/curses_beside.cpp includes exactly this list.
 set(MEDOFFICE_PUBLIC_HEADERS

@@ -405,6 +405,12 @@ void date_entry_place(DateEntry *d, int i)
         d->p = next_place(*d, d->p);
 }
 
+void date_entry_set_day(DateEntry *d, DayNumber day)
+{
+    show_day(*d, day);
+    d->p = 0;
+}
+
 bool date_entry_unchanged(const DateEntry *d)
 {
     return !d->word && std::strcmp(d->line, d->shown) == 0;

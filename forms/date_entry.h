@@ -56,6 +56,10 @@ int date_entry_key(DateEntry *d, const FormField *field, KeyCode key, char *reas
 // the place after it. For a click on the field.
 void date_entry_place(DateEntry *d, int i);
 
+// Shows the day in the mask as if typed (a day picked from the calendar), the cursor at the
+// start.
+void date_entry_set_day(DateEntry *d, DayNumber day);
+
 // Whether the line is as it was on entry: then it stands for the day shown, exactly.
 bool date_entry_unchanged(const DateEntry *d);
 

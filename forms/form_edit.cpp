@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "forms/calendar.h"
 #include "forms/date_entry.h"
 #include "forms/field_entry.h"
 #include "forms/field_rule.h"
@@ -416,6 +417,23 @@ void date_key(Loop &loop, KeyCode key)
         return;
     }
     char reason[FIELD_ENTRY_REASON_SIZE];
+    if (key_is(key, KC_F2)) {
+        // The calendar starts on the date typed, else the field's, else today.
+        char note[1];
+        DayNumber start = at.field->value.date;
+        DayNumber typed = 0;
+        if (date_entry_value(&at.date, at.field, &typed, reason, sizeof reason, note,
+                             sizeof note) == 1 &&
+            typed != 0)
+            start = typed;
+        DayNumber picked = 0;
+        if (calendar_run(loop.form, at.x0, at.y0, start, &picked) == 1) {
+            date_entry_set_day(&at.date, picked);
+            line_edit_set(&at.edit, at.date.line, at.date.p);
+        }
+        console_set_attr(field_display_attr(at.field));
+        return;
+    }
     int result = date_entry_key(&at.date, at.field, key, reason, sizeof reason);
     if (result == DATE_KEY_REFUSED)
         refuse(loop, reason);

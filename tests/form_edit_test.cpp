@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "forms/calendar.h"
 #include "forms/field_addition.h"
 #include "forms/field_entry.h"
 #include "forms/form.h"
@@ -1426,6 +1427,61 @@ TEST_F(FormEdit, RulesAcrossFieldsOnAccept)
     EXPECT_TRUE(said("a fee needs a receipt"));
     EXPECT_EQ(form.fields[4]->value.number, 7);
     keys.message_row = MESSAGE_ROW;
+}
+
+// F2 on a date opens the month: arrows by day and week, PgUp and PgDn by month, Home and End to
+// the month's ends, Enter takes the day into the field (stored when the field is left, as typed),
+// Esc leaves the field as it was.
+TEST_F(FormEdit, TheCalendarPicksADate)
+{
+    Utf8Mode utf8;
+    const struct {
+        const char *name;
+        int year, month, day; // the field's date; 0: none
+        const char *keys;
+        int to_year, to_month, to_day;
+    } rows[] = {
+        {"a day on and a week down", 1931, 3, 15, "<F2><Right><Down><Enter>", 1931, 3, 23},
+        {"a month on", 1931, 3, 15, "<F2><PgDn><Enter>", 1931, 4, 15},
+        {"a month back, to its end", 1931, 3, 15, "<F2><PgUp><End><Enter>", 1931, 2, 28},
+        {"the first of the month, a week back", 1931, 3, 15, "<F2><Home><Up><Enter>", 1931, 2, 22},
+        {"into a shorter month", 2020, 1, 31, "<F2><PgDn><Enter>", 2020, 2, 29},
+        {"Esc leaves the date", 1931, 3, 15, "<F2><Left><Esc>", 1931, 3, 15},
+        {"an empty date starts today", 0, 0, 0, "<F2><Enter>", 2026, 12, 24},
+        {"from the date typed", 1931, 3, 15, "01012000<F2><Right><Enter>", 2000, 1, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FieldRecord field = FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
+        field.word(40, row.year == 0 ? 0 : date_join(row.year, row.month, row.day));
+        one_field_added(field, {{ADD_DATE_FORMAT, std::string(1, char(DATE_FORMAT_DMY))}});
+        EXPECT_EQ(run(std::string(row.keys) + "<F10>"), FORM_EDIT_ACCEPTED);
+        EXPECT_EQ(value().date, date_join(row.to_year, row.to_month, row.to_day));
+    }
+
+    // The month as a person sees it, Monday first, under the field; gone once a day is taken.
+    FieldRecord field = FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
+    one_field_added(field.word(40, date_join(1931, 3, 15)),
+                    {{ADD_DATE_FORMAT, std::string(1, char(DATE_FORMAT_DMY))}});
+    std::vector<std::string> rows_seen;
+    keys.on_read = [&] {
+        if (rows_seen.empty() &&
+            vconsole_row_utf8(FIELD_ROW + 2).find("March") != std::string::npos)
+            for (int r = FIELD_ROW + 1; r <= FIELD_ROW + CALENDAR_HEIGHT; ++r)
+                rows_seen.push_back(vconsole_text_utf8(FIELD_COL - 1, r, CALENDAR_WIDTH));
+    };
+    EXPECT_EQ(run("<F2><Enter><F10>"), FORM_EDIT_ACCEPTED);
+    keys.on_read = nullptr;
+    const std::vector<std::string> month = {
+        "┌────────────────────┐", "│     March 1931     │", "│Mo Tu We Th Fr Sa Su│",
+        "│                   1│", "│ 2  3  4  5  6  7  8│", "│ 9 10 11 12 13 14 15│",
+        "│16 17 18 19 20 21 22│", "│23 24 25 26 27 28 29│", "│30 31               │",
+        "└────────────────────┘",
+    };
+    EXPECT_EQ(rows_seen, month);
+    EXPECT_EQ(vconsole_text_utf8(FIELD_COL - 1, FIELD_ROW + 4, CALENDAR_WIDTH).find("Mo Tu"),
+              std::string::npos)
+        << "the screen under it is back";
 }
 
 // A value whose text the width cannot show is refused, with the values it can: 100.00 would take
