@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "forms/calendar.h"
 #include "forms/date_entry.h"
@@ -24,7 +26,7 @@
 #include "ui/keys.h"
 #include "ui/line_edit.h"
 #include "ui/mem.h"
-#include "ui/msgbox.h"
+#include "ui/frame.h"
 #include "ui/text.h"
 #include "values/display.h"
 
@@ -668,21 +670,19 @@ void show_prompt(Loop &loop)
         message_line_show(&loop.message, loop.form, field->additions.prompt, MESSAGE_LINE_PROMPT);
 }
 
-// The field's help text in a message box, word-wrapped, in the middle of the screen; Enter (or
-// a click in it) closes it.
+// The field's help text in a framed box in the middle of the screen, word-wrapped to at most 60
+// columns; Enter or Esc closes it, and the screen under it comes back.
 void show_help(Loop &loop, const char *help)
 {
-    const int width = std::min(60, loop.columns - 6);
-    if (width < 1 || msgbox_begin(loop.form->attr, loop.form->attr, FRAME_SINGLE) != 0)
+    const int width = std::min(60, loop.columns - 4);
+    if (width < 1)
         return;
-    int lines = 0, widest = 0;
-    for (const char *rest = help; *rest != 0 && lines < MSGBOX_MAX_LINES;) {
+    std::vector<std::string> lines;
+    int widest = 0;
+    for (const char *rest = help; *rest != 0 && static_cast<int>(lines.size()) < loop.rows - 2;) {
         while (*rest == ' ')
             ++rest;
-        int columns = width, taken = 0;
-        std::size_t n = text_fit(rest, columns, &taken);
-        while (n >= MSGBOX_LINE_BUFFER)
-            n = text_fit(rest, --columns, &taken);
+        std::size_t n = text_fit(rest, width);
         if (rest[n] != 0) {
             std::size_t space = std::string_view(rest, n + 1).rfind(' ');
             if (space != std::string_view::npos && space > 0)
@@ -690,16 +690,35 @@ void show_help(Loop &loop, const char *help)
         }
         if (n == 0)
             break;
-        const std::string line(rest, n);
-        widest = std::max(widest, text_columns(line.c_str()));
-        msgbox_print("%s", line.c_str());
-        ++lines;
+        lines.emplace_back(rest, n);
+        widest = std::max(widest, text_columns(lines.back().c_str()));
         rest += n;
     }
-    const int col = std::max(1, (loop.columns - widest - 4) / 2 + 1);
-    const int row = std::max(1, (loop.rows - lines - 2) / 2 + 1);
-    msgbox_show(static_cast<int16_t>(col), static_cast<int16_t>(row));
-    msgbox_end();
+    const int w = widest + 4, h = static_cast<int>(lines.size()) + 2;
+    const int col = std::max(1, (loop.columns - w) / 2 + 1);
+    const int row = std::max(1, (loop.rows - h) / 2 + 1);
+    ConsoleWindow *window = console_window_open(col, row, col + w - 1, row + h - 1);
+    if (window == nullptr || lines.empty()) {
+        console_window_release(window);
+        return;
+    }
+    ConsoleDrawing drawing;
+    console_draw_begin(&drawing, window);
+    console_set_attr(loop.form->attr);
+    frame_draw(col, row, w, h, FRAME_SINGLE);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line(text_pad_size(widest + 2), '\0');
+        text_pad(line.data(), line.size(), (" " + lines[i]).c_str(), widest + 2);
+        put_text_at(col + 1, row + 1 + static_cast<int>(i), line.c_str());
+    }
+    set_cursor_shape(CS_HIDDEN);
+    for (;;) {
+        uint8_t ch = key_char(key_read());
+        if (ch == KC_CHAR_ENTER || ch == KC_CHAR_ESC)
+            break;
+    }
+    console_draw_end(&drawing);
+    console_window_release(window);
 }
 
 int run(Loop &loop)

@@ -1341,6 +1341,7 @@ TEST_F(FormEdit, PromptsAndHelpTexts)
     EXPECT_NE(box.find("it, with its accents: Łukasz, Müller, 山田."), std::string::npos) << box;
     EXPECT_EQ(screens[9].find("Type the surname"), std::string::npos) << "the box is gone";
     EXPECT_STREQ(value(1).text, "Kim");
+    EXPECT_EQ(run("<F1><Esc><F10>"), FORM_EDIT_ACCEPTED) << "Esc closes the box, not the form";
 }
 
 // The program's check on accept: refuses once, for the fee, with its reason.
