@@ -60,11 +60,10 @@ void draw(int col, int row, DayNumber day, TextAttr plain, TextAttr highlight)
     for (int week = 0; week < 6; ++week) {
         for (int d = 0; d < 7; ++d) {
             int n = week * 7 + d - lead + 1;
-            char cell[4] = "   ";
+            char cell[12] = "  ";
             if (n >= 1 && n <= length)
-                std::snprintf(cell, sizeof cell, "%2d ", n);
+                std::snprintf(cell, sizeof cell, "%2d", n);
             console_set_attr(n == dom ? highlight : plain);
-            cell[2] = 0;
             put_text_at(col + 1 + 3 * d, row + 3 + week, cell);
             console_set_attr(plain);
             if (d < 6)

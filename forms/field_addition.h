@@ -43,6 +43,7 @@ enum : uint16_t {
     ADD_NOT_BEFORE = 0x8106,    // TEXT: a date field's name
     ADD_NOT_AFTER = 0x8107,     // TEXT: a date field's name
     ADD_NOT_ABOVE = 0x8108,     // TEXT: a number or decimal field's name
+    ADD_AUTOSKIP = 0x0103,      // FLAG: move on when the field is full
 };
 
 // The names of date_formats, in its order.
@@ -127,6 +128,11 @@ inline constexpr FieldAdditionInfo field_additions[] = {
      .types = 1 << FT_NUMBER | 1 << FT_DECIMAL,
      .text = &FieldAdditions::not_above,
      .most = FIELD_NAME_SIZE - 1},
+    {.tag = ADD_AUTOSKIP,
+     .key = "autoskip",
+     .shape = AdditionShape::FLAG,
+     .types = 1 << FT_NUMBER | 1 << FT_DECIMAL | 1 << FT_TEXT | 1 << FT_DATE,
+     .byte = &FieldAdditions::autoskip},
 };
 
 // The row of a tag; null for a tag that no row names.

@@ -23,10 +23,10 @@
 #include "forms/picture_entry.h"
 #include "forms/value_entry.h"
 #include "ui/console.h"
+#include "ui/frame.h"
 #include "ui/keys.h"
 #include "ui/line_edit.h"
 #include "ui/mem.h"
-#include "ui/frame.h"
 #include "ui/text.h"
 #include "values/display.h"
 
@@ -62,6 +62,7 @@ struct Loop {
     char *saved_texts = nullptr;       // the texts of text fields, width + 1 bytes each; owned
     int columns = 0, rows = 0;         // the screen
     int paste_refusal = TEXT_OK;       // what the backend left out of the paste being read
+    int refusals = 0;                  // refusals so far, to tell a key that was refused
     Current at;
     MessageLine message;
 
@@ -164,6 +165,7 @@ void refuse(Loop &loop, const char *reason, bool beeped = false)
 {
     if (!beeped)
         beep();
+    ++loop.refusals;
     clear_typed_ahead();
     message_line_show(&loop.message, loop.form, reason, MESSAGE_LINE_REFUSAL);
 }
@@ -662,6 +664,18 @@ bool move(Loop &loop, Move m)
     return false;
 }
 
+// Whether the current field asks to be left when full and is: its cursor past its last place.
+bool filled_up(const Current &at)
+{
+    if (at.field == nullptr || at.field->additions.autoskip == 0)
+        return false;
+    if (at.pictured)
+        return at.picture.p >= static_cast<int>(at.picture.picture.places.size());
+    if (at.info->entry == EntryKind::DATE) // two-digit years may go on to four
+        return !at.date.word && at.date.layout.year_digits == 4 && at.date.p >= at.date.length;
+    return at.info->entry == EntryKind::LINE && at.edit.p >= at.edit.m;
+}
+
 // The current field's prompt on the message line, where nothing else is said.
 void show_prompt(Loop &loop)
 {
@@ -753,7 +767,11 @@ int run(Loop &loop)
         Move m = move_of(key);
         if (m == Move::NONE) {
             console_set_attr(loop.at.field != nullptr ? field_display_attr(loop.at.field) : 0);
+            const int refusals = loop.refusals;
             field_key(loop, key);
+            // Autoskip: a character that filled the field's last place moves on, as Down does.
+            if (types_text(key) && refusals == loop.refusals && filled_up(loop.at))
+                move(loop, Move::NEXT_OR_STAY);
         } else if (move(loop, m)) {
             return FORM_EDIT_ACCEPTED;
         }

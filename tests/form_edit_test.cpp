@@ -1485,6 +1485,35 @@ TEST_F(FormEdit, TheCalendarPicksADate)
         << "the screen under it is back";
 }
 
+// Autoskip: the character that fills a field's last place moves on to the next field, in a
+// text, a picture and a date of four-digit years; a date of two-digit years waits, since a year
+// may go on to four digits, and a field without autoskip waits too.
+TEST_F(FormEdit, AutoskipMovesOnWhenAFieldIsFull)
+{
+    Utf8Mode utf8;
+    if (form.state != FS_EMPTY)
+        form_free(&form);
+    keys.blank(60, 14);
+    const std::vector<FormBytes::Addition> skip = {{ADD_AUTOSKIP, ""}};
+    FormBytes file = FormBytes::v2(5, FORM_ATTR, 40, 5, 1);
+    file.additions({}).record(FieldRecord("t", FT_TEXT, 3).at(1, 1)).additions(skip);
+    file.record(FieldRecord("p", FT_TEXT, 2).at(5, 1))
+        .additions({{ADD_PICTURE, "99"}, {ADD_AUTOSKIP, ""}});
+    file.record(FieldRecord("d", FT_DATE, 8).at(8, 1).byte(12, 1))
+        .additions({{ADD_DATE_FORMAT, "\x01"}, {ADD_AUTOSKIP, ""}});
+    file.record(FieldRecord("d2", FT_DATE, 8).at(1, 2).byte(12, 1)).additions(skip);
+    file.record(FieldRecord("last", FT_TEXT, 3).at(10, 2)).additions({});
+    ASSERT_EQ(read_form(file, &form), 1);
+    ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+    EXPECT_EQ(run("abc1215031931010120<Tab>xyz<F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_STREQ(form.fields[0]->value.text, "abc");
+    EXPECT_STREQ(form.fields[1]->value.text, "12");
+    EXPECT_EQ(form.fields[2]->value.date, date_join(1931, 3, 15));
+    EXPECT_EQ(form.fields[3]->value.date, date_join(2020, 1, 1)) << "two-digit years wait";
+    EXPECT_STREQ(form.fields[4]->value.text, "xyz");
+    EXPECT_EQ(number, 5) << "the last field waits: it has no autoskip";
+}
+
 // A value whose text the width cannot show is refused, with the values it can: 100.00 would take
 // six columns of a field of five, over what stands beside it.
 TEST_F(FormEdit, AValueIsNeverDrawnPastItsField)

@@ -107,6 +107,7 @@ struct FieldAdditions {
     char *not_before;       // FT_DATE: a date field this one may not lie before; null none
     char *not_after;        // FT_DATE: a date field this one may not lie after; null none
     char *not_above;        // numbers, decimals: a number field this one may not be above
+    uint8_t autoskip;       // 1: typing the field's last place moves on to the next field
 };
 
 struct FormField {
