@@ -44,6 +44,7 @@ enum : uint16_t {
     ADD_NOT_AFTER = 0x8107,     // TEXT: a date field's name
     ADD_NOT_ABOVE = 0x8108,     // TEXT: a number or decimal field's name
     ADD_AUTOSKIP = 0x0103,      // FLAG: move on when the field is full
+    ADD_MAY_BE_EMPTY = 0x8109,  // FLAG: a number or decimal that may hold no value
 };
 
 // The names of date_formats, in its order.
@@ -90,7 +91,7 @@ inline constexpr FieldAdditionInfo field_additions[] = {
     {.tag = ADD_REQUIRED,
      .key = "required",
      .shape = AdditionShape::FLAG,
-     .types = 1 << FT_TEXT | 1 << FT_DATE | 1 << FT_CHOICE,
+     .types = 1 << FT_TEXT | 1 << FT_DATE | 1 << FT_CHOICE | 1 << FT_NUMBER | 1 << FT_DECIMAL,
      .byte = &FieldAdditions::required},
     {.tag = ADD_PICTURE,
      .key = "picture",
@@ -133,6 +134,11 @@ inline constexpr FieldAdditionInfo field_additions[] = {
      .shape = AdditionShape::FLAG,
      .types = 1 << FT_NUMBER | 1 << FT_DECIMAL | 1 << FT_TEXT | 1 << FT_DATE,
      .byte = &FieldAdditions::autoskip},
+    {.tag = ADD_MAY_BE_EMPTY,
+     .key = "empty",
+     .shape = AdditionShape::FLAG,
+     .types = 1 << FT_NUMBER | 1 << FT_DECIMAL,
+     .byte = &FieldAdditions::may_be_empty},
 };
 
 // The row of a tag; null for a tag that no row names.

@@ -471,6 +471,11 @@ bool field_entry_empty(const FormField *field, const FieldValue &value)
     }
 }
 
+bool field_entry_holds_nothing(const FormField *field)
+{
+    return field->additions.is_empty != 0 || field_entry_empty(field, field->value);
+}
+
 int field_entry_store(Form *form, int16_t number, const FieldValue *value, char *reason,
                       std::size_t size)
 {
@@ -536,6 +541,18 @@ int field_entry_set_text(Form *form, int16_t number, const char *text, char *rea
     std::string typed = text;
     if (info != nullptr && info->entry == EntryKind::LINE)
         typed.erase(typed.find_last_not_of(' ') + 1);
+    if (field->additions.may_be_empty != 0 && typed.find_first_not_of(' ') == std::string::npos) {
+        // Nothing typed into a field that may be empty: no value, which no limit concerns.
+        if (field->additions.required != 0) {
+            say(reason, size, FIELD_ENTRY_MISSING);
+            return 0;
+        }
+        FormField *stored = form->fields[number - 1];
+        stored->value = FieldValue{};
+        stored->additions.is_empty = 1;
+        form_draw_field(form, static_cast<uint16_t>(number - 1));
+        return 1;
+    }
     FieldValue value = field->value;
     if (field_entry_read(field, typed.c_str(), &value, reason, size) != 1)
         return 0;

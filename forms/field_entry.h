@@ -55,6 +55,9 @@ inline constexpr const char FIELD_ENTRY_MISSING[] = "must be filled in";
 // never empty.
 bool field_entry_empty(const FormField *field, const FieldValue &value);
 
+// Whether the field holds nothing: an empty value, or a number or decimal that holds none.
+bool field_entry_holds_nothing(const FormField *field);
+
 // Checks the value for field `number` (1-based) of the form and stores it: an empty value of a
 // field that must be filled in is refused (FIELD_ENTRY_MISSING), then field_validate, then
 // whether its display text keeps to the field's width, then form_set_field with the field's

@@ -27,7 +27,7 @@ std::string shown(const FormField &other)
 
 bool required_if(const FormField &field, const FormField &other, char *out, std::size_t size)
 {
-    if (other.value.logical == 0 || !field_entry_empty(&field, field.value))
+    if (other.value.logical == 0 || !field_entry_holds_nothing(&field))
         return true;
     std::snprintf(out, size, "%s when %s is %s", FIELD_ENTRY_MISSING, other.name,
                   logical_text(1, other.style, 5));

@@ -366,7 +366,20 @@ int form_set_field(Form *form, int16_t number, FieldValue *value)
     } else {
         field->value = *value;
     }
+    field->additions.is_empty = 0;
     redraw_if_open(form, number);
+    return 1;
+}
+
+int form_get_empty(Form *form, int16_t number, uint8_t *out)
+{
+    FieldValue value{};
+    char text[FORM_TEXT_SIZE];
+    value.text = text;
+    if (out == nullptr || form_get_field(form, number, &value, sizeof text) != 1)
+        return 2;
+    const FormField *field = form->fields[number - 1];
+    *out = field->additions.is_empty != 0 ? 1 : 0;
     return 1;
 }
 

@@ -137,6 +137,10 @@ int form_get_date(Form *form, int16_t number, DayNumber *out);
 int form_get_logical(Form *form, int16_t number, uint8_t *out);
 // The chosen item's number (1-based; 0 for none); form_get_choice_text gives its text.
 int form_get_choice(Form *form, int16_t number, uint8_t *out);
+// Whether a number or decimal field that may be empty (its form's `empty`) holds no value: *out 1
+// when it holds none (form_get_number then gives 0), 0 when it holds one; every other field holds
+// one. 1 read; 2 refused as form_get_field refuses, *out untouched.
+int form_get_empty(Form *form, int16_t number, uint8_t *out);
 
 int form_set_number(Form *form, int16_t number, int32_t value);
 int form_set_decimal(Form *form, int16_t number, double value);

@@ -58,11 +58,12 @@ struct Loop {
     FormAcceptProc on_accept = nullptr;
     int16_t editable[FORM_MAX_FIELDS]; // 1-based field numbers
     int count = 0;
-    FieldValue saved[FORM_MAX_FIELDS]; // every field's value at the start
-    char *saved_texts = nullptr;       // the texts of text fields, width + 1 bytes each; owned
-    int columns = 0, rows = 0;         // the screen
-    int paste_refusal = TEXT_OK;       // what the backend left out of the paste being read
-    int refusals = 0;                  // refusals so far, to tell a key that was refused
+    FieldValue saved[FORM_MAX_FIELDS];    // every field's value at the start
+    uint8_t saved_empty[FORM_MAX_FIELDS]; // and whether a number held none
+    char *saved_texts = nullptr;          // the texts of text fields, width + 1 bytes each; owned
+    int columns = 0, rows = 0;            // the screen
+    int paste_refusal = TEXT_OK;          // what the backend left out of the paste being read
+    int refusals = 0;                     // refusals so far, to tell a key that was refused
     Current at;
     MessageLine message;
 
@@ -96,6 +97,7 @@ bool save_values(Loop &loop)
     for (uint16_t i = 0; i < form->field_count; ++i) {
         const FormField *field = form->fields[i];
         loop.saved[i] = field->value;
+        loop.saved_empty[i] = field->additions.is_empty;
         if (holds_text(field)) {
             const char *value = field->value.text != nullptr ? field->value.text : "";
             std::size_t length = strnlen(value, field_text_size(*field) - 1);
@@ -120,6 +122,7 @@ void restore_values(Loop &loop)
         } else {
             field->value = loop.saved[i];
         }
+        field->additions.is_empty = loop.saved_empty[i];
         form_draw_field(form, i);
     }
 }
@@ -262,7 +265,7 @@ bool leave_field(Loop &loop)
         return true;
     if (unchanged(at)) {
         form_draw_field(loop.form, static_cast<uint16_t>(at.number - 1));
-        if (at.field->additions.required != 0 && field_entry_empty(at.field, at.field->value)) {
+        if (at.field->additions.required != 0 && field_entry_holds_nothing(at.field)) {
             refuse(loop, FIELD_ENTRY_MISSING);
             return false;
         }
@@ -626,7 +629,7 @@ bool may_accept(Loop &loop)
 {
     for (int i = 0; i < loop.count; ++i) {
         const FormField *field = loop.form->fields[loop.editable[i] - 1];
-        if (field->additions.required != 0 && field_entry_empty(field, field->value)) {
+        if (field->additions.required != 0 && field_entry_holds_nothing(field)) {
             refuse_at(loop, loop.editable[i], FIELD_ENTRY_MISSING);
             return false;
         }

@@ -251,6 +251,10 @@ bool take_additions(Reader &in, int number, FormField *field)
             return false;
         }
     }
+    // A field that may be empty starts empty where the file gives it 0.
+    field->additions.is_empty =
+        field->additions.may_be_empty != 0 &&
+        (field->type == FT_DECIMAL ? field->value.decimal == 0 : field->value.number == 0);
     return true;
 }
 

@@ -1514,6 +1514,70 @@ TEST_F(FormEdit, AutoskipMovesOnWhenAFieldIsFull)
     EXPECT_EQ(number, 5) << "the last field waits: it has no autoskip";
 }
 
+// Numbers and decimals that may be empty: nothing typed is no value (blank on the screen, not
+// 0, and no limit concerns it), told from 0 by form_get_empty; a value stored clears it, Esc
+// puts it back.
+TEST_F(FormEdit, EmptyNumbersAreNotZero)
+{
+    Utf8Mode utf8;
+    const std::vector<FormBytes::Addition> empty = {{ADD_MAY_BE_EMPTY, ""}};
+    const struct {
+        const char *name;
+        uint8_t type;
+        int32_t initial; // a number's; a decimal's is 0
+        bool required;
+        const char *keys;
+        bool accepted, is_empty;
+        int32_t number;
+    } rows[] = {
+        {"starts empty and stays so", FT_NUMBER, 0, false, "", true, true, 0},
+        {"a number typed", FT_NUMBER, 0, false, "12", true, false, 12},
+        {"a number emptied", FT_NUMBER, 5, false, "<End><BS>", true, true, 0},
+        {"below the minimum, yet empty", FT_NUMBER, 0, false, "<Tab>", true, true, 0},
+        {"required and empty", FT_NUMBER, 0, true, "", false, true, 0},
+        {"a decimal left empty", FT_DECIMAL, 0, false, "", true, true, 0},
+        {"a decimal of 0", FT_DECIMAL, 0, false, "0", true, false, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FieldRecord field = FieldRecord("n", row.type, 6).at(10, 1).attr(FIELD_ATTR);
+        field.byte(15, 1).int32(20, 5).int32(40, row.initial); // min 5 for numbers
+        if (row.type == FT_DECIMAL)
+            field.byte(11, 2).byte(15, 0);
+        std::vector<FormBytes::Addition> list = empty;
+        if (row.required)
+            list.push_back({ADD_REQUIRED, ""});
+        one_field_added(field, list);
+        int result = run(std::string(row.keys) + "<F10>");
+        EXPECT_EQ(result, row.accepted ? FORM_EDIT_ACCEPTED : 0);
+        uint8_t is_empty = 9;
+        EXPECT_EQ(form_get_empty(&form, 2, &is_empty), 1);
+        EXPECT_EQ(is_empty, row.is_empty ? 1 : 0);
+        if (row.type == FT_NUMBER) {
+            EXPECT_EQ(value().number, row.number);
+        }
+        if (row.is_empty) {
+            EXPECT_EQ(field_text(6), "      ");
+        }
+    }
+
+    FieldRecord field = FieldRecord("n", FT_NUMBER, 6).at(10, 1).attr(FIELD_ATTR);
+    one_field_added(field, empty);
+    EXPECT_EQ(run("7<Tab><Esc>"), FORM_EDIT_CANCELLED);
+    uint8_t is_empty = 0;
+    EXPECT_EQ(form_get_empty(&form, 2, &is_empty), 1);
+    EXPECT_EQ(is_empty, 1) << "Esc gives the emptiness back";
+    EXPECT_EQ(form_set_number(&form, 2, 0), 1);
+    EXPECT_EQ(form_get_empty(&form, 2, &is_empty), 1);
+    EXPECT_EQ(is_empty, 0) << "a value stored, 0 too";
+    EXPECT_EQ(field_text(6), "     0");
+    EXPECT_EQ(form_get_empty(&form, 1, &is_empty), 2) << "the protected label";
+    char reason[FIELD_ENTRY_REASON_SIZE];
+    EXPECT_EQ(field_entry_set_text(&form, 2, "  ", reason, sizeof reason), 1) << "--set n=";
+    EXPECT_EQ(form_get_empty(&form, 2, &is_empty), 1);
+    EXPECT_EQ(is_empty, 1);
+}
+
 // A value whose text the width cannot show is refused, with the values it can: 100.00 would take
 // six columns of a field of five, over what stands beside it.
 TEST_F(FormEdit, AValueIsNeverDrawnPastItsField)

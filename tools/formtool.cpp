@@ -493,10 +493,12 @@ std::string values_json(Form *form)
         nlohmann::ordered_json &value = out[name_of(f)];
         switch (info->value) {
         case ValueShape::INT32:
-            value = f->value.number;
+            if (f->additions.is_empty == 0) // an empty number is null
+                value = f->value.number;
             break;
         case ValueShape::BINARY64:
-            value = f->value.decimal; // not a number (NaN, infinite) prints as null
+            if (f->additions.is_empty == 0)
+                value = f->value.decimal; // not a number (NaN, infinite) prints as null
             break;
         case ValueShape::TEXT:
             value = utf8_of(f, f->value.text);

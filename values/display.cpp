@@ -66,6 +66,8 @@ const char *field_display_text(const FormField *field)
     }
     int width = field->width;
     const FieldValue &value = field->value;
+    if (field->additions.is_empty != 0 && (field->type == FT_NUMBER || field->type == FT_DECIMAL))
+        return format_display("%*s", width, "");
     switch (field->type) {
     case FT_NUMBER:
         // %<w>ld; width 0 writes the number without filling.

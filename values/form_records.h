@@ -108,6 +108,9 @@ struct FieldAdditions {
     char *not_after;        // FT_DATE: a date field this one may not lie after; null none
     char *not_above;        // numbers, decimals: a number field this one may not be above
     uint8_t autoskip;       // 1: typing the field's last place moves on to the next field
+    uint8_t may_be_empty;   // numbers, decimals: 1 when the field may hold no value at all
+    uint8_t is_empty;       // with may_be_empty: 1 while it holds none (value 0); not stored,
+                            // set at loading for an initial value of 0, cleared by every store
 };
 
 struct FormField {
