@@ -43,7 +43,8 @@ static_assert(tag_carries_signature());
 
 constexpr int max_form_width = CONSOLE_MAX_COLUMNS; // a frame line is written in one piece
 
-constexpr std::array<const char *, 5> form_keys = {"width", "height", "colour", "frame", "version"};
+constexpr std::array<const char *, 6> form_keys = {"width", "height",  "colour",
+                                                   "frame", "version", "confirm_cancel"};
 
 // Whether a string of the document holds a character that code page 437 lacks (after NFC): its
 // texts then need the second version.
@@ -65,9 +66,14 @@ bool needs_utf8(const toml::node &node)
     return false;
 }
 
-// Whether a [[field]] table of the document has an addition, which needs the second version.
+// Whether the [form] table or a [[field]] table of the document has an addition, which needs
+// the second version.
 bool has_additions(const toml::table &doc)
 {
+    if (const toml::table *form = doc["form"].as_table())
+        for (const FormAdditionInfo &row : form_additions)
+            if (form->contains(row.key))
+                return true;
     const toml::node *fields = doc.get("field");
     const toml::array *list = fields != nullptr ? fields->as_array() : nullptr;
     if (list != nullptr)
@@ -144,6 +150,26 @@ bool compile_form_header(SourceReader *in, const toml::table &t, SourceForm *for
     *frame = 1;
     if (const toml::node *n = t.get("frame"))
         ok = in->named(*n, "frame", frame_names, frame) && ok;
+    // The form's additions: yes or no (true or false), only in a form of version 2.
+    for (const FormAdditionInfo &row : form_additions) {
+        const toml::node *n = t.get(row.key);
+        bool flag = false;
+        if (n == nullptr || !in->boolean(*n, row.key, &flag)) {
+            ok = n == nullptr && ok;
+            continue;
+        }
+        if (in->version() != 2) {
+            if (in->version_forced()) {
+                in->warning(n->source(), std::string("'") + row.key +
+                                             "' is left out: a form of version 1 has none");
+            } else {
+                in->error(n->source(), std::string("'") + row.key + "' needs a form of version 2");
+                ok = false;
+            }
+            continue;
+        }
+        form->additions.*row.byte = flag ? FORM_CONFIRM_ASK : FORM_CONFIRM_NEVER;
+    }
     return ok;
 }
 
@@ -259,7 +285,7 @@ std::string file_head(const SourceForm &form, uint8_t frame, int count, uint8_t 
     head[FORM_HEADER_FRAME] = frame;
     file.append(reinterpret_cast<const char *>(head.data()), head.size());
     if (version == 2)
-        file.append(FORM_V2_LENGTH_SIZE, '\0');
+        form_additions_write(form.additions, &file);
     return file;
 }
 
@@ -367,6 +393,10 @@ std::string form_source_dump(const Form *form, bool ascii_only)
                                       : std::to_string(form->frame_style));
     if (form->version == FORM_FILE_V2)
         source_text_line(&out, "version", "2");
+    for (const FormAdditionInfo &row : form_additions)
+        if (form->additions.*row.byte != 0)
+            source_text_line(&out, row.key,
+                             form->additions.*row.byte == FORM_CONFIRM_ASK ? "true" : "false");
     for (uint16_t i = 0; i < form->field_count && i < FORM_MAX_FIELDS; ++i)
         if (form->fields[i] != nullptr)
             source_field_dump(&out, *form->fields[i]);

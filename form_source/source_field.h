@@ -17,6 +17,7 @@ struct SourceForm {
     int width = -1;
     int height = -1;
     uint8_t attr = 0x07;
+    FormAdditions additions{}; // what the [form] table adds (version 2)
 };
 
 // Appends the record and trailing bytes of field `number` (1-based) to *out; false, with every

@@ -111,3 +111,48 @@ void field_additions_free(FieldAdditions *additions)
         additions->*row.text = nullptr;
     }
 }
+
+bool form_addition_known(uint16_t tag)
+{
+    for (const FormAdditionInfo &row : form_additions)
+        if (row.tag == tag)
+            return true;
+    return false;
+}
+
+int form_addition_take(FormAdditions *additions, uint16_t tag, const uint8_t *bytes,
+                       std::size_t size)
+{
+    for (const FormAdditionInfo &row : form_additions) {
+        if (row.tag != tag)
+            continue;
+        if (size != 1 || additions->*row.byte != 0)
+            return ADDITION_BAD;
+        for (const AdditionName &name : row.names)
+            if (name.value == bytes[0]) {
+                additions->*row.byte = bytes[0];
+                return ADDITION_TAKEN;
+            }
+        return ADDITION_BAD;
+    }
+    return ADDITION_UNKNOWN;
+}
+
+void form_additions_write(const FormAdditions &additions, std::string *out)
+{
+    uint16_t count = 0;
+    for (const FormAdditionInfo &row : form_additions)
+        count = static_cast<uint16_t>(count + (additions.*row.byte != 0 ? 1 : 0));
+    uint8_t word[2];
+    form_layout_put_word(word, count);
+    out->append(reinterpret_cast<const char *>(word), sizeof word);
+    for (const FormAdditionInfo &row : form_additions) {
+        if (additions.*row.byte == 0)
+            continue;
+        uint8_t head[FORM_ADDITION_HEAD_SIZE + 1];
+        form_layout_put_word(head, row.tag);
+        form_layout_put_word(head + 2, 1);
+        head[4] = additions.*row.byte;
+        out->append(reinterpret_cast<const char *>(head), sizeof head);
+    }
+}

@@ -141,6 +141,32 @@ inline constexpr FieldAdditionInfo field_additions[] = {
      .byte = &FieldAdditions::may_be_empty},
 };
 
+// The form's own additions, in the list after the form header: each a byte of a named value.
+enum : uint16_t {
+    ADD_CONFIRM_CANCEL = 0x0110, // NAMED: FORM_CONFIRM_ASK or FORM_CONFIRM_NEVER
+};
+struct FormAdditionInfo {
+    uint16_t tag;
+    const char *key; // in the [form] table
+    uint8_t FormAdditions::*byte;
+    std::span<const AdditionName> names;
+};
+inline constexpr AdditionName confirm_names[] = {{"yes", FORM_CONFIRM_ASK},
+                                                 {"no", FORM_CONFIRM_NEVER}};
+inline constexpr FormAdditionInfo form_additions[] = {
+    {ADD_CONFIRM_CANCEL, "confirm_cancel", &FormAdditions::confirm_cancel, confirm_names},
+};
+
+// Whether a row of form_additions has the tag.
+bool form_addition_known(uint16_t tag);
+// Stores the form's addition of `tag` (bytes[0..size)) into *additions: ADDITION_TAKEN, or
+// ADDITION_UNKNOWN for a tag no row has, or ADDITION_BAD (not one byte of a named value, or the
+// form has it already).
+int form_addition_take(FormAdditions *additions, uint16_t tag, const uint8_t *bytes,
+                       std::size_t size);
+// Appends the form's list of additions, as the file holds it, to *out.
+void form_additions_write(const FormAdditions &additions, std::string *out);
+
 // The row of a tag; null for a tag that no row names.
 const FieldAdditionInfo *field_addition_info(uint16_t tag);
 // Whether the type takes the row's addition.

@@ -738,6 +738,54 @@ void show_help(Loop &loop, const char *help)
     console_window_release(window);
 }
 
+// Whether anything was changed since the loop began: a field's value (a text's characters, a
+// decimal's bits), a number's emptiness, or the current field's text being typed.
+bool changed(const Loop &loop)
+{
+    if (loop.at.field != nullptr && !unchanged(loop.at))
+        return true;
+    const char *text = loop.saved_texts;
+    for (uint16_t i = 0; i < loop.form->field_count; ++i) {
+        const FormField *field = loop.form->fields[i];
+        if (field->additions.is_empty != loop.saved_empty[i])
+            return true;
+        if (holds_text(field)) {
+            if (std::strcmp(field->value.text != nullptr ? field->value.text : "", text) != 0)
+                return true;
+            text += field_text_size(*field);
+        } else if (std::memcmp(&field->value, &loop.saved[i], sizeof(FieldValue)) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Asks before Esc throws the changes away: Y (or J) discards them, N, Esc and every other key
+// go back to the field. True to discard.
+bool confirm_discard(Loop &loop)
+{
+    static const char question[] = " Discard the changes? Y yes, N no ";
+    const int w = static_cast<int>(sizeof question - 1) + 2, h = 3;
+    const int col = std::max(1, (loop.columns - w) / 2 + 1);
+    const int row = std::max(1, (loop.rows - h) / 2 + 1);
+    ConsoleWindow *window = console_window_open(col, row, col + w - 1, row + h - 1);
+    if (window == nullptr)
+        return true;
+    ConsoleDrawing drawing;
+    console_draw_begin(&drawing, window);
+    console_set_attr(0x4F);
+    frame_draw(col, row, w, h, FRAME_SINGLE);
+    put_text_at(col + 1, row + 1, question);
+    set_cursor_shape(CS_HIDDEN);
+    KeyCode key = key_read();
+    while (key == KC_MOUSE)
+        key = key_read();
+    console_draw_end(&drawing);
+    console_window_release(window);
+    const uint8_t ch = key_char(key);
+    return ch == 'y' || ch == 'Y' || ch == 'j' || ch == 'J';
+}
+
 int run(Loop &loop)
 {
     for (;;) {
@@ -755,6 +803,9 @@ int run(Loop &loop)
         }
         message_line_clear(&loop.message);
         if (key_char(key) == KC_CHAR_ESC) {
+            if (loop.form->additions.confirm_cancel == FORM_CONFIRM_ASK && changed(loop) &&
+                !confirm_discard(loop))
+                continue;
             restore_values(loop);
             return FORM_EDIT_CANCELLED;
         }

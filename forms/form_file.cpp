@@ -191,25 +191,40 @@ char *take_counted_text(Reader &in, int field_number, const FormField *field, ui
     return held;
 }
 
-// Skips a list of additions (second version): each one's tag and size, and its bytes. An
-// addition whose tag says it is required cannot be skipped: the reader knows none of the
-// form's own.
-bool skip_additions(Reader &in, int field)
+// Reads the form's list of additions (second version) into it: the tags of form_additions
+// kept, others skipped unless they are required.
+bool take_form_additions(Reader &in, FormAdditions *additions)
 {
     uint8_t count[2];
-    if (!in.take(count, sizeof count, FORM_FILE_SHORT_ADDITION, field))
+    if (!in.take(count, sizeof count, FORM_FILE_SHORT_ADDITION, 0))
         return false;
     for (uint16_t i = 0; i < form_layout_word(count); ++i) {
         long start = in.offset();
         uint8_t head[FORM_ADDITION_HEAD_SIZE];
-        if (!in.take(head, sizeof head, FORM_FILE_SHORT_ADDITION, field))
+        if (!in.take(head, sizeof head, FORM_FILE_SHORT_ADDITION, 0))
             return false;
-        if ((form_layout_word(head) & FORM_ADDITION_REQUIRED) != 0) {
-            in.fail(FORM_FILE_REQUIRED_ADDITION, start, field);
+        const uint16_t tag = form_layout_word(head);
+        const uint16_t size = form_layout_word(head + 2);
+        if (!form_addition_known(tag)) {
+            if ((tag & FORM_ADDITION_REQUIRED) != 0) {
+                in.fail(FORM_FILE_REQUIRED_ADDITION, start, 0);
+                return false;
+            }
+            if (!in.skip(size, FORM_FILE_SHORT_ADDITION, 0))
+                return false;
+            continue;
+        }
+        uint8_t byte = 0;
+        if (size != 1) {
+            in.fail(FORM_FILE_BAD_ADDITION, start, 0);
             return false;
         }
-        if (!in.skip(form_layout_word(head + 2), FORM_FILE_SHORT_ADDITION, field))
+        if (!in.take(&byte, 1, FORM_FILE_SHORT_ADDITION, 0))
             return false;
+        if (form_addition_take(additions, tag, &byte, 1) != ADDITION_TAKEN) {
+            in.fail(FORM_FILE_BAD_ADDITION, start, 0);
+            return false;
+        }
     }
     return true;
 }
@@ -542,7 +557,8 @@ int read_form(std::FILE *file, Form *form, FormFileError *error, Dates dates)
     form->width = form_header[FORM_HEADER_WIDTH];
     form->frame_style = form_header[FORM_HEADER_FRAME];
     form->version = version;
-    if (version == FORM_FILE_V2 && !skip_additions(in, 0))
+    form->additions = FormAdditions{};
+    if (version == FORM_FILE_V2 && !take_form_additions(in, &form->additions))
         return 2;
 
     for (uint16_t i = 0; i < count; ++i) {

@@ -1578,6 +1578,59 @@ TEST_F(FormEdit, EmptyNumbersAreNotZero)
     EXPECT_EQ(is_empty, 1);
 }
 
+// A form that asks before Esc discards its changes: Y discards them, N goes back to the field
+// with what was typed; a form left as it was, or one that does not ask, ends at once.
+TEST_F(FormEdit, EscAsksBeforeItDiscardsAChangedForm)
+{
+    Utf8Mode utf8;
+    auto load = [&](uint8_t confirm) {
+        if (form.state != FS_EMPTY)
+            form_free(&form);
+        keys.blank(60, 14);
+        FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 5, 1);
+        if (confirm != 0)
+            file.additions({{ADD_CONFIRM_CANCEL, std::string(1, char(confirm))}});
+        else
+            file.additions({});
+        file.record(label(1, 1, "Label:")).text2("Label:").additions({});
+        file.record(FieldRecord("t", FT_TEXT, 8).at(10, 1).attr(FIELD_ATTR)).additions({});
+        ASSERT_EQ(read_form(file, &form), 1);
+        ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+    };
+    std::string asked;
+    keys.on_read = [&] {
+        if (vconsole_screen().find("Discard the changes?") != std::string::npos)
+            asked = "asked";
+    };
+    const struct {
+        const char *name;
+        uint8_t confirm;
+        const char *keys;
+        int result;
+        bool asks;
+        const char *text; // the field's text after the run
+    } rows[] = {
+        {"Y discards", FORM_CONFIRM_ASK, "ab<Esc>y", FORM_EDIT_CANCELLED, true, ""},
+        {"N goes back to the field", FORM_CONFIRM_ASK, "ab<Esc>nc<F10>", FORM_EDIT_ACCEPTED, true,
+         "abc"},
+        {"a field changed and left", FORM_CONFIRM_ASK, "ab<Tab><Esc>Y", FORM_EDIT_CANCELLED, true,
+         ""},
+        {"nothing changed", FORM_CONFIRM_ASK, "<Esc>", FORM_EDIT_CANCELLED, false, ""},
+        {"a form that does not ask", FORM_CONFIRM_NEVER, "ab<Esc>", FORM_EDIT_CANCELLED, false, ""},
+        {"the program's choice: no", 0, "ab<Esc>", FORM_EDIT_CANCELLED, false, ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        load(row.confirm);
+        asked.clear();
+        EXPECT_EQ(run(row.keys), row.result);
+        EXPECT_EQ(asked, row.asks ? "asked" : "");
+        EXPECT_STREQ(value().text, row.text);
+        EXPECT_EQ(vconsole_screen().find("Discard"), std::string::npos);
+    }
+    keys.on_read = nullptr;
+}
+
 // A value whose text the width cannot show is refused, with the values it can: 100.00 would take
 // six columns of a field of five, over what stands beside it.
 TEST_F(FormEdit, AValueIsNeverDrawnPastItsField)

@@ -141,7 +141,7 @@ bool run_register(long n)
 
 // The screen when the program asks for the key after the script's last; from then on the keys
 // that lead the program out from any of its screens: Esc leaves a pull-down and then the bar,
-// Enter ends a help box.
+// Y discards a changed form where Esc asks first, Enter ends a help box.
 class Picture
 {
   public:
@@ -152,12 +152,13 @@ class Picture
             return;
         if (!taken_)
             take();
-        static const KeyCode way_out[] = {KC_ESC, KC_ESC, KC_ENTER};
-        if (++unwinding_ > 31) {
+        static const KeyCode way_out[] = {KC_ESC, key_for_char('y'), KC_ESC, KC_ENTER};
+        constexpr int steps = sizeof way_out / sizeof *way_out;
+        if (++unwinding_ > 32) {
             std::fputs("screenshot: the program does not end after the script\n", stderr);
             std::exit(1);
         }
-        vconsole_push_key(way_out[(unwinding_ - 1) % 3]);
+        vconsole_push_key(way_out[(unwinding_ - 1) % steps]);
     }
     void take()
     {

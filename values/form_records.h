@@ -148,6 +148,15 @@ constexpr unsigned field_text_size(const FormField &field)
                                                : FIELD_TEXT_BYTES_PER_COLUMN * field.width + 1u;
 }
 
+// What a second-version form file adds to the form as a whole (forms/field_addition.h:
+// form_additions). 0 is the form as a first-version file has it.
+enum : uint8_t { FORM_CONFIRM_PROGRAM = 0, FORM_CONFIRM_ASK = 1, FORM_CONFIRM_NEVER = 2 };
+struct FormAdditions {
+    uint8_t confirm_cancel = FORM_CONFIRM_PROGRAM; // whether Esc asks before it discards a
+                                                   // changed form: the program's choice (0), yes
+                                                   // (1), no (2)
+};
+
 // Every member starts empty, so that `Form form;` is an empty Form as `Form form{}` is.
 struct Form {
     uint16_t field_count = 0;                // 0..FORM_MAX_FIELDS
@@ -162,4 +171,5 @@ struct Form {
     ConsoleWindow *saved_screen = nullptr;   // while open: the screen under the form, kept by the
                                              // console
     uint8_t version = 0;                     // once loaded: 1 or 2, the form file's version
+    FormAdditions additions;                 // once loaded: what the file adds to the form
 };
