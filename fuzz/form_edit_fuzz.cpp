@@ -8,7 +8,8 @@
 // bytes' cell, fuzz_push_mouse). Between "SET=" and "CFO=" come --set texts,
 // each a field number byte, a length byte and that many bytes of UTF-8 or not, stored as
 // formtool's --set stores them before the loop. The bytes after "CFO=" are the form file. Esc,
-// Esc, Esc end every run (out of a pick list, then the loop). A --set either stores a value that
+// Esc, Y, Esc, Y end every run (out of a pick list, a calendar or a help box, then the loop,
+// with Y where the form asks before it discards its changes). A --set either stores a value that
 // its field may hold and show in its width (a text without a character that may not be shown)
 // or changes nothing.
 // After the loop: a cancelled one left every field's value and the screen as they were, an
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -203,7 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
             vconsole_push_key(keys[data[i] % key_count]);
         }
     }
-    for (uint16_t key : {KC_ESC, KC_ESC, KC_ESC})
+    for (uint16_t key : std::initializer_list<uint16_t>{KC_ESC, KC_ESC, key_for_char('y'), KC_ESC,
+                                                        key_for_char('y')})
         vconsole_push_key(key);
 
     std::vector<std::string> before;
@@ -217,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
     try {
         result = form_edit(&form, &field, nullptr);
     } catch (const VirtualKeysExhausted &) {
-        std::fprintf(stderr, "the loop did not end on Esc, Esc, Esc\n%s",
+        std::fprintf(stderr, "the loop did not end on Esc, Esc, Y, Esc, Y\n%s",
                      vconsole_screen().c_str());
         std::abort();
     }
