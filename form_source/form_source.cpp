@@ -43,8 +43,8 @@ static_assert(tag_carries_signature());
 
 constexpr int max_form_width = CONSOLE_MAX_COLUMNS; // a frame line is written in one piece
 
-constexpr std::array<const char *, 6> form_keys = {"width", "height",  "colour",
-                                                   "frame", "version", "confirm_cancel"};
+constexpr std::array<const char *, 7> form_keys = {"width",   "height",         "colour",  "frame",
+                                                   "version", "confirm_cancel", "language"};
 
 // Whether a string of the document holds a character that code page 437 lacks (after NFC): its
 // texts then need the second version.
@@ -150,12 +150,23 @@ bool compile_form_header(SourceReader *in, const toml::table &t, SourceForm *for
     *frame = 1;
     if (const toml::node *n = t.get("frame"))
         ok = in->named(*n, "frame", frame_names, frame) && ok;
-    // The form's additions: yes or no (true or false), only in a form of version 2.
+    // The form's additions, true or false or one of their names, only in a form of version 2.
     for (const FormAdditionInfo &row : form_additions) {
         const toml::node *n = t.get(row.key);
         bool flag = false;
-        if (n == nullptr || !in->boolean(*n, row.key, &flag)) {
+        uint8_t value = 0;
+        std::vector<Named> names;
+        for (const AdditionName &name : row.names)
+            names.push_back({name.name, name.value});
+        if (n == nullptr || !(row.yes_no ? in->boolean(*n, row.key, &flag)
+                                         : in->named(*n, row.key, names, &value))) {
             ok = n == nullptr && ok;
+            continue;
+        }
+        if (!row.yes_no && source_name_of(names, value) == nullptr) {
+            in->error(n->source(),
+                      std::string("'") + row.key + "' must be one of " + source_name_list(names));
+            ok = false;
             continue;
         }
         if (in->version() != 2) {
@@ -168,7 +179,7 @@ bool compile_form_header(SourceReader *in, const toml::table &t, SourceForm *for
             }
             continue;
         }
-        form->additions.*row.byte = flag ? FORM_CONFIRM_ASK : FORM_CONFIRM_NEVER;
+        form->additions.*row.byte = row.yes_no ? row.names[flag ? 0 : 1].value : value;
     }
     return ok;
 }
@@ -394,9 +405,11 @@ std::string form_source_dump(const Form *form, bool ascii_only)
     if (form->version == FORM_FILE_V2)
         source_text_line(&out, "version", "2");
     for (const FormAdditionInfo &row : form_additions)
-        if (form->additions.*row.byte != 0)
-            source_text_line(&out, row.key,
-                             form->additions.*row.byte == FORM_CONFIRM_ASK ? "true" : "false");
+        for (std::size_t k = 0; k < row.names.size(); ++k)
+            if (form->additions.*row.byte == row.names[k].value)
+                source_text_line(&out, row.key,
+                                 row.yes_no ? (k == 0 ? "true" : "false")
+                                            : "\"" + std::string(row.names[k].name) + "\"");
     for (uint16_t i = 0; i < form->field_count && i < FORM_MAX_FIELDS; ++i)
         if (form->fields[i] != nullptr)
             source_field_dump(&out, *form->fields[i]);

@@ -129,20 +129,39 @@ void to_mask(DateEntry &d)
 
 // ---- Reading ------------------------------------------------------------------------------
 
-// The day of the word that the text is or begins, in any case; 0 with the reason when it is
-// none or begins more than one.
-DayNumber word_day(const std::string &text, DateOrder order, char *reason, std::size_t size)
+// The English word of the same day as a word of the field's language.
+const char *english_word(const DateWord &w)
+{
+    for (const DateWord &e : date_words)
+        if (e.days == w.days)
+            return e.word;
+    return "";
+}
+
+// The day of the word that the text is or begins, in any case (the English words, and the
+// German ones in a form that names German); 0 with the reason when it is none or begins more
+// than one.
+DayNumber word_day(const std::string &text, const FormField *field, char *reason, std::size_t size)
 {
     std::string t;
     for (char c : text)
         t += upper(c);
-    const char *found[3] = {};
+    const char *found[6] = {};
+    const char *english[6] = {};
     int count = 0;
-    for (const DateWord &w : date_words)
-        if (!t.empty() && std::strncmp(w.word, t.c_str(), t.size()) == 0)
+    auto look = [&](const DateWord &w) {
+        if (!t.empty() && std::strncmp(w.word, t.c_str(), t.size()) == 0) {
+            english[count] = english_word(w);
             found[count++] = w.word;
+        }
+    };
+    for (const DateWord &w : date_words)
+        look(w);
+    if (field->additions.language == FORM_LANGUAGE_DE)
+        for (const DateWord &w : date_words_de)
+            look(w);
     if (count == 1) {
-        DayNumber day = date_to_days(found[0], order);
+        DayNumber day = date_to_days(english[0], field->style);
         if (day == 0)
             say(reason, size, "not a date: the clock's date is outside 1900 to 2079");
         return day;
@@ -481,7 +500,7 @@ int date_entry_value(const DateEntry *d, const FormField *field, DayNumber *day,
     }
     if (d->word) {
         std::string word(d->line, std::strcspn(d->line, " "));
-        DayNumber found = word_day(word, field->style, reason, size);
+        DayNumber found = word_day(word, field, reason, size);
         if (found == 0)
             return 0;
         *day = found;
@@ -542,7 +561,7 @@ int date_entry_read(const FormField *field, const char *text, FieldValue *value,
     if (iso_parts(t, &year, &month, &dom)) {
         day = calendar_day(year, month, dom, field, reason, size);
     } else if (std::all_of(t.begin(), t.end(), is_letter)) {
-        day = word_day(t, field->style, reason, size);
+        day = word_day(t, field, reason, size);
     } else {
         // Typed into an empty date, character by character.
         FormField empty = *field;

@@ -144,17 +144,22 @@ inline constexpr FieldAdditionInfo field_additions[] = {
 // The form's own additions, in the list after the form header: each a byte of a named value.
 enum : uint16_t {
     ADD_CONFIRM_CANCEL = 0x0110, // NAMED: FORM_CONFIRM_ASK or FORM_CONFIRM_NEVER
+    ADD_LANGUAGE = 0x0111,       // NAMED: FORM_LANGUAGE_*
 };
 struct FormAdditionInfo {
     uint16_t tag;
     const char *key; // in the [form] table
     uint8_t FormAdditions::*byte;
-    std::span<const AdditionName> names;
+    std::span<const AdditionName> names; // written as the names, or for yes-no as true and false
+    bool yes_no;                         // true and false in the source: the first name, the second
 };
 inline constexpr AdditionName confirm_names[] = {{"yes", FORM_CONFIRM_ASK},
                                                  {"no", FORM_CONFIRM_NEVER}};
+inline constexpr AdditionName language_names[] = {{"en", FORM_LANGUAGE_EN},
+                                                  {"de", FORM_LANGUAGE_DE}};
 inline constexpr FormAdditionInfo form_additions[] = {
-    {ADD_CONFIRM_CANCEL, "confirm_cancel", &FormAdditions::confirm_cancel, confirm_names},
+    {ADD_CONFIRM_CANCEL, "confirm_cancel", &FormAdditions::confirm_cancel, confirm_names, true},
+    {ADD_LANGUAGE, "language", &FormAdditions::language, language_names, false},
 };
 
 // Whether a row of form_additions has the tag.

@@ -570,6 +570,8 @@ int read_form(std::FILE *file, Form *form, FormFileError *error, Dates dates)
         form->fields[i] = field;
         form->field_count = static_cast<uint16_t>(i + 1);
     }
+    for (uint16_t i = 0; i < form->field_count; ++i)
+        form->fields[i]->additions.language = form->additions.language;
     // A rule across fields must name a field of the type it needs, now that all are read.
     if (int misnamed = field_rules_misnamed(form); misnamed != 0) {
         in.fail(FORM_FILE_BAD_ADDITION, -1, misnamed);

@@ -135,6 +135,7 @@ const char source[] = R"([form]
 width = 40
 height = 6
 confirm_cancel = true
+language = "de"
 
 [[field]]
 name = "surname"
@@ -176,6 +177,7 @@ TEST_F(FieldAdditionTest, CompiledFromTheSourceAndDumpedBack)
     ASSERT_EQ(read_bytes(bytes, &form, &error), 1) << form_file_status_text(error.status);
     EXPECT_EQ(form.version, 2) << "an addition needs the second version";
     EXPECT_EQ(form.additions.confirm_cancel, FORM_CONFIRM_ASK);
+    EXPECT_EQ(form.fields[2]->additions.language, FORM_LANGUAGE_DE) << "each field knows it";
     EXPECT_STREQ(form.fields[0]->additions.help, "Any script: Łukasz, 山田, Ελένη.");
     EXPECT_STREQ(form.fields[1]->additions.prompt, "Fee in euros");
     EXPECT_EQ(form.fields[1]->additions.help, nullptr);
@@ -189,6 +191,7 @@ TEST_F(FieldAdditionTest, CompiledFromTheSourceAndDumpedBack)
     EXPECT_NE(dumped.find("prompt = \"Fee in euros\""), std::string::npos) << dumped;
     EXPECT_NE(dumped.find("format = \"DD.MM.YYYY\""), std::string::npos) << dumped;
     EXPECT_NE(dumped.find("confirm_cancel = true"), std::string::npos) << dumped;
+    EXPECT_NE(dumped.find("language = \"de\""), std::string::npos) << dumped;
     std::string again;
     ASSERT_EQ(form_source_compile(dumped, "dumped.toml", &again, &errors), 1) << errors;
     EXPECT_EQ(again, bytes);
@@ -206,11 +209,11 @@ TEST_F(FieldAdditionTest, AFirstVersionGivenToTheCompileLeavesThemOut)
     EXPECT_NE(warnings.find("t.toml:4:18: warning: 'confirm_cancel' is left out"),
               std::string::npos)
         << warnings;
-    EXPECT_NE(warnings.find("t.toml:12:10: warning: 'prompt' is left out: a form of version 1 "
+    EXPECT_NE(warnings.find("t.toml:13:10: warning: 'prompt' is left out: a form of version 1 "
                             "has none"),
               std::string::npos)
         << warnings;
-    EXPECT_NE(warnings.find("t.toml:29:10: warning: 'format'"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("t.toml:30:10: warning: 'format'"), std::string::npos) << warnings;
     FormFileError error{};
     ASSERT_EQ(read_bytes(bytes, &form, &error), 1);
     EXPECT_EQ(form.version, 1);

@@ -1631,6 +1631,45 @@ TEST_F(FormEdit, EscAsksBeforeItDiscardsAChangedForm)
     keys.on_read = nullptr;
 }
 
+// The date words of the form's language beside the English ones, which every form takes.
+TEST_F(FormEdit, DateWordsOfTheFormsLanguage)
+{
+    Utf8Mode utf8;
+    const struct {
+        const char *name;
+        uint8_t language;
+        const char *keys;
+        int days;           // from today (24 December 2026)
+        const char *reason; // null: accepted
+    } rows[] = {
+        {"HEUTE", FORM_LANGUAGE_DE, "heute", 0, nullptr},
+        {"the beginning of MORGEN", FORM_LANGUAGE_DE, "mo", 1, nullptr},
+        {"G for GESTERN", FORM_LANGUAGE_DE, "g", -1, nullptr},
+        {"TODAY in a German form", FORM_LANGUAGE_DE, "today", 0, nullptr},
+        {"T still begins two words", FORM_LANGUAGE_DE, "t", 0, "T: TODAY or TOMORROW?"},
+        {"HEUTE in an English form", FORM_LANGUAGE_EN, "heute", 0, "not a date"},
+        {"HEUTE where no language is named", 0, "heute", 0, "not a date"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (form.state != FS_EMPTY)
+            form_free(&form);
+        keys.blank(60, 14);
+        FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 5, 1);
+        if (row.language != 0)
+            file.additions({{ADD_LANGUAGE, std::string(1, char(row.language))}});
+        else
+            file.additions({});
+        file.record(label(1, 1, "Label:")).text2("Label:").additions({});
+        file.record(FieldRecord("d", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1));
+        file.additions({});
+        ASSERT_EQ(read_form(file, &form), 1);
+        ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+        expect_typed({row.name, row.keys, row.reason});
+        EXPECT_EQ(value().date, row.reason != nullptr ? 0 : date_join(2026, 12, 24 + row.days));
+    }
+}
+
 // A value whose text the width cannot show is refused, with the values it can: 100.00 would take
 // six columns of a field of five, over what stands beside it.
 TEST_F(FormEdit, AValueIsNeverDrawnPastItsField)

@@ -29,6 +29,8 @@ struct DateWord {
     int days; // from today
 };
 inline constexpr DateWord date_words[] = {{"YESTERDAY", -1}, {"TODAY", 0}, {"TOMORROW", 1}};
+// The same words in German, typed into the date fields of a form that names German.
+inline constexpr DateWord date_words_de[] = {{"GESTERN", -1}, {"HEUTE", 0}, {"MORGEN", 1}};
 
 // How a date text lays out its three parts: their order, the digits of the year and the
 // separator between the parts. A field's DateOrder picks its row of date_layouts; the texts of

@@ -111,6 +111,7 @@ struct FieldAdditions {
     uint8_t may_be_empty;   // numbers, decimals: 1 when the field may hold no value at all
     uint8_t is_empty;       // with may_be_empty: 1 while it holds none (value 0); not stored,
                             // set at loading for an initial value of 0, cleared by every store
+    uint8_t language;       // the form's FormAdditions::language, given to each field at loading
 };
 
 struct FormField {
@@ -155,7 +156,9 @@ struct FormAdditions {
     uint8_t confirm_cancel = FORM_CONFIRM_PROGRAM; // whether Esc asks before it discards a
                                                    // changed form: the program's choice (0), yes
                                                    // (1), no (2)
+    uint8_t language = 0; // FORM_LANGUAGE_*: words typed beside the English ones; 0 English only
 };
+enum : uint8_t { FORM_LANGUAGE_EN = 1, FORM_LANGUAGE_DE = 2 };
 
 // Every member starts empty, so that `Form form;` is an empty Form as `Form form{}` is.
 struct Form {
