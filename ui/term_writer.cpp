@@ -183,6 +183,13 @@ TermWriter::TermWriter(const TermCaps &caps) : caps_(caps)
     ansi_cup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     ansi_cub_ = ansi_count(caps_.cub, 'D');
     ansi_cuf_ = ansi_count(caps_.cuf, 'C');
+    cub1_size_ = usable(caps_.cub1) ? caps_.cub1.size() : 0;
+    cuf1_size_ = usable(caps_.cuf1) ? caps_.cuf1.size() : 0;
+    // A one-byte cub1 is the shortest move back by one column where the cursor address and the
+    // move by a count take more.
+    if (ansi_cup_ && cub1_size_ == 1 &&
+        (ansi_cub_ || !usable(caps_.cub) || term_caps_expand(caps_.cub, 1).size() > 1))
+        back_one_ = caps_.cub1[0];
     erase_ = colours_ && caps_.bce && ansi_count(caps_.ech, 'X');
     out_.reserve(4096);
     if (caps_.utf8 || caps_.smacs.empty())
@@ -230,32 +237,44 @@ void TermWriter::invalidate()
 bool TermWriter::put_horizontal_move(int columns, size_t limit)
 {
     bool left = columns < 0;
-    const std::string &one = left ? caps_.cub1 : caps_.cuf1;
-    const std::string &many = left ? caps_.cub : caps_.cuf;
-    bool ansi_many = left ? ansi_cub_ : ansi_cuf_;
     int n = left ? -columns : columns;
-    size_t repeated = usable(one) ? one.size() * static_cast<size_t>(n) : limit;
-    std::string expanded; // the move by a count where it is not the ANSI one
-    size_t counted = limit;
-    if (ansi_many && n < 256) {
-        counted = 3u + decimal.n[n].length;
-    } else if (usable(many)) {
-        expanded = term_caps_expand(many, n);
-        counted = expanded.empty() ? limit : expanded.size();
+    size_t one = left ? cub1_size_ : cuf1_size_;
+    size_t repeated = one != 0 ? one * static_cast<size_t>(n) : limit;
+    if ((left ? ansi_cub_ : ansi_cuf_) && n < 256) {
+        size_t counted = 3u + decimal.n[n].length;
+        if (repeated < limit && repeated < counted) {
+            put_repeated(left, n);
+        } else if (counted >= limit) {
+            return false;
+        } else {
+            put("\x1b[");
+            put_decimal(n);
+            put(left ? 'D' : 'C');
+        }
+        return true;
     }
-    if (repeated < limit && repeated < counted) {
-        for (int i = 0; i < n; ++i)
-            put(one);
-    } else if (counted >= limit) {
+    const std::string &many = left ? caps_.cub : caps_.cuf;
+    std::string expanded = usable(many) ? term_caps_expand(many, n) : std::string();
+    size_t counted = expanded.empty() ? limit : expanded.size();
+    if (repeated < limit && repeated < counted)
+        put_repeated(left, n);
+    else if (counted >= limit)
         return false;
-    } else if (!expanded.empty()) {
+    else
         put(expanded);
-    } else {
-        put("\x1b[");
-        put_decimal(n);
-        put(left ? 'D' : 'C');
-    }
     return true;
+}
+
+// The one-column move left (cub1) or right (cuf1) n times; a one-byte one (Backspace) as bytes.
+void TermWriter::put_repeated(bool left, int n)
+{
+    const std::string &one = left ? caps_.cub1 : caps_.cuf1;
+    if (one.size() == 1) {
+        out_.append(static_cast<size_t>(n), one[0]);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        put(one);
 }
 
 void TermWriter::put_decimal(int n)
@@ -268,6 +287,11 @@ void TermWriter::move_to(int col, int row)
 {
     if (col == col_ && row == row_)
         return;
+    if (col == col_ - 1 && row == row_ && back_one_ != 0 && col < 256 && row < 256) {
+        put(back_one_); // a Backspace's way back
+        col_ = col;
+        return;
+    }
     bool along = row == row_ && col_ != 0; // from a known place on the same row
     if (ansi_cup_ && col < 256 && row < 256) {
         size_t address = 4u + decimal.n[row].length + decimal.n[col].length;

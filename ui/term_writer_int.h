@@ -114,6 +114,7 @@ class TermWriter
     bool put_scroll(const ScreenCell *cells, int top, int bottom, int lines);
     void move_to(int col, int row);
     bool put_horizontal_move(int columns, size_t limit);
+    void put_repeated(bool left, int n);
     void set_attr(uint8_t attr);
     void leave_acs();
     void put_glyph(uint8_t ch);
@@ -140,6 +141,8 @@ class TermWriter
     std::string setaf_[16], setab_[8]; // the colour strings, expanded once
     bool ansi_cup_ = false;            // cup is the ANSI CSI row;col H, written without tiparm
     bool ansi_cub_ = false, ansi_cuf_ = false; // cub, cuf are CSI n D and CSI n C, likewise
+    size_t cub1_size_ = 0, cuf1_size_ = 0;     // bytes of cub1, cuf1; 0 where not usable
+    char back_one_ = 0;  // cub1 where it is one byte and the shortest move one column left, or 0
     bool erase_ = false; // erased cells show the background set: blanks by erasing (ech, bce)
     // The bytes of the presentation being made (or of the last one), kept with their capacity.
     std::string out_;
