@@ -5,6 +5,7 @@
 #include "ui/term_writer_int.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -247,9 +248,7 @@ bool TermWriter::put_horizontal_move(int columns, size_t limit)
         } else if (counted >= limit) {
             return false;
         } else {
-            put("\x1b[");
-            put_decimal(n);
-            put(left ? 'D' : 'C');
+            put_csi(n, -1, left ? 'D' : 'C');
         }
         return true;
     }
@@ -277,10 +276,22 @@ void TermWriter::put_repeated(bool left, int n)
         put(one);
 }
 
-void TermWriter::put_decimal(int n)
+void TermWriter::put_csi(int first, int second, char final)
 {
-    const Decimal &d = decimal.n[n];
-    put(d.digits, d.length);
+    char seq[12] = {'\x1b', '['};
+    size_t n = 2;
+    auto digits = [&seq, &n](int v) {
+        const Decimal &d = decimal.n[v];
+        std::memcpy(seq + n, d.digits, sizeof d.digits);
+        n += d.length;
+    };
+    digits(first);
+    if (second >= 0) {
+        seq[n++] = ';';
+        digits(second);
+    }
+    seq[n++] = final;
+    put(seq, n);
 }
 
 void TermWriter::move_to(int col, int row)
@@ -296,11 +307,7 @@ void TermWriter::move_to(int col, int row)
     if (ansi_cup_ && col < 256 && row < 256) {
         size_t address = 4u + decimal.n[row].length + decimal.n[col].length;
         if (!along || !put_horizontal_move(col - col_, address)) {
-            put("\x1b[");
-            put_decimal(row);
-            put(';');
-            put_decimal(col);
-            put('H');
+            put_csi(row, col, 'H');
         }
     } else {
         std::string address = term_caps_expand(caps_.cup, row - 1, col - 1);
@@ -360,9 +367,10 @@ void TermWriter::set_attr(uint8_t attr)
         fg_ = bg_ = -1;
         video_ = 0;
     }
-    for (const VideoCap &v : video_caps)
-        if ((want_video & v.bit) != 0 && (video_ & v.bit) == 0)
-            put(caps_.*v.on);
+    if (want_video != video_)
+        for (const VideoCap &v : video_caps)
+            if ((want_video & v.bit) != 0 && (video_ & v.bit) == 0)
+                put(caps_.*v.on);
     video_ = want_video;
     if (want_fg >= 0 && want_fg != fg_) {
         put(setaf_[want_fg]);
@@ -601,6 +609,12 @@ bool TermWriter::put_scroll(const ScreenCell *cells, int top, int bottom, int li
 namespace
 {
 
+// Two cells show the same: their bytes are equal (the padding is always 0).
+inline bool same_cell(const ScreenCell &a, const ScreenCell &b)
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
 // The first run of sixteen or more changed blanks of one attribute in cells c..to of a row
 // (0-based; every cell counts as changed in a repaint), as *start and *end; false when there is
 // none. Such a run holds two cells eight apart whose indices are multiples of eight, so only
@@ -648,9 +662,7 @@ bool TermWriter::erase_run(const ScreenCell *now, ScreenCell *was, int c, int la
     if (now[c].attr != attr_)
         set_attr(now[c].attr);
     leave_acs();
-    put("\x1b[");
-    put_decimal(run);
-    put('X');
+    put_csi(run, -1, 'X');
     for (int e = c; e <= last; ++e)
         was[e] = now[e];
     return true;
@@ -661,9 +673,6 @@ bool TermWriter::erase_run(const ScreenCell *now, ScreenCell *was, int c, int la
 void TermWriter::put_rows(const ScreenCell *cells, int first_row, int last_row, bool repaint,
                           int first_col, int last_col)
 {
-    auto same = [](const ScreenCell &a, const ScreenCell &b) {
-        return a.ch == b.ch && a.attr == b.attr && a.part == b.part;
-    };
     for (int row = std::max(first_row, 1); row <= std::min(last_row, rows_); ++row) {
         size_t line = static_cast<size_t>((row - 1) * columns_);
         const ScreenCell *now = cells + line;
@@ -681,12 +690,12 @@ void TermWriter::put_rows(const ScreenCell *cells, int first_row, int last_row, 
             while (from + 4 <= to &&
                    std::memcmp(now + from, was + from, 4 * sizeof(ScreenCell)) == 0)
                 from += 4;
-            while (same(now[from], was[from]))
+            while (same_cell(now[from], was[from]))
                 ++from;
             while (to >= from + 3 &&
                    std::memcmp(now + to - 3, was + to - 3, 4 * sizeof(ScreenCell)) == 0)
                 to -= 4;
-            while (same(now[to], was[to]))
+            while (same_cell(now[to], was[to]))
                 --to;
             // A wide character is written from its first half.
             if (from > 0 && now[from].part == CELL_TRAIL)
@@ -705,6 +714,33 @@ void TermWriter::put_rows(const ScreenCell *cells, int first_row, int last_row, 
     }
 }
 
+// The run of changed cells from c (0-based) up to `last` that are written as their bytes alone:
+// ASCII in the colour already set, narrow, the cursor on the first; their bytes appended and the
+// cells taken as shown. Result the cell after the run (c when there are fewer than two).
+int TermWriter::plain_run(const ScreenCell *now, ScreenCell *was, int c, int last, bool repaint)
+{
+    // All but the character: the attribute set, narrow, the padding.
+    constexpr auto ch_bits = std::bit_cast<uint64_t>(ScreenCell{~TextChar{0}, 0, 0, 0});
+    const auto rest =
+        std::bit_cast<uint64_t>(ScreenCell{0, static_cast<TextAttr>(attr_), CELL_NARROW, 0});
+    char bytes[CONSOLE_MAX_COLUMNS];
+    int e = c;
+    for (; e <= last; ++e) {
+        const ScreenCell cell = now[e];
+        const auto bits = std::bit_cast<uint64_t>(cell);
+        if ((bits & ~ch_bits) != rest || cell.ch - 0x20u >= 0x5Fu ||
+            (!repaint && bits == std::bit_cast<uint64_t>(was[e])))
+            break;
+        bytes[e - c] = static_cast<char>(cell.ch);
+        was[e] = cell; // the usual way stores it too
+    }
+    if (e - c < 2)
+        return c; // one cell costs less the usual way
+    put(bytes, static_cast<size_t>(e - c));
+    col_ = e + 1;
+    return e;
+}
+
 // Cells from..to of a row (0-based) that differ from what the terminal shows (every one in a
 // repaint), each written.
 void TermWriter::put_cells(const ScreenCell *now, ScreenCell *was, int row, int from, int to,
@@ -712,10 +748,19 @@ void TermWriter::put_cells(const ScreenCell *now, ScreenCell *was, int row, int 
 {
     // Where writing the last cell would scroll the screen, it is left out.
     bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
+    // A run of plain cells may go on where the cursor already is: up to the last column but one
+    // (after the last, the cursor's place is not known).
+    int run_last = std::min(to, vis_columns_ - 2);
     for (int c = from; c <= to; ++c) {
-        if (!repaint && now[c].ch == was[c].ch && now[c].attr == was[c].attr &&
-            now[c].part == was[c].part)
+        if (!repaint && same_cell(now[c], was[c]))
             continue;
+        if (c < run_last && c + 1 == col_ && row == row_ && (caps_.utf8 || !acs_)) {
+            int end = plain_run(now, was, c, run_last, repaint);
+            if (end > c) {
+                c = end - 1;
+                continue;
+            }
+        }
         was[c] = now[c];
         int col = c + 1;
         bool wide = now[c].part == CELL_WIDE;

@@ -111,6 +111,7 @@ class TermWriter
     void put_scrolled_rows(const ScreenCell *cells, int first_row, int last_row, int lines);
     bool erase_run(const ScreenCell *now, ScreenCell *was, int c, int last, int to, int row);
     void put_cells(const ScreenCell *now, ScreenCell *was, int row, int from, int to, bool repaint);
+    int plain_run(const ScreenCell *now, ScreenCell *was, int c, int last, bool repaint);
     bool put_scroll(const ScreenCell *cells, int top, int bottom, int lines);
     void move_to(int col, int row);
     bool put_horizontal_move(int columns, size_t limit);
@@ -150,7 +151,8 @@ class TermWriter
     void put(const char *text, size_t n) { out_.append(text, n); }
     void put(const std::string &text) { out_.append(text); }
     void put(const char *text) { put(text, std::char_traits<char>::length(text)); }
-    void put_decimal(int n); // 0 to 255
+    // CSI first ; second final, the numbers 0 to 255 (second left out when negative).
+    void put_csi(int first, int second, char final);
 };
 
 // The glyph shown for a cell byte when the locale is not UTF-8 and the line-drawing set has
