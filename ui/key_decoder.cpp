@@ -114,6 +114,19 @@ KeyDecoder::Wait KeyDecoder::waiting() const
 
 KeyDecoder::Status KeyDecoder::take(KeyCode *key, bool timed_out)
 {
+    // With no paste, string or sequence going on, nothing fed or a lone byte below 0x80 but Esc
+    // (a typed letter, Backspace, Enter) is decoded at once: what decode() would come to.
+    if (buf_.size() <= 1 && !paste_ready_ && key_after_paste_ == 0 && !in_paste_ && !in_burst_ &&
+        skip_ == SKIP_NONE) {
+        if (buf_.empty())
+            return EMPTY;
+        auto b = static_cast<uint8_t>(buf_[0]);
+        if (b < 0x80 && b != 0x1B) {
+            *key = key_rules_byte(b);
+            buf_.clear();
+            return KEY;
+        }
+    }
     size_t used = 0;
     bool after_paste = !paste_ready_ && key_after_paste_ != 0;
     Status st = decode(key, &used, timed_out);
@@ -186,7 +199,8 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
             return EMPTY;
         if (buf_.empty())
             return EMPTY;
-        if (buf_.compare(0, paste_start_.size(), paste_start_) == 0) {
+        if (buf_.size() >= paste_start_.size() &&
+            buf_.compare(0, paste_start_.size(), paste_start_) == 0) {
             buf_.erase(0, paste_start_.size());
             paste_held_ += paste_start_.size();
             in_paste_ = true;
@@ -194,7 +208,7 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
             continue;
         }
         if (!timed_out && buf_.size() < paste_start_.size() &&
-            paste_start_.compare(0, buf_.size(), buf_) == 0)
+            std::equal(buf_.begin(), buf_.end(), paste_start_.begin()))
             return PENDING;
         Step step = decode_front(key, used, timed_out);
         if (step == STEP_KEY)
