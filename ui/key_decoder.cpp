@@ -114,17 +114,26 @@ KeyDecoder::Wait KeyDecoder::waiting() const
 
 KeyDecoder::Status KeyDecoder::take(KeyCode *key, bool timed_out)
 {
-    // With no paste, string or sequence going on, nothing fed or a lone byte below 0x80 but Esc
-    // (a typed letter, Backspace, Enter) is decoded at once: what decode() would come to.
-    if (buf_.size() <= 1 && !paste_ready_ && key_after_paste_ == 0 && !in_paste_ && !in_burst_ &&
-        skip_ == SKIP_NONE) {
+    // With no paste, string or sequence going on, what decode() would come to, at once: for
+    // nothing fed; a lone byte below 0x80 but Esc (a typed letter, Backspace, Enter); bytes that
+    // are one escape sequence of a key, whole (an arrow key).
+    if (!paste_ready_ && key_after_paste_ == 0 && !in_paste_ && !in_burst_ && skip_ == SKIP_NONE) {
         if (buf_.empty())
             return EMPTY;
         auto b = static_cast<uint8_t>(buf_[0]);
-        if (b < 0x80 && b != 0x1B) {
+        if (buf_.size() == 1 && b < 0x80 && b != 0x1B) {
             *key = key_rules_byte(b);
             buf_.clear();
             return KEY;
+        }
+        if (b == 0x1B && buf_.size() >= 2 && !paste_starts() && !paste_start_pending(timed_out)) {
+            Match m = match_escape(0, timed_out);
+            if (m.kind == Match::Kind::KEY && m.used == buf_.size() && m.key != KC_PASTE &&
+                m.key != KC_TEXT && m.key != KC_MOUSE) {
+                *key = m.key;
+                buf_.clear();
+                return KEY;
+            }
         }
     }
     size_t used = 0;
@@ -154,6 +163,18 @@ KeyDecoder::Status KeyDecoder::peek(KeyCode *key, bool timed_out)
 {
     size_t used = 0;
     return decode(key, &used, timed_out);
+}
+
+bool KeyDecoder::paste_starts() const
+{
+    return buf_.size() >= paste_start_.size() &&
+           buf_.compare(0, paste_start_.size(), paste_start_) == 0;
+}
+
+bool KeyDecoder::paste_start_pending(bool timed_out) const
+{
+    return !timed_out && buf_.size() < paste_start_.size() &&
+           std::equal(buf_.begin(), buf_.end(), paste_start_.begin());
 }
 
 // Drops what still belongs to an overlong sequence: parameter bytes (CSI and SS3), intermediate
@@ -199,16 +220,14 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
             return EMPTY;
         if (buf_.empty())
             return EMPTY;
-        if (buf_.size() >= paste_start_.size() &&
-            buf_.compare(0, paste_start_.size(), paste_start_) == 0) {
+        if (paste_starts()) {
             buf_.erase(0, paste_start_.size());
             paste_held_ += paste_start_.size();
             in_paste_ = true;
             burst_paste_ = false; // the terminal brackets its pastes
             continue;
         }
-        if (!timed_out && buf_.size() < paste_start_.size() &&
-            std::equal(buf_.begin(), buf_.end(), paste_start_.begin()))
+        if (paste_start_pending(timed_out))
             return PENDING;
         Step step = decode_front(key, used, timed_out);
         if (step == STEP_KEY)
