@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "ui/cp437.h"
 #include "ui/text.h"
@@ -192,6 +193,17 @@ TermWriter::TermWriter(const TermCaps &caps) : caps_(caps)
         (ansi_cub_ || !usable(caps_.cub) || term_caps_expand(caps_.cub, 1).size() > 1))
         back_one_ = caps_.cub1[0];
     erase_ = colours_ && caps_.bce && ansi_count(caps_.ech, 'X');
+    for (int attr = 0; attr < 256; ++attr) {
+        AttrWay &way = attr_way_[attr];
+        int fg = attr & 15;
+        way.fg = way.bg = -1;
+        if (colours_) {
+            way.fg = static_cast<int8_t>(ansi_colour[fg & 7] +
+                                         ((fg & 8) != 0 && caps_.colors >= 16 ? 8 : 0));
+            way.bg = static_cast<int8_t>(ansi_colour[(attr >> 4) & 7]);
+        }
+        way.video = static_cast<uint8_t>(video_for(static_cast<uint8_t>(attr)));
+    }
     out_.reserve(4096);
     if (caps_.utf8 || caps_.smacs.empty())
         return;
@@ -269,11 +281,24 @@ void TermWriter::put_repeated(bool left, int n)
 {
     const std::string &one = left ? caps_.cub1 : caps_.cuf1;
     if (one.size() == 1) {
-        out_.append(static_cast<size_t>(n), one[0]);
+        for (int i = 0; i < n; ++i)
+            put(one[0]);
         return;
     }
     for (int i = 0; i < n; ++i)
         put(one);
+}
+
+void TermWriter::put_long(const char *text, size_t n)
+{
+    if (n > sizeof stage_ - staged_)
+        flush();
+    if (n > sizeof stage_) {
+        out_.append(text, n);
+        return;
+    }
+    std::memcpy(stage_ + staged_, text, n);
+    staged_ += n;
 }
 
 void TermWriter::put_csi(int first, int second, char final)
@@ -353,13 +378,9 @@ void TermWriter::set_attr(uint8_t attr)
 {
     if (attr == attr_)
         return;
-    int fg = attr & 15;
-    int want_fg = -1, want_bg = -1;
-    if (colours_) {
-        want_fg = ansi_colour[fg & 7] + ((fg & 8) != 0 && caps_.colors >= 16 ? 8 : 0);
-        want_bg = ansi_colour[(attr >> 4) & 7];
-    }
-    unsigned want_video = video_for(attr);
+    const AttrWay &way = attr_way_[attr];
+    int want_fg = way.fg, want_bg = way.bg;
+    unsigned want_video = way.video;
     // Video attributes go off only all together, with sgr0 (which may leave the line-drawing set).
     if (attr_ < 0 || (video_ & ~want_video) != 0) {
         leave_acs();
@@ -723,20 +744,29 @@ int TermWriter::plain_run(const ScreenCell *now, ScreenCell *was, int c, int las
     constexpr auto ch_bits = std::bit_cast<uint64_t>(ScreenCell{~TextChar{0}, 0, 0, 0});
     const auto rest =
         std::bit_cast<uint64_t>(ScreenCell{0, static_cast<TextAttr>(attr_), CELL_NARROW, 0});
-    char bytes[CONSOLE_MAX_COLUMNS];
-    int e = c;
-    for (; e <= last; ++e) {
-        const ScreenCell cell = now[e];
-        const auto bits = std::bit_cast<uint64_t>(cell);
-        if ((bits & ~ch_bits) != rest || cell.ch - 0x20u >= 0x5Fu ||
-            (!repaint && bits == std::bit_cast<uint64_t>(was[e])))
-            break;
-        bytes[e - c] = static_cast<char>(cell.ch);
-        was[e] = cell; // the usual way stores it too
-    }
+    // The bytes go straight to the stage, which has room for a row.
+    static_assert(sizeof stage_ >= CONSOLE_MAX_COLUMNS);
+    if (sizeof stage_ - staged_ < static_cast<size_t>(last - c + 1))
+        flush();
+    char *bytes = stage_ + staged_;
+    // The loop made twice, with the comparison and without (a repaint writes every cell).
+    auto scan = [&](auto every_cell) {
+        int e = c;
+        for (; e <= last; ++e) {
+            const ScreenCell cell = now[e];
+            const auto bits = std::bit_cast<uint64_t>(cell);
+            if ((bits & ~ch_bits) != rest || cell.ch - 0x20u >= 0x5Fu ||
+                (!every_cell && bits == std::bit_cast<uint64_t>(was[e])))
+                break;
+            bytes[e - c] = static_cast<char>(cell.ch);
+            was[e] = cell; // the usual way stores it too
+        }
+        return e;
+    };
+    int e = repaint ? scan(std::true_type{}) : scan(std::false_type{});
     if (e - c < 2)
         return c; // one cell costs less the usual way
-    put(bytes, static_cast<size_t>(e - c));
+    staged_ += static_cast<size_t>(e - c);
     col_ = e + 1;
     return e;
 }
@@ -796,6 +826,7 @@ void TermWriter::put_scrolled_rows(const ScreenCell *cells, int first_row, int l
 {
     Known before = known();
     put_rows(cells, first_row, last_row, false);
+    flush();
     std::string plain = out_;
     Known after = known();
     set_known(Known(before));
@@ -804,6 +835,7 @@ void TermWriter::put_scrolled_rows(const ScreenCell *cells, int first_row, int l
     if (scrolled)
         put_rows(cells, std::min(first_row, scroll_top_), std::max(last_row, scroll_bottom_),
                  false);
+    flush();
     if (!scrolled || out_.size() >= plain.size()) {
         set_known(std::move(after));
         out_ = std::move(plain);
@@ -821,6 +853,7 @@ const std::string &TermWriter::present(const ScreenCell *cells, int cursor_col, 
         if (full_)
             put_notice();
         full_ = false;
+        flush();
         return out_;
     }
     bool repaint = full_;
@@ -842,5 +875,6 @@ const std::string &TermWriter::present(const ScreenCell *cells, int cursor_col, 
         put_rows(cells, first_row, last_row, repaint, first_col, last_col);
     full_ = false;
     put_cursor(cursor_col, cursor_row, cursor_start, cursor_end);
+    flush();
     return out_;
 }
