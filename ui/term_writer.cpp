@@ -699,20 +699,22 @@ void TermWriter::put_rows(const ScreenCell *cells, int first_row, int last_row, 
         const ScreenCell *now = cells + line;
         ScreenCell *was = shown_.data() + line;
         // The changed part of the row: from its first changed cell to its last, found four
-        // cells at a time.
+        // cells at a time (a long row that did not change, at once).
         int from = 0, to = columns_ - 1;
         if (!repaint) {
             from = std::max(first_col, 1) - 1;
             to = std::min(last_col, columns_) - 1;
-            if (from > to ||
-                std::memcmp(now + from, was + from,
-                            static_cast<size_t>(to - from + 1) * sizeof(ScreenCell)) == 0)
+            if (from > to || (to - from >= 32 && std::memcmp(now + from, was + from,
+                                                             static_cast<size_t>(to - from + 1) *
+                                                                 sizeof(ScreenCell)) == 0))
                 continue;
             while (from + 4 <= to &&
                    std::memcmp(now + from, was + from, 4 * sizeof(ScreenCell)) == 0)
                 from += 4;
-            while (same_cell(now[from], was[from]))
+            while (from <= to && same_cell(now[from], was[from]))
                 ++from;
+            if (from > to)
+                continue;
             while (to >= from + 3 &&
                    std::memcmp(now + to - 3, was + to - 3, 4 * sizeof(ScreenCell)) == 0)
                 to -= 4;
