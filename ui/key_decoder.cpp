@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "ui/cp437.h"
 #include "ui/key_rules_int.h"
@@ -667,13 +668,24 @@ KeyDecoder::Step KeyDecoder::decode_grapheme(KeyCode *key, size_t *used, bool ti
         return STEP_PENDING;
     *used = g.length;
     char composed[TEXT_GRAPHEME_MAX + 1];
-    long n = g.refusal == TEXT_OK ? text_nfc(buf_.data(), g.length, composed, sizeof composed) : -1;
+    uint32_t cp = 0;
+    long n = -1;
+    bool single = false;
+    if (g.refusal == TEXT_OK && g.length <= TEXT_GRAPHEME_MAX &&
+        text_code_point(buf_.data(), g.length, &cp) == g.length && cp < 0x300) {
+        // One character below the combining marks is its own NFC (a typed ø or ř).
+        std::memcpy(composed, buf_.data(), g.length);
+        n = static_cast<long>(g.length);
+        single = true;
+    } else if (g.refusal == TEXT_OK) {
+        n = text_nfc(buf_.data(), g.length, composed, sizeof composed);
+        single = n > 0 &&
+                 text_code_point(composed, static_cast<size_t>(n), &cp) == static_cast<size_t>(n);
+    }
     if (n <= 0) {
         refusal_ = g.refusal != TEXT_OK ? g.refusal : TEXT_TOO_LONG;
         return STEP_REFUSED;
     }
-    uint32_t cp = 0;
-    bool single = text_code_point(composed, static_cast<size_t>(n), &cp) == static_cast<size_t>(n);
     if (single && cp < 0x80) {
         *key = key_rules_byte(static_cast<uint8_t>(cp));
         return STEP_KEY;
