@@ -5,8 +5,10 @@
 #include "forms/field_entry.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -214,9 +216,13 @@ int field_entry_read_decimal(const FormField *field, const char *text, FieldValu
     }
     if (point != std::string::npos)
         t[point] = '.';
-    double v = 0;
-    auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (error != std::errc() || end != t.data() + t.size()) {
+    // Read in the C locale, correctly rounded (strtod_l: std::from_chars of a double would link
+    // in the maths library for its long double form's rounding mode).
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    char *end = nullptr;
+    errno = 0;
+    double v = c_locale != locale_t{} ? strtod_l(t.c_str(), &end, c_locale) : 0;
+    if (c_locale == locale_t{} || errno == ERANGE || end != t.c_str() + t.size()) {
         decimal_refusal(field, reason, size);
         return 0;
     }

@@ -781,14 +781,6 @@ void medoffice::beep()
     speaker_off();
 }
 
-void put_text_at(int col, int row, const char *text)
-{
-    if (text_mode() == TEXT_UTF8)
-        put_utf8_at(col, row, text);
-    else
-        put_cp437_at(col, row, text);
-}
-
 void put_cp437_at(int col, int row, const char *text)
 {
     if (text == nullptr || con.width == 0)

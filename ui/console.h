@@ -213,9 +213,6 @@ namespace medoffice
 void beep();
 } // namespace medoffice
 
-// Writes text in the current attribute at (col, row) of the window, without moving the cursor:
-// put_cp437_at in TEXT_CP437, put_utf8_at in TEXT_UTF8.
-void put_text_at(int col, int row, const char *text);
 // Code page 437 text, each byte its glyph, whatever the mode. Not clipped at the window's edges;
 // cut at the screen's edges and after PUT_TEXT_MAX bytes.
 void put_cp437_at(int col, int row, const char *text);
@@ -223,6 +220,15 @@ void put_cp437_at(int col, int row, const char *text);
 // not be shown (ui/text.h) as U+FFFD. Not clipped at the window's edges; cut at the screen's edges
 // and after PUT_TEXT_MAX columns, where a wide character that would be cut leaves a blank.
 void put_utf8_at(int col, int row, const char *text);
+// Writes text in the current attribute at (col, row) of the window, without moving the cursor:
+// put_cp437_at in TEXT_CP437, put_utf8_at in TEXT_UTF8. Inline: the widgets' texts go through it.
+inline void put_text_at(int col, int row, const char *text)
+{
+    if (text_mode() == TEXT_UTF8)
+        put_utf8_at(col, row, text);
+    else
+        put_cp437_at(col, row, text);
+}
 // n characters as cells hold them (a wide one and its CELL_TRAIL as two), whatever the mode, as
 // put_utf8_at writes them.
 void put_chars_at(int col, int row, const TextChar *chars, int n);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "ui/cp437.h"
 #include "ui/key_rules_int.h"
@@ -114,6 +115,28 @@ KeyDecoder::Wait KeyDecoder::waiting() const
 
 KeyDecoder::Status KeyDecoder::take(KeyCode *key, bool timed_out)
 {
+    // With no paste, string or sequence going on, what decode() would come to, at once: for
+    // nothing fed; a lone byte below 0x80 but Esc (a typed letter, Backspace, Enter); bytes that
+    // are one escape sequence of a key, whole (an arrow key).
+    if (!paste_ready_ && key_after_paste_ == 0 && !in_paste_ && !in_burst_ && skip_ == SKIP_NONE) {
+        if (buf_.empty())
+            return EMPTY;
+        auto b = static_cast<uint8_t>(buf_[0]);
+        if (buf_.size() == 1 && b < 0x80 && b != 0x1B) {
+            *key = key_rules_byte(b);
+            buf_.clear();
+            return KEY;
+        }
+        if (b == 0x1B && buf_.size() >= 2 && !paste_starts() && !paste_start_pending(timed_out)) {
+            Match m = match_escape(0, timed_out);
+            if (m.kind == Match::Kind::KEY && m.used == buf_.size() && m.key != KC_PASTE &&
+                m.key != KC_TEXT && m.key != KC_MOUSE) {
+                *key = m.key;
+                buf_.clear();
+                return KEY;
+            }
+        }
+    }
     size_t used = 0;
     bool after_paste = !paste_ready_ && key_after_paste_ != 0;
     Status st = decode(key, &used, timed_out);
@@ -141,6 +164,18 @@ KeyDecoder::Status KeyDecoder::peek(KeyCode *key, bool timed_out)
 {
     size_t used = 0;
     return decode(key, &used, timed_out);
+}
+
+bool KeyDecoder::paste_starts() const
+{
+    return buf_.size() >= paste_start_.size() &&
+           buf_.compare(0, paste_start_.size(), paste_start_) == 0;
+}
+
+bool KeyDecoder::paste_start_pending(bool timed_out) const
+{
+    return !timed_out && buf_.size() < paste_start_.size() &&
+           std::equal(buf_.begin(), buf_.end(), paste_start_.begin());
 }
 
 // Drops what still belongs to an overlong sequence: parameter bytes (CSI and SS3), intermediate
@@ -186,15 +221,14 @@ KeyDecoder::Status KeyDecoder::decode(KeyCode *key, size_t *used, bool timed_out
             return EMPTY;
         if (buf_.empty())
             return EMPTY;
-        if (buf_.compare(0, paste_start_.size(), paste_start_) == 0) {
+        if (paste_starts()) {
             buf_.erase(0, paste_start_.size());
             paste_held_ += paste_start_.size();
             in_paste_ = true;
             burst_paste_ = false; // the terminal brackets its pastes
             continue;
         }
-        if (!timed_out && buf_.size() < paste_start_.size() &&
-            paste_start_.compare(0, buf_.size(), buf_) == 0)
+        if (paste_start_pending(timed_out))
             return PENDING;
         Step step = decode_front(key, used, timed_out);
         if (step == STEP_KEY)
@@ -634,13 +668,24 @@ KeyDecoder::Step KeyDecoder::decode_grapheme(KeyCode *key, size_t *used, bool ti
         return STEP_PENDING;
     *used = g.length;
     char composed[TEXT_GRAPHEME_MAX + 1];
-    long n = g.refusal == TEXT_OK ? text_nfc(buf_.data(), g.length, composed, sizeof composed) : -1;
+    uint32_t cp = 0;
+    long n = -1;
+    bool single = false;
+    if (g.refusal == TEXT_OK && g.length <= TEXT_GRAPHEME_MAX &&
+        text_code_point(buf_.data(), g.length, &cp) == g.length && cp < 0x300) {
+        // One character below the combining marks is its own NFC (a typed ø or ř).
+        std::memcpy(composed, buf_.data(), g.length);
+        n = static_cast<long>(g.length);
+        single = true;
+    } else if (g.refusal == TEXT_OK) {
+        n = text_nfc(buf_.data(), g.length, composed, sizeof composed);
+        single = n > 0 &&
+                 text_code_point(composed, static_cast<size_t>(n), &cp) == static_cast<size_t>(n);
+    }
     if (n <= 0) {
         refusal_ = g.refusal != TEXT_OK ? g.refusal : TEXT_TOO_LONG;
         return STEP_REFUSED;
     }
-    uint32_t cp = 0;
-    bool single = text_code_point(composed, static_cast<size_t>(n), &cp) == static_cast<size_t>(n);
     if (single && cp < 0x80) {
         *key = key_rules_byte(static_cast<uint8_t>(cp));
         return STEP_KEY;

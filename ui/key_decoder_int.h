@@ -126,6 +126,10 @@ class KeyDecoder
         size_t used;
     };
 
+    // The buffer begins with the paste's start marker; or, unless timed_out, is the start of it
+    // and may become it as more bytes come.
+    bool paste_starts() const;
+    bool paste_start_pending(bool timed_out) const;
     Status decode(KeyCode *key, size_t *used, bool timed_out);
     Step decode_front(KeyCode *key, size_t *used, bool timed_out);
     Step decode_escape(KeyCode *key, size_t *used, bool timed_out);

@@ -5,8 +5,10 @@
 #include "ui/term_writer_int.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "ui/cp437.h"
 #include "ui/text.h"
@@ -183,7 +185,25 @@ TermWriter::TermWriter(const TermCaps &caps) : caps_(caps)
     ansi_cup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     ansi_cub_ = ansi_count(caps_.cub, 'D');
     ansi_cuf_ = ansi_count(caps_.cuf, 'C');
+    cub1_size_ = usable(caps_.cub1) ? caps_.cub1.size() : 0;
+    cuf1_size_ = usable(caps_.cuf1) ? caps_.cuf1.size() : 0;
+    // A one-byte cub1 is the shortest move back by one column where the cursor address and the
+    // move by a count take more.
+    if (ansi_cup_ && cub1_size_ == 1 &&
+        (ansi_cub_ || !usable(caps_.cub) || term_caps_expand(caps_.cub, 1).size() > 1))
+        back_one_ = caps_.cub1[0];
     erase_ = colours_ && caps_.bce && ansi_count(caps_.ech, 'X');
+    for (int attr = 0; attr < 256; ++attr) {
+        AttrWay &way = attr_way_[attr];
+        int fg = attr & 15;
+        way.fg = way.bg = -1;
+        if (colours_) {
+            way.fg = static_cast<int8_t>(ansi_colour[fg & 7] +
+                                         ((fg & 8) != 0 && caps_.colors >= 16 ? 8 : 0));
+            way.bg = static_cast<int8_t>(ansi_colour[(attr >> 4) & 7]);
+        }
+        way.video = static_cast<uint8_t>(video_for(static_cast<uint8_t>(attr)));
+    }
     out_.reserve(4096);
     if (caps_.utf8 || caps_.smacs.empty())
         return;
@@ -230,53 +250,89 @@ void TermWriter::invalidate()
 bool TermWriter::put_horizontal_move(int columns, size_t limit)
 {
     bool left = columns < 0;
-    const std::string &one = left ? caps_.cub1 : caps_.cuf1;
-    const std::string &many = left ? caps_.cub : caps_.cuf;
-    bool ansi_many = left ? ansi_cub_ : ansi_cuf_;
     int n = left ? -columns : columns;
-    size_t repeated = usable(one) ? one.size() * static_cast<size_t>(n) : limit;
-    std::string expanded; // the move by a count where it is not the ANSI one
-    size_t counted = limit;
-    if (ansi_many && n < 256) {
-        counted = 3u + decimal.n[n].length;
-    } else if (usable(many)) {
-        expanded = term_caps_expand(many, n);
-        counted = expanded.empty() ? limit : expanded.size();
+    size_t one = left ? cub1_size_ : cuf1_size_;
+    size_t repeated = one != 0 ? one * static_cast<size_t>(n) : limit;
+    if ((left ? ansi_cub_ : ansi_cuf_) && n < 256) {
+        size_t counted = 3u + decimal.n[n].length;
+        if (repeated < limit && repeated < counted) {
+            put_repeated(left, n);
+        } else if (counted >= limit) {
+            return false;
+        } else {
+            put_csi(n, -1, left ? 'D' : 'C');
+        }
+        return true;
     }
-    if (repeated < limit && repeated < counted) {
-        for (int i = 0; i < n; ++i)
-            put(one);
-    } else if (counted >= limit) {
+    const std::string &many = left ? caps_.cub : caps_.cuf;
+    std::string expanded = usable(many) ? term_caps_expand(many, n) : std::string();
+    size_t counted = expanded.empty() ? limit : expanded.size();
+    if (repeated < limit && repeated < counted)
+        put_repeated(left, n);
+    else if (counted >= limit)
         return false;
-    } else if (!expanded.empty()) {
+    else
         put(expanded);
-    } else {
-        put("\x1b[");
-        put_decimal(n);
-        put(left ? 'D' : 'C');
-    }
     return true;
 }
 
-void TermWriter::put_decimal(int n)
+// The one-column move left (cub1) or right (cuf1) n times; a one-byte one (Backspace) as bytes.
+void TermWriter::put_repeated(bool left, int n)
 {
-    const Decimal &d = decimal.n[n];
-    put(d.digits, d.length);
+    const std::string &one = left ? caps_.cub1 : caps_.cuf1;
+    if (one.size() == 1) {
+        for (int i = 0; i < n; ++i)
+            put(one[0]);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        put(one);
+}
+
+void TermWriter::put_long(const char *text, size_t n)
+{
+    if (n > sizeof stage_ - staged_)
+        flush();
+    if (n > sizeof stage_) {
+        out_.append(text, n);
+        return;
+    }
+    std::memcpy(stage_ + staged_, text, n);
+    staged_ += n;
+}
+
+void TermWriter::put_csi(int first, int second, char final)
+{
+    char seq[12] = {'\x1b', '['};
+    size_t n = 2;
+    auto digits = [&seq, &n](int v) {
+        const Decimal &d = decimal.n[v];
+        std::memcpy(seq + n, d.digits, sizeof d.digits);
+        n += d.length;
+    };
+    digits(first);
+    if (second >= 0) {
+        seq[n++] = ';';
+        digits(second);
+    }
+    seq[n++] = final;
+    put(seq, n);
 }
 
 void TermWriter::move_to(int col, int row)
 {
     if (col == col_ && row == row_)
         return;
+    if (col == col_ - 1 && row == row_ && back_one_ != 0 && col < 256 && row < 256) {
+        put(back_one_); // a Backspace's way back
+        col_ = col;
+        return;
+    }
     bool along = row == row_ && col_ != 0; // from a known place on the same row
     if (ansi_cup_ && col < 256 && row < 256) {
         size_t address = 4u + decimal.n[row].length + decimal.n[col].length;
         if (!along || !put_horizontal_move(col - col_, address)) {
-            put("\x1b[");
-            put_decimal(row);
-            put(';');
-            put_decimal(col);
-            put('H');
+            put_csi(row, col, 'H');
         }
     } else {
         std::string address = term_caps_expand(caps_.cup, row - 1, col - 1);
@@ -322,13 +378,9 @@ void TermWriter::set_attr(uint8_t attr)
 {
     if (attr == attr_)
         return;
-    int fg = attr & 15;
-    int want_fg = -1, want_bg = -1;
-    if (colours_) {
-        want_fg = ansi_colour[fg & 7] + ((fg & 8) != 0 && caps_.colors >= 16 ? 8 : 0);
-        want_bg = ansi_colour[(attr >> 4) & 7];
-    }
-    unsigned want_video = video_for(attr);
+    const AttrWay &way = attr_way_[attr];
+    int want_fg = way.fg, want_bg = way.bg;
+    unsigned want_video = way.video;
     // Video attributes go off only all together, with sgr0 (which may leave the line-drawing set).
     if (attr_ < 0 || (video_ & ~want_video) != 0) {
         leave_acs();
@@ -336,9 +388,10 @@ void TermWriter::set_attr(uint8_t attr)
         fg_ = bg_ = -1;
         video_ = 0;
     }
-    for (const VideoCap &v : video_caps)
-        if ((want_video & v.bit) != 0 && (video_ & v.bit) == 0)
-            put(caps_.*v.on);
+    if (want_video != video_)
+        for (const VideoCap &v : video_caps)
+            if ((want_video & v.bit) != 0 && (video_ & v.bit) == 0)
+                put(caps_.*v.on);
     video_ = want_video;
     if (want_fg >= 0 && want_fg != fg_) {
         put(setaf_[want_fg]);
@@ -577,6 +630,12 @@ bool TermWriter::put_scroll(const ScreenCell *cells, int top, int bottom, int li
 namespace
 {
 
+// Two cells show the same: their bytes are equal (the padding is always 0).
+inline bool same_cell(const ScreenCell &a, const ScreenCell &b)
+{
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
 // The first run of sixteen or more changed blanks of one attribute in cells c..to of a row
 // (0-based; every cell counts as changed in a repaint), as *start and *end; false when there is
 // none. Such a run holds two cells eight apart whose indices are multiples of eight, so only
@@ -624,9 +683,7 @@ bool TermWriter::erase_run(const ScreenCell *now, ScreenCell *was, int c, int la
     if (now[c].attr != attr_)
         set_attr(now[c].attr);
     leave_acs();
-    put("\x1b[");
-    put_decimal(run);
-    put('X');
+    put_csi(run, -1, 'X');
     for (int e = c; e <= last; ++e)
         was[e] = now[e];
     return true;
@@ -637,32 +694,31 @@ bool TermWriter::erase_run(const ScreenCell *now, ScreenCell *was, int c, int la
 void TermWriter::put_rows(const ScreenCell *cells, int first_row, int last_row, bool repaint,
                           int first_col, int last_col)
 {
-    auto same = [](const ScreenCell &a, const ScreenCell &b) {
-        return a.ch == b.ch && a.attr == b.attr && a.part == b.part;
-    };
     for (int row = std::max(first_row, 1); row <= std::min(last_row, rows_); ++row) {
         size_t line = static_cast<size_t>((row - 1) * columns_);
         const ScreenCell *now = cells + line;
         ScreenCell *was = shown_.data() + line;
         // The changed part of the row: from its first changed cell to its last, found four
-        // cells at a time.
+        // cells at a time (a long row that did not change, at once).
         int from = 0, to = columns_ - 1;
         if (!repaint) {
             from = std::max(first_col, 1) - 1;
             to = std::min(last_col, columns_) - 1;
-            if (from > to ||
-                std::memcmp(now + from, was + from,
-                            static_cast<size_t>(to - from + 1) * sizeof(ScreenCell)) == 0)
+            if (from > to || (to - from >= 32 && std::memcmp(now + from, was + from,
+                                                             static_cast<size_t>(to - from + 1) *
+                                                                 sizeof(ScreenCell)) == 0))
                 continue;
             while (from + 4 <= to &&
                    std::memcmp(now + from, was + from, 4 * sizeof(ScreenCell)) == 0)
                 from += 4;
-            while (same(now[from], was[from]))
+            while (from <= to && same_cell(now[from], was[from]))
                 ++from;
+            if (from > to)
+                continue;
             while (to >= from + 3 &&
                    std::memcmp(now + to - 3, was + to - 3, 4 * sizeof(ScreenCell)) == 0)
                 to -= 4;
-            while (same(now[to], was[to]))
+            while (same_cell(now[to], was[to]))
                 --to;
             // A wide character is written from its first half.
             if (from > 0 && now[from].part == CELL_TRAIL)
@@ -681,6 +737,42 @@ void TermWriter::put_rows(const ScreenCell *cells, int first_row, int last_row, 
     }
 }
 
+// The run of changed cells from c (0-based) up to `last` that are written as their bytes alone:
+// ASCII in the colour already set, narrow, the cursor on the first; their bytes appended and the
+// cells taken as shown. Result the cell after the run (c when there are fewer than two).
+int TermWriter::plain_run(const ScreenCell *now, ScreenCell *was, int c, int last, bool repaint)
+{
+    // All but the character: the attribute set, narrow, the padding.
+    constexpr auto ch_bits = std::bit_cast<uint64_t>(ScreenCell{~TextChar{0}, 0, 0, 0});
+    const auto rest =
+        std::bit_cast<uint64_t>(ScreenCell{0, static_cast<TextAttr>(attr_), CELL_NARROW, 0});
+    // The bytes go straight to the stage, which has room for a row.
+    static_assert(sizeof stage_ >= CONSOLE_MAX_COLUMNS);
+    if (sizeof stage_ - staged_ < static_cast<size_t>(last - c + 1))
+        flush();
+    char *bytes = stage_ + staged_;
+    // The loop made twice, with the comparison and without (a repaint writes every cell).
+    auto scan = [&](auto every_cell) {
+        int e = c;
+        for (; e <= last; ++e) {
+            const ScreenCell cell = now[e];
+            const auto bits = std::bit_cast<uint64_t>(cell);
+            if ((bits & ~ch_bits) != rest || cell.ch - 0x20u >= 0x5Fu ||
+                (!every_cell && bits == std::bit_cast<uint64_t>(was[e])))
+                break;
+            bytes[e - c] = static_cast<char>(cell.ch);
+            was[e] = cell; // the usual way stores it too
+        }
+        return e;
+    };
+    int e = repaint ? scan(std::true_type{}) : scan(std::false_type{});
+    if (e - c < 2)
+        return c; // one cell costs less the usual way
+    staged_ += static_cast<size_t>(e - c);
+    col_ = e + 1;
+    return e;
+}
+
 // Cells from..to of a row (0-based) that differ from what the terminal shows (every one in a
 // repaint), each written.
 void TermWriter::put_cells(const ScreenCell *now, ScreenCell *was, int row, int from, int to,
@@ -688,10 +780,19 @@ void TermWriter::put_cells(const ScreenCell *now, ScreenCell *was, int row, int 
 {
     // Where writing the last cell would scroll the screen, it is left out.
     bool skip_corner = caps_.auto_margins && !caps_.newline_glitch;
+    // A run of plain cells may go on where the cursor already is: up to the last column but one
+    // (after the last, the cursor's place is not known).
+    int run_last = std::min(to, vis_columns_ - 2);
     for (int c = from; c <= to; ++c) {
-        if (!repaint && now[c].ch == was[c].ch && now[c].attr == was[c].attr &&
-            now[c].part == was[c].part)
+        if (!repaint && same_cell(now[c], was[c]))
             continue;
+        if (c < run_last && c + 1 == col_ && row == row_ && (caps_.utf8 || !acs_)) {
+            int end = plain_run(now, was, c, run_last, repaint);
+            if (end > c) {
+                c = end - 1;
+                continue;
+            }
+        }
         was[c] = now[c];
         int col = c + 1;
         bool wide = now[c].part == CELL_WIDE;
@@ -727,6 +828,7 @@ void TermWriter::put_scrolled_rows(const ScreenCell *cells, int first_row, int l
 {
     Known before = known();
     put_rows(cells, first_row, last_row, false);
+    flush();
     std::string plain = out_;
     Known after = known();
     set_known(Known(before));
@@ -735,6 +837,7 @@ void TermWriter::put_scrolled_rows(const ScreenCell *cells, int first_row, int l
     if (scrolled)
         put_rows(cells, std::min(first_row, scroll_top_), std::max(last_row, scroll_bottom_),
                  false);
+    flush();
     if (!scrolled || out_.size() >= plain.size()) {
         set_known(std::move(after));
         out_ = std::move(plain);
@@ -752,6 +855,7 @@ const std::string &TermWriter::present(const ScreenCell *cells, int cursor_col, 
         if (full_)
             put_notice();
         full_ = false;
+        flush();
         return out_;
     }
     bool repaint = full_;
@@ -773,5 +877,6 @@ const std::string &TermWriter::present(const ScreenCell *cells, int cursor_col, 
         put_rows(cells, first_row, last_row, repaint, first_col, last_col);
     full_ = false;
     put_cursor(cursor_col, cursor_row, cursor_start, cursor_end);
+    flush();
     return out_;
 }

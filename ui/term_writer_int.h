@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,9 +112,11 @@ class TermWriter
     void put_scrolled_rows(const ScreenCell *cells, int first_row, int last_row, int lines);
     bool erase_run(const ScreenCell *now, ScreenCell *was, int c, int last, int to, int row);
     void put_cells(const ScreenCell *now, ScreenCell *was, int row, int from, int to, bool repaint);
+    int plain_run(const ScreenCell *now, ScreenCell *was, int c, int last, bool repaint);
     bool put_scroll(const ScreenCell *cells, int top, int bottom, int lines);
     void move_to(int col, int row);
     bool put_horizontal_move(int columns, size_t limit);
+    void put_repeated(bool left, int n);
     void set_attr(uint8_t attr);
     void leave_acs();
     void put_glyph(uint8_t ch);
@@ -129,25 +132,74 @@ class TermWriter
     int vis_columns_ = 0, vis_rows_ = 0; // the terminal's screen
     std::vector<ScreenCell> shown_;      // what the terminal shows, valid unless full_
     int scroll_top_ = 0, scroll_bottom_ = 0, scroll_lines_ = 0; // the hint of scrolled()
-    bool full_ = true;                 // next presentation repaints everything
-    int col_ = 0, row_ = 0;            // the terminal's cursor; 0 when not known
-    int fg_ = -1, bg_ = -1;            // colour numbers sent; -1 not known
-    unsigned video_ = 0;               // TERM_VIDEO_ bits sent since the last sgr0
-    int attr_ = -1;                    // the cell attribute those stand for; -1 not known
-    bool acs_ = false;                 // line-drawing set is on
-    int cursor_style_ = -1;            // 0 hidden, 1 normal, 2 insert; -1 not known
-    uint8_t acs_byte_[256] = {};       // per cell byte: the terminal's line-drawing byte or 0
+    bool full_ = true;           // next presentation repaints everything
+    int col_ = 0, row_ = 0;      // the terminal's cursor; 0 when not known
+    int fg_ = -1, bg_ = -1;      // colour numbers sent; -1 not known
+    unsigned video_ = 0;         // TERM_VIDEO_ bits sent since the last sgr0
+    int attr_ = -1;              // the cell attribute those stand for; -1 not known
+    bool acs_ = false;           // line-drawing set is on
+    int cursor_style_ = -1;      // 0 hidden, 1 normal, 2 insert; -1 not known
+    uint8_t acs_byte_[256] = {}; // per cell byte: the terminal's line-drawing byte or 0
+    // Per cell attribute: the colour numbers that show it (-1 none) and its video attributes.
+    struct AttrWay {
+        int8_t fg, bg;
+        uint8_t video;
+    } attr_way_[256] = {};
     std::string setaf_[16], setab_[8]; // the colour strings, expanded once
     bool ansi_cup_ = false;            // cup is the ANSI CSI row;col H, written without tiparm
     bool ansi_cub_ = false, ansi_cuf_ = false; // cub, cuf are CSI n D and CSI n C, likewise
+    size_t cub1_size_ = 0, cuf1_size_ = 0;     // bytes of cub1, cuf1; 0 where not usable
+    char back_one_ = 0;  // cub1 where it is one byte and the shortest move one column left, or 0
     bool erase_ = false; // erased cells show the background set: blanks by erasing (ech, bce)
-    // The bytes of the presentation being made (or of the last one), kept with their capacity.
+    // The bytes of the presentation being made (or of the last one), kept with their capacity;
+    // the short pieces they are made of gathered first in a buffer of their own (flush() hands
+    // them on), where each costs a few moves and not a string's append.
     std::string out_;
-    void put(char c) { out_.push_back(c); }
-    void put(const char *text, size_t n) { out_.append(text, n); }
-    void put(const std::string &text) { out_.append(text); }
+    char stage_[256];
+    size_t staged_ = 0;
+    void flush()
+    {
+        out_.append(stage_, staged_);
+        staged_ = 0;
+    }
+    void put(char c)
+    {
+        if (staged_ == sizeof stage_)
+            flush();
+        stage_[staged_++] = c;
+    }
+    void put(const char *text, size_t n)
+    {
+        if (n > 16 || sizeof stage_ - staged_ < 16) {
+            put_long(text, n);
+            return;
+        }
+        // Up to 16 bytes in two overlapping moves.
+        char *to = stage_ + staged_;
+        staged_ += n;
+        if (n >= 8) {
+            uint64_t head, tail;
+            std::memcpy(&head, text, 8);
+            std::memcpy(&tail, text + n - 8, 8);
+            std::memcpy(to, &head, 8);
+            std::memcpy(to + n - 8, &tail, 8);
+        } else if (n >= 4) {
+            uint32_t head, tail;
+            std::memcpy(&head, text, 4);
+            std::memcpy(&tail, text + n - 4, 4);
+            std::memcpy(to, &head, 4);
+            std::memcpy(to + n - 4, &tail, 4);
+        } else if (n > 0) {
+            to[0] = text[0];
+            to[n / 2] = text[n / 2];
+            to[n - 1] = text[n - 1];
+        }
+    }
+    void put_long(const char *text, size_t n);
+    void put(const std::string &text) { put(text.data(), text.size()); }
     void put(const char *text) { put(text, std::char_traits<char>::length(text)); }
-    void put_decimal(int n); // 0 to 255
+    // CSI first ; second final, the numbers 0 to 255 (second left out when negative).
+    void put_csi(int first, int second, char final);
 };
 
 // The glyph shown for a cell byte when the locale is not UTF-8 and the line-drawing set has

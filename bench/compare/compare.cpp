@@ -395,7 +395,7 @@ struct InputFigures {
 // Letters typed one at a time, then as many Backspaces, in rounds, interleaved key by key over
 // the programs: the median bytes and the mean CPU time per key.
 void measure_typing(const std::vector<const Subject *> &subjects, const Options &o,
-                    std::vector<InputFigures> &figures)
+                    std::vector<InputFigures> &figures, Letters kind = Letters::ascii)
 {
     std::vector<InputFigures *> all, of;
     for (InputFigures &f : figures)
@@ -409,9 +409,10 @@ void measure_typing(const std::vector<const Subject *> &subjects, const Options 
         }
     };
     for (int round = 0; round < std::max(1, o.keys / (2 * typed_characters)); ++round) {
-        append(letters, interleave(
-                            live, typed_characters,
-                            [](Session &s, int k) { return s.typed(typed_letter(k)); }, false));
+        append(letters,
+               interleave(
+                   live, typed_characters,
+                   [kind](Session &s, int k) { return s.typed(typed_letter(k, kind)); }, false));
         append(backspaces,
                interleave(
                    live, typed_characters,
@@ -844,6 +845,48 @@ int main(int argc, char **argv)
             1);
     }
 
+    // A field of any script: formtool run on the form of the second version, in C.UTF-8, ASCII
+    // letters and letters beyond it (ø, ř) typed into it.
+    std::vector<InputFigures> any_script(2);
+    bool any_typing = typing && selected(o, "medoffice");
+    if (any_typing) {
+        std::string form = text_field_form(formtool, &folder, true);
+        if (form.empty()) {
+            if (!folder.empty())
+                std::filesystem::remove_all(folder);
+            std::printf("the second-version form of the text field could not be compiled with %s\n",
+                        formtool.c_str());
+            return 1;
+        }
+        const Subject field{"medoffice", {formtool, "run", form}, {}, false, false};
+        for (Letters kind : {Letters::ascii, Letters::beyond_ascii}) {
+            InputFigures &f = any_script[kind == Letters::ascii ? 0 : 1];
+            std::vector<InputFigures> one(1);
+            measure_typing({&field}, o, one, kind);
+            f = one[0];
+            if (counted)
+                f.instructions =
+                    instructions_per_typed_key(field, screen_cols, screen_rows, "", kind);
+        }
+        std::filesystem::remove_all(folder);
+        std::printf("\na field of any script: formtool run on the same form of the second "
+                    "version, in C.UTF-8\n\n");
+        std::printf("%-38s %11s %11s\n", "figure", "a, b, c", "ø, ř");
+        auto any_row = [&](const char *name, auto value, int decimals) {
+            print_row(name, {value(any_script[0]), value(any_script[1])}, decimals);
+        };
+        any_row(
+            "bytes per typed letter", [](const InputFigures &f) { return f.type_bytes; }, 0);
+        any_row(
+            "bytes per Backspace", [](const InputFigures &f) { return f.backspace_bytes; }, 0);
+        any_row(
+            "instructions per typed letter",
+            [](const InputFigures &f) { return f.instructions.letter; }, 1);
+        any_row(
+            "instructions per Backspace",
+            [](const InputFigures &f) { return f.instructions.backspace; }, 1);
+    }
+
     // The targets, each with the figures it compares.
     const MenuFigures &mo = menu[MEDOFFICE], &kt = menu[KITTY], &nc = menu[NCURSES],
                       &dg = menu[DIALOG], &wt = menu[WHIPTAIL];
@@ -905,6 +948,31 @@ int main(int argc, char **argv)
                          text("%.0f against %.0f / 30 = %.0f (%.2f times)", mine, peer, peer / 30,
                               mine / (peer / 30)));
         }
+    }
+    if (typing) {
+        // A typed letter before fields took text of any script (main at 89cf639): 1 byte and
+        // 1,706.1 instructions (instruction_budget there).
+        constexpr double letter_bytes_before = 1, letter_instructions_before = 1706.1;
+        const InputFigures &tm = typed[1];
+        print_target("bytes and instructions per letter within 10% of those before any script",
+                     tm.type_bytes <= 1.1 * letter_bytes_before &&
+                         tm.instructions.letter <= 1.1 * letter_instructions_before,
+                     {tm.type_bytes, tm.instructions.letter},
+                     text("%.0f bytes and %.1f against %.0f and %.1f", tm.type_bytes,
+                          tm.instructions.letter, letter_bytes_before, letter_instructions_before));
+    }
+    if (any_typing) {
+        // ø and ř are two bytes of UTF-8 each: the letter and nothing more (no cursor move).
+        const InputFigures &a = any_script[0], &b = any_script[1];
+        print_target("a letter beyond ASCII costs its UTF-8 bytes (2) and no more",
+                     b.type_bytes == 2, {b.type_bytes}, text("%.0f bytes", b.type_bytes));
+        print_target(
+            "ASCII letters in a field of any script cost what they cost in the first "
+            "version's",
+            a.type_bytes <= typed[1].type_bytes && a.backspace_bytes <= typed[1].backspace_bytes,
+            {a.type_bytes, a.backspace_bytes, typed[1].type_bytes, typed[1].backspace_bytes},
+            text("%.0f and %.0f bytes against %.0f and %.0f", a.type_bytes, a.backspace_bytes,
+                 typed[1].type_bytes, typed[1].backspace_bytes));
     }
     print_target("peak RSS below the plain curses menu's", mo.peak_rss_kb < nc.peak_rss_kb,
                  {mo.peak_rss_kb, nc.peak_rss_kb},

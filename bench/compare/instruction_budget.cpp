@@ -1,5 +1,6 @@
 // The instruction budget (ctest instruction_budget): medoffice's user-space instructions per
-// highlight move and formtool run's per typed letter and per Backspace, counted by callgrind as
+// highlight move and formtool run's per typed letter (ASCII, and beyond it in a field of any
+// script) and per Backspace, counted by callgrind as
 // the side-by-side harness counts them, each held under its budget in the budget file. A figure
 // more than 5% over its budget fails. Exit status 0 when every figure is within its budget, 1 when
 // one is not, could not be measured or the file is wrong, 77 when valgrind is missing or the
@@ -76,12 +77,15 @@ struct Figure {
 // With `keep`, each run's profiles are left in a folder of it named after the run.
 std::vector<Figure> measure(const std::string &medoffice, const std::string &forms,
                             const std::string &formtool, const std::string &form,
-                            const std::string &keep)
+                            const std::string &form_any_script, const std::string &keep)
 {
     auto kept = [&](const char *run) { return keep.empty() ? keep : keep + "/" + run; };
     Subject menu{"medoffice", {medoffice}, {"FORMS=" + forms}, true, false};
     Subject field{"formtool run", {formtool, "run", form}, {}, false, false};
+    Subject field_any{"formtool run", {formtool, "run", form_any_script}, {}, false, false};
     TypingInstructions typing = instructions_per_typed_key(field, cols, rows, kept("typing"));
+    TypingInstructions beyond =
+        instructions_per_typed_key(field_any, cols, rows, kept("utf8"), Letters::beyond_ascii);
     return {
         {"move", "instructions per highlight move in medoffice's Records pull-down",
          instructions_per_move(menu, cols, rows, kept("moves"))},
@@ -89,6 +93,9 @@ std::vector<Figure> measure(const std::string &medoffice, const std::string &for
          typing.letter},
         {"backspace", "instructions per Backspace in formtool run's field of 34 columns",
          typing.backspace},
+        {"letter_utf8",
+         "instructions per letter beyond ASCII (ø, ř) typed into a second-version form's field",
+         beyond.letter},
     };
 }
 
@@ -96,8 +103,9 @@ void usage()
 {
     std::fputs("usage: instruction_budget --budgets FILE --medoffice PATH --forms DIR "
                "--formtool PATH [--keep DIR]\n"
-               "  --keep DIR: leave callgrind's profiles in DIR/moves and DIR/typing (profile.2:\n"
-               "              keys 41 to 240; typing's profile.3: the 20 letters after them)\n",
+               "  --keep DIR: leave callgrind's profiles in DIR/moves, DIR/typing and DIR/utf8\n"
+               "              (profile.2: keys 41 to 240; profile.3 of typing and utf8: the 20\n"
+               "              letters after them)\n",
                stderr);
 }
 
@@ -134,16 +142,22 @@ int main(int argc, char **argv)
                     budget_file.c_str(), budgets.build.c_str(), MEDOFFICE_BUILD);
         return 77;
     }
-    std::string folder;
+    std::string folder, folder_any;
     std::string form = text_field_form(formtool, &folder);
-    if (form.empty()) {
-        std::printf("the form of the text field could not be compiled with %s\n", formtool.c_str());
-        if (!folder.empty())
-            std::filesystem::remove_all(folder);
+    std::string form_any = text_field_form(formtool, &folder_any, true);
+    auto remove_folders = [&] {
+        for (const std::string *f : {&folder, &folder_any})
+            if (!f->empty())
+                std::filesystem::remove_all(*f);
+    };
+    if (form.empty() || form_any.empty()) {
+        std::printf("the forms of the text field could not be compiled with %s\n",
+                    formtool.c_str());
+        remove_folders();
         return 1;
     }
-    std::vector<Figure> figures = measure(medoffice, forms, formtool, form, keep);
-    std::filesystem::remove_all(folder);
+    std::vector<Figure> figures = measure(medoffice, forms, formtool, form, form_any, keep);
+    remove_folders();
 
     bool ok = true;
     for (const Figure &f : figures) {

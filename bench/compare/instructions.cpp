@@ -140,10 +140,10 @@ double instructions_per_move(const Subject &subject, int cols, int rows, const s
 }
 
 TypingInstructions instructions_per_typed_key(const Subject &subject, int cols, int rows,
-                                              const std::string &keep)
+                                              const std::string &keep, Letters letters)
 {
     std::vector<double> counts = callgrind_between(
-        subject, typing_key,
+        subject, [letters](Session &s, int k) { return typing_key(s, k, letters); },
         {keys_before_counting, keys_counted_to, keys_counted_to + typed_characters}, cols, rows,
         keep);
     if (counts.empty())

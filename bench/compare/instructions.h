@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/compare/pty_session.h"
+#include "bench/compare/workload.h"
 
 // The keys before the first dump, and up to the second: every code path has been run before the
 // keys counted.
@@ -45,4 +46,5 @@ struct TypingInstructions {
     double per_key, letter, backspace;
 };
 TypingInstructions instructions_per_typed_key(const Subject &subject, int cols, int rows,
-                                              const std::string &keep = "");
+                                              const std::string &keep = "",
+                                              Letters letters = Letters::ascii);

@@ -10,19 +10,21 @@ VTermKey move_key(int k)
     return k % 10 < 5 ? VTERM_KEY_DOWN : VTERM_KEY_UP;
 }
 
-uint32_t typed_letter(int k)
+uint32_t typed_letter(int k, Letters letters)
 {
+    if (letters == Letters::beyond_ascii)
+        return k % 2 == 0 ? 0xF8 : 0x159; // ø, ř
     return static_cast<uint32_t>('a' + k % 26);
 }
 
-std::string typing_key(Session &s, int k)
+std::string typing_key(Session &s, int k, Letters letters)
 {
     int in_round = k % (2 * typed_characters);
-    return in_round < typed_characters ? s.typed(typed_letter(in_round))
+    return in_round < typed_characters ? s.typed(typed_letter(in_round, letters))
                                        : s.keys_for(VTERM_KEY_BACKSPACE, 1);
 }
 
-std::string text_field_form(const std::string &formtool, std::string *folder_made)
+std::string text_field_form(const std::string &formtool, std::string *folder_made, bool any_script)
 {
     folder_made->clear();
     std::string folder =
@@ -37,7 +39,8 @@ std::string text_field_form(const std::string &formtool, std::string *folder_mad
                              "flags = [\"protected\"]\n"
                              "[[field]]\nname = \"surname\"\ntype = \"text\"\ncol = 2\nrow = 2\n"
                              "width = 34\ncolour = \"white on blue\"\n";
-    std::string command = "'" + formtool + "' compile '" + source + "' -o '" + form + "'";
+    std::string command = "'" + formtool + "' compile '" + source + "' -o '" + form + "'" +
+                          (any_script ? " --version 2" : "");
     if (std::system(command.c_str()) != 0)
         return {};
     return form;
