@@ -236,6 +236,7 @@ void enter_field(Loop &loop, int index)
     } else if (at.info->entry == EntryKind::LINE) {
         at.edit.accept = at.info->accept;
         at.edit.context = at.field;
+        at.edit.editing_keys = true;
         at.fresh = at.info->replaced_by_typing;
         if (at.info->value == ValueShape::TEXT && at.field->text_kind != FIELD_TEXT_CP437)
             at.edit.room = static_cast<int>(field_text_size(*at.field)) - 1;
@@ -490,11 +491,48 @@ void value_key(Loop &loop, KeyCode key)
     }
 }
 
+// Whether the key undoes the field: Ctrl-U, Ctrl-_ (Ctrl-/).
+bool undoes(KeyCode key)
+{
+    uint8_t ch = key_char(key);
+    return ch == key_char(KC_CTRL_U) || ch == key_char(KC_CTRL_UNDERSCORE);
+}
+
+// Ctrl-Y in a field not edited as a text: a date's places emptied, a choice of none; a logical
+// field has no empty value and beeps.
+void clear_value(Loop &loop)
+{
+    Current &at = loop.at;
+    if (at.info->entry == EntryKind::DATE) {
+        DateEntry &d = at.date;
+        std::snprintf(d.line, sizeof d.line, "%s", date_entry_text(0, d.layout));
+        d.p = 0;
+        d.run = 0;
+        d.word = false;
+        line_edit_set(&at.edit, d.line, 0);
+    } else if (at.info->entry == EntryKind::CHOICE) {
+        value_key(loop, KC_DEL);
+    } else {
+        refuse(loop, "");
+    }
+}
+
 void field_key(Loop &loop, KeyCode key)
 {
     Current &at = loop.at;
     if (at.field == nullptr)
         return;
+    if (undoes(key)) {
+        // The field as it was when the cursor came into it: its value, which only leaving it
+        // stores, drawn and entered again.
+        form_draw_field(loop.form, static_cast<uint16_t>(at.number - 1));
+        enter_field(loop, at.index);
+        return;
+    }
+    if (at.info->entry != EntryKind::LINE && key_char(key) == key_char(KC_CTRL_Y)) {
+        clear_value(loop);
+        return;
+    }
     switch (at.info->entry) {
     case EntryKind::LINE:
         if (at.pictured)

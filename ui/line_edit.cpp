@@ -319,6 +319,91 @@ void del(Field &f)
     draw_span(f, f.p, length);
 }
 
+// ---- The editing keys: words and clearing ----------------------------------------------
+
+// The start of the word before index i (or of the one i stands in): blanks, then the word, left.
+int word_start_before(const Field &f, int i)
+{
+    while (i > 0 && f.line[i - width_before(f, i)] == blank)
+        i -= width_before(f, i);
+    while (i > 0 && f.line[i - width_before(f, i)] != blank)
+        i -= width_before(f, i);
+    return i;
+}
+
+// The start of the word after index i: the rest of this word, then blanks, right; the end of
+// the text where no word follows.
+int word_start_after(const Field &f, int i)
+{
+    int end = trimmed_length(f);
+    while (i < end && f.line[i] != blank)
+        i += width_at(f, i);
+    while (i < end && f.line[i] == blank)
+        i += width_at(f, i);
+    return i;
+}
+
+// Removes the columns from index `from` up to `to`, the rest moving left; the cursor at `from`.
+void delete_span(Field &f, int from, int to)
+{
+    if (to <= from)
+        return;
+    int length = trimmed_length(f);
+    remove_columns(f, from, to - from);
+    f.p = from;
+    draw_span(f, from, length);
+}
+
+void word_left(Field &f)
+{
+    f.p = word_start_before(f, f.p);
+}
+
+void word_right(Field &f)
+{
+    f.p = word_start_after(f, f.p);
+}
+
+void delete_left(Field &f)
+{
+    delete_span(f, word_start_before(f, f.p), f.p);
+}
+
+void delete_right(Field &f)
+{
+    delete_span(f, f.p, word_start_after(f, f.p));
+}
+
+void delete_end(Field &f)
+{
+    delete_span(f, f.p, f.m);
+}
+
+// The editing keys: the keys that name each, and its step.
+struct EditingKey {
+    LineEditKey which;
+    KeyCode keys[3]; // 0 where fewer
+    void (*run)(Field &);
+};
+constexpr EditingKey editing_keys[] = {
+    {LINE_KEY_WORD_LEFT, {KC_CTRL_LEFT, KC_ALT_B, 0}, word_left},
+    {LINE_KEY_WORD_RIGHT, {KC_CTRL_RIGHT, KC_ALT_F, 0}, word_right},
+    {LINE_KEY_DELETE_LEFT, {KC_CTRL_W, KC_ALT_BACKSPACE, 0}, delete_left},
+    {LINE_KEY_DELETE_RIGHT, {KC_CTRL_T, KC_CTRL_DEL, KC_ALT_D}, delete_right},
+    {LINE_KEY_DELETE_END, {KC_CTRL_K, 0, 0}, delete_end},
+    {LINE_KEY_CLEAR, {KC_CTRL_Y, 0, 0}, clear},
+};
+
+const EditingKey *editing_key_of(KeyCode key)
+{
+    uint8_t ch = key_char(key);
+    for (const EditingKey &k : editing_keys)
+        for (KeyCode word : k.keys)
+            if (word != 0 && (ch != 0 ? key_char(word) == ch : key_is(key, word)))
+                return &k;
+    return nullptr;
+}
+
 // The keys told by their scan code and what each does; the cursor follows the index after each.
 struct Command {
     KeyCode key;
@@ -343,7 +428,11 @@ int edit_step(Field &f, KeyCode key)
 {
     uint8_t ch = key_char(key);
     int result = LINE_EDIT_DONE;
-    if (key == KC_PASTE) {
+    const EditingKey *editing = f.editing_keys ? editing_key_of(key) : nullptr;
+    if (editing != nullptr) {
+        editing->run(f);
+        place_cursor(f);
+    } else if (key == KC_PASTE) {
         result = paste(f);
     } else if (ch == KC_CHAR_BACKSPACE) {
         backspace(f);
@@ -421,6 +510,7 @@ void line_edit_start_scrolled(LineEditField *f, const char *text, int m, int col
     f->room = LINE_EDIT_TEXT_SIZE - 1;
     f->accept = nullptr;
     f->context = nullptr;
+    f->editing_keys = false;
     fill_line(*f, text);
     show_mode();
     draw_from(*f, 0);
@@ -439,6 +529,12 @@ void line_edit_set(LineEditField *f, const char *text, int p)
         --f->p;
     draw_from(*f, f->first);
     follow_cursor(*f);
+}
+
+LineEditKey line_edit_editing_key(KeyCode key)
+{
+    const EditingKey *k = editing_key_of(key);
+    return k != nullptr ? k->which : LINE_KEY_NONE;
 }
 
 bool line_edit_has_room(const LineEditField *f)
