@@ -71,11 +71,32 @@ class EntryKeys final
             const char *name;
             KeyCode key;
         } names[] = {
-            {"Enter", KC_ENTER}, {"Esc", KC_ESC},     {"Tab", KC_TAB},   {"STab", KC_SHIFT_TAB},
-            {"Up", KC_UP},       {"Down", KC_DOWN},   {"PgDn", KC_PGDN}, {"PgUp", KC_PGUP},
-            {"F1", KC_F1},       {"F2", KC_F2},       {"F10", KC_F10},   {"BS", KC_BACKSPACE},
-            {"Del", KC_DEL},     {"Ins", KC_INS},     {"Home", KC_HOME}, {"End", KC_END},
-            {"Left", KC_LEFT},   {"Right", KC_RIGHT}, {"F3", KC_F3},     {"^A", 0x1E01},
+            {"Enter", KC_ENTER},
+            {"Esc", KC_ESC},
+            {"Tab", KC_TAB},
+            {"STab", KC_SHIFT_TAB},
+            {"Up", KC_UP},
+            {"Down", KC_DOWN},
+            {"PgDn", KC_PGDN},
+            {"PgUp", KC_PGUP},
+            {"F1", KC_F1},
+            {"F2", KC_F2},
+            {"F10", KC_F10},
+            {"BS", KC_BACKSPACE},
+            {"Del", KC_DEL},
+            {"Ins", KC_INS},
+            {"Home", KC_HOME},
+            {"End", KC_END},
+            {"Left", KC_LEFT},
+            {"Right", KC_RIGHT},
+            {"F3", KC_F3},
+            {"^A", 0x1E01},
+            {"^Y", KC_CTRL_Y},
+            {"^U", KC_CTRL_U},
+            {"^_", KC_CTRL_UNDERSCORE},
+            {"^W", KC_CTRL_W},
+            {"^K", KC_CTRL_K},
+            {"CLeft", KC_CTRL_LEFT},
         };
         for (std::size_t i = 0; i < script.size(); ++i) {
             if (script[i] != '<') {
@@ -673,6 +694,146 @@ TEST_F(FormEdit, Choices)
                   "Cash^Card^Bank");
         expect_typed(row.typed);
         EXPECT_EQ(value().choice, row.expected);
+    }
+}
+
+// First letters pick the first item that begins with the letters typed, without regard to case
+// or accents, in the field and in its pick list; a letter that goes on with no item begins anew.
+TEST_F(FormEdit, ChoicesTakeFirstLetters)
+{
+    const struct {
+        Typed typed;
+        uint8_t expected;
+    } rows[] = {
+        {{"a first letter", "c", nullptr}, 1},
+        {{"further letters as a prefix", "car", nullptr}, 2},
+        {{"a capital is the same", "CAR", nullptr}, 2},
+        {{"a letter that goes on with none begins anew", "cb", nullptr}, 3},
+        {{"a letter of no item beeps and keeps the choice", "bx", "", true}, 3},
+        {{"Space after letters steps on from the item", "c ", nullptr}, 2},
+        {{"the pick list takes letters too", "<F2>b<Enter>", nullptr}, 3},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("c", FT_CHOICE, 6).at(10, 1).attr(FIELD_ATTR).byte(41, 3), "",
+                  "Cash^Card^Bank");
+        expect_typed(row.typed);
+        EXPECT_EQ(value().choice, row.expected);
+    }
+}
+
+TEST_F(FormEdit, ChoicesOfAnyScriptTakeLettersWithoutAccents)
+{
+    Utf8Mode utf8;
+    const struct {
+        Typed typed;
+        uint8_t expected;
+        const char *shown;
+    } rows[] = {
+        {{"P picks Private", "P", nullptr}, 2, "Private   "},
+        {{"p too", "p", nullptr}, 2, "Private   "},
+        {{"se picks Self-pay", "se", nullptr}, 3, "Self-pay  "},
+        {{"a picks Ärztekasse", "a", nullptr}, 4, "Ärztekasse"},
+        {{"ä typed picks it too", "<T:ä>", nullptr}, 4, "Ärztekasse"},
+        {{"Ö is no item", "<T:Ö>", "", true}, 1, "Statutory "},
+        {{"the pick list folds accents", "<F2>a<Enter>", nullptr}, 4, "Ärztekasse"},
+        {{"and takes letters of any script", "<F2><T:ä><Enter>", nullptr}, 4, "Ärztekasse"},
+    };
+    FieldRecord field = FieldRecord("c", FT_CHOICE, 10).at(10, 1).attr(FIELD_ATTR).byte(40, 1);
+    field.byte(41, 4);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field_v2(field, "Statutory^Private^Self-pay^Ärztekasse");
+        expect_typed(row.typed);
+        EXPECT_EQ(value().choice, row.expected);
+        EXPECT_EQ(field_text(10), row.shown);
+    }
+}
+
+// Ctrl-Y clears a field, Ctrl-U and Ctrl-_ give it back as it was when the cursor came into it;
+// the word keys act in every field typed as a text.
+TEST_F(FormEdit, ClearUndoAndWordKeys)
+{
+    const struct {
+        Typed typed;
+        const char *expected;
+    } texts[] = {
+        {{"Ctrl-W after the text deletes its last word", "<End><^W>", nullptr}, "abc"},
+        {{"Ctrl-Left then Ctrl-K", "<End><CLeft><^K>", nullptr}, "abc"},
+        {{"Ctrl-Y clears", "<^Y>", nullptr}, ""},
+        {{"Ctrl-Y then typing", "<End><^Y>xy", nullptr}, "xy"},
+        {{"Ctrl-U gives back the text on entry", "<End>ghi<^U>", nullptr}, "abc def"},
+        {{"Ctrl-_ after a clear", "<^Y><^_>", nullptr}, "abc def"},
+    };
+    for (const auto &row : texts) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("t", FT_TEXT, 12).at(10, 1).attr(FIELD_ATTR).byte(17, 1), "abc def");
+        expect_typed(row.typed);
+        EXPECT_STREQ(value().text, row.expected);
+    }
+    const struct {
+        Typed typed;
+        int32_t expected;
+    } numbers[] = {
+        {{"an undone number is replaced by typing again", "5<^U>7", nullptr}, 7},
+        {{"Ctrl-Y empties a number: 0", "<^Y>", nullptr}, 0},
+        {{"Ctrl-W in a number", "<End><^W>12", nullptr}, 12},
+    };
+    for (const auto &row : numbers) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("n", FT_NUMBER, 3).at(10, 1).attr(FIELD_ATTR).int32(40, 30));
+        expect_typed(row.typed);
+        EXPECT_EQ(value().number, row.expected);
+    }
+    const DayNumber start = date_join(1915, 3, 2);
+    const struct {
+        Typed typed;
+        DayNumber expected;
+    } dates[] = {
+        {{"Ctrl-Y empties a date: no date", "<^Y>", nullptr}, 0},
+        {{"a date typed into the emptied mask", "<End><^Y>010126", nullptr}, date_join(2026, 1, 1)},
+        {{"Ctrl-U gives back the date on entry", "150396<^U>", nullptr}, start},
+    };
+    FieldRecord date = FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
+    date.word(40, start);
+    for (const auto &row : dates) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(date);
+        expect_typed(row.typed);
+        EXPECT_EQ(value().date, row.expected);
+    }
+    const struct {
+        Typed typed;
+        uint8_t expected;
+    } choices[] = {
+        {{"Ctrl-Y chooses none", "<^Y>", nullptr}, 0},
+        {{"Ctrl-U the item on entry", "  <^U>", nullptr}, 2},
+    };
+    for (const auto &row : choices) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("c", FT_CHOICE, 6).at(10, 1).attr(FIELD_ATTR).byte(40, 2).byte(41, 3),
+                  "", "Cash^Card^Bank");
+        expect_typed(row.typed);
+        EXPECT_EQ(value().choice, row.expected);
+        EXPECT_EQ(field_text(6), row.expected == 0 ? "      " : "Card  ");
+    }
+    const struct {
+        Typed typed;
+        uint8_t expected;
+    } logicals[] = {
+        {{"a logical field cannot be empty: Ctrl-Y beeps", "<^Y>", "", true}, 1},
+        {{"Ctrl-U the word on entry", " <^U>", nullptr}, 1},
+    };
+    for (const auto &row : logicals) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("l", FT_LOGICAL, 3)
+                      .at(10, 1)
+                      .attr(FIELD_ATTR)
+                      .byte(12, LS_YES_NO)
+                      .byte(40, 1));
+        expect_typed(row.typed);
+        EXPECT_EQ(value().logical, row.expected);
+        EXPECT_EQ(field_text(3), "YES");
     }
 }
 
