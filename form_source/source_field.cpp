@@ -544,6 +544,14 @@ class FieldCompiler
             }
             break;
         }
+        case AdditionShape::COUNT: {
+            int64_t count = 0;
+            if (in_->integer(node, row.key, 1, row.most, &count))
+                additions_.*row.byte = static_cast<uint8_t>(count);
+            else
+                ok_ = false;
+            break;
+        }
         case AdditionShape::TEXT: {
             std::string text;
             if (!in_->text(node, row.key, &text)) {
@@ -747,6 +755,8 @@ void dump_additions(std::string *out, const FormField &f)
             source_text_line(out, row.key, source_text_quoted_utf8(f.additions.*row.text));
         } else if (row.shape == AdditionShape::FLAG) {
             source_text_line(out, row.key, "true");
+        } else if (row.shape == AdditionShape::COUNT) {
+            source_text_line(out, row.key, std::to_string(f.additions.*row.byte));
         } else {
             for (const AdditionName &name : row.names)
                 if (name.value == f.additions.*row.byte)
