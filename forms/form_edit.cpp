@@ -189,6 +189,8 @@ int shown_columns(const Loop &loop, const FormField *field, int m)
     if (x0 + room > loop.columns)
         room = loop.columns - x0;
     int columns = m < room ? m : room;
+    if (field->additions.columns != 0 && field->additions.columns < columns)
+        columns = field->additions.columns; // a text scrolled in the columns its form gives it
     return columns < 0 ? 0 : columns;
 }
 
@@ -237,6 +239,10 @@ void enter_field(Loop &loop, int index)
         at.edit.accept = at.info->accept;
         at.edit.context = at.field;
         at.edit.editing_keys = true;
+        if (at.field->additions.columns != 0) {
+            at.edit.markers = true;
+            line_edit_set(&at.edit, text, 0); // drawn again with its markers
+        }
         at.fresh = at.info->replaced_by_typing;
         if (at.info->value == ValueShape::TEXT && at.field->text_kind != FIELD_TEXT_CP437)
             at.edit.room = static_cast<int>(field_text_size(*at.field)) - 1;

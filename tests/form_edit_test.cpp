@@ -216,14 +216,15 @@ class FormEdit : public ::testing::Test
         ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
     }
     // The same form in the second version, with a text field's initial text in UTF-8.
-    void one_field_v2(const FieldRecord &field, const std::string &text)
+    void one_field_v2(const FieldRecord &field, const std::string &text,
+                      const std::vector<FormBytes::Addition> &additions = {})
     {
         if (form.state != FS_EMPTY)
             form_free(&form);
         keys.blank(60, 14);
         FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 5, 1);
         file.additions({}).record(label(1, 1, "Label:")).text2("Label:").additions({});
-        file.record(field).text2(text).additions({});
+        file.record(field).text2(text).additions(additions);
         ASSERT_EQ(read_form(file, &form), 1);
         ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
     }
@@ -834,6 +835,62 @@ TEST_F(FormEdit, ClearUndoAndWordKeys)
         expect_typed(row.typed);
         EXPECT_EQ(value().logical, row.expected);
         EXPECT_EQ(field_text(3), "YES");
+    }
+}
+
+// A text longer than the columns it shows scrolls in them, with a marker at each end that cuts
+// it: the field's row (noted at each key asked for) while it is edited, and at rest.
+TEST_F(FormEdit, ATextScrollsInItsColumnsWithMarkers)
+{
+    Utf8Mode utf8;
+    const struct {
+        Typed typed;
+        const char *editing; // the field's six columns and the one after them at the last key
+        int cursor;          // the cursor's column in them
+        const char *stored;
+        const char *at_rest;
+    } rows[] = {
+        {{"on entry", "", nullptr}, "Łukas► ", 0, "Łukasz Nguyễn", "Łukas► "},
+        {{"at the end", "<End>", nullptr}, "◄guyễn ", 6, "Łukasz Nguyễn", "Łukas► "},
+        {{"a word back: never on a marker", "<End><CLeft>", nullptr},
+         "◄Nguy► ",
+         1,
+         "Łukasz Nguyễn",
+         "Łukas► "},
+        {{"typed at the end", "<End> V<T:ă>n", nullptr},
+         "◄n Văn ",
+         6,
+         "Łukasz Nguyễn Văn",
+         "Łukas► "},
+        {{"Home again", "<End><Home>", nullptr}, "Łukas► ", 0, "Łukasz Nguyễn", "Łukas► "},
+        {{"a text that fits shows no marker", "<^Y>Anna", nullptr},
+         "Anna   ",
+         4,
+         "Anna",
+         "Anna   "},
+        {{"typed up to the width", "<^Y>abcdefghijklmnopqrstu", "at most 20 columns", true},
+         "◄pqrst ",
+         6,
+         "abcdefghijklmnopqrst",
+         "abcde► "},
+    };
+    FieldRecord field = FieldRecord("t", FT_TEXT, 20).at(10, 1).attr(FIELD_ATTR).byte(17, 1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field_v2(field, "Łukasz Nguyễn", {{ADD_COLUMNS, "\x06"}});
+        std::string editing;
+        int cursor = -1;
+        keys.on_read = [&] {
+            editing = vconsole_text_utf8(FIELD_COL, FIELD_ROW, 7);
+            cursor = console_cursor_col() - FIELD_COL;
+        };
+        expect_typed(row.typed);
+        keys.on_read = nullptr;
+        EXPECT_EQ(editing, row.editing);
+        EXPECT_EQ(cursor, row.cursor);
+        EXPECT_STREQ(value().text, row.stored);
+        form_draw_field(&form, 1);
+        EXPECT_EQ(vconsole_text_utf8(FIELD_COL, FIELD_ROW, 7), row.at_rest);
     }
 }
 

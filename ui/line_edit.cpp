@@ -40,14 +40,40 @@ void place_cursor(const Field &f)
     console_goto(f.x0 + f.p - f.first, f.y0);
 }
 
-// Writes what is shown of line[from..to-1] at its place and puts the cursor at index p.
+// Columns up to and including the last non-blank one; m when the last place is used.
+int trimmed_length(const Field &f);
+
+// Whether the field shows its markers: more characters than columns, and room for them.
+bool shows_markers(const Field &f)
+{
+    return f.markers && f.columns >= 3 && f.columns < f.m;
+}
+
+// Whether the text goes on past the last column shown.
+bool more_right(const Field &f)
+{
+    return trimmed_length(f) > f.first + f.columns;
+}
+
+// Writes what is shown of line[from..to-1] at its place and puts the cursor at index p. A field
+// with markers is drawn whole, its markers over its ends.
 void draw_span(const Field &f, int from, int to)
 {
+    if (shows_markers(f)) {
+        from = f.first;
+        to = f.m;
+    }
     int start = from > f.first ? from : f.first;
     int shown_end = f.first + f.columns < f.m ? f.first + f.columns : f.m;
     int end = to < shown_end ? to : shown_end;
     if (start < end)
         put_chars_at(f.x0 + start - f.first, f.y0, f.line + start, end - start);
+    if (shows_markers(f)) {
+        if (f.first > 0)
+            put_chars_at(f.x0, f.y0, &LINE_EDIT_MORE_LEFT, 1);
+        if (more_right(f))
+            put_chars_at(f.x0 + f.columns - 1, f.y0, &LINE_EDIT_MORE_RIGHT, 1);
+    }
     place_cursor(f);
 }
 
@@ -59,6 +85,8 @@ void draw_from(const Field &f, int from)
 
 // Scrolls the part shown so that the cursor is in it or on the column after it, redrawing it
 // when it moved.
+// With markers the cursor stays a column in from an end where the text goes on, so that no
+// marker hides the character under it.
 void follow_cursor(Field &f)
 {
     int first = f.first;
@@ -66,13 +94,21 @@ void follow_cursor(Field &f)
         first = f.p;
     else if (f.p > first + f.columns)
         first = f.p - f.columns;
+    if (shows_markers(f)) {
+        int length = trimmed_length(f);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (first > 0 && f.p <= first)
+                first = f.p > 0 ? f.p - 1 : 0;
+            if (length > first + f.columns && f.p > first + f.columns - 2)
+                first = f.p - f.columns + 2;
+        }
+    }
     if (first == f.first)
         return;
     f.first = first;
     draw_from(f, first);
 }
 
-// Columns up to and including the last non-blank one; m when the last place is used.
 int trimmed_length(const Field &f)
 {
     const TextChar *end = f.line + f.m;
@@ -511,6 +547,7 @@ void line_edit_start_scrolled(LineEditField *f, const char *text, int m, int col
     f->accept = nullptr;
     f->context = nullptr;
     f->editing_keys = false;
+    f->markers = false;
     fill_line(*f, text);
     show_mode();
     draw_from(*f, 0);

@@ -84,12 +84,19 @@ struct LineEditField {
     TextChar (*accept)(const LineEditField *field, TextChar ch, void *context);
     void *context;     // for the filter
     bool editing_keys; // the word and clearing keys act (line_edit_step); off for line_edit
+    bool markers;      // a field of more characters than columns shows LINE_EDIT_MORE_LEFT and
+                       // LINE_EDIT_MORE_RIGHT over its first and last column where the text goes
+                       // on past them, and its cursor never rests on one (3 columns or more)
 };
+
+// The markers of a scrolled field's cut ends: code page 437's triangles.
+constexpr TextChar LINE_EDIT_MORE_LEFT = 0x11;  // ◄
+constexpr TextChar LINE_EDIT_MORE_RIGHT = 0x10; // ►
 
 // Starts a field of m columns (0..LINE_EDIT_MAX) at the cursor with the text (in the program's
 // mode) cut or padded to m, never inside a character, draws it in the current attribute, puts
 // the cursor at its start and sets the cursor shape from insert_mode; no filter, the room of
-// LINE_EDIT_TEXT_SIZE - 1 bytes, the editing keys off.
+// LINE_EDIT_TEXT_SIZE - 1 bytes, the editing keys and markers off.
 void line_edit_start(LineEditField *f, const char *text, int m);
 // The same for a field of m characters shown in `columns` columns (clamped to 0..m; 0 shows
 // nothing): the part shown scrolls so that the cursor stays in it or on the column after it.
