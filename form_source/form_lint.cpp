@@ -12,6 +12,7 @@
 
 #include "form_source/source_text.h"
 #include "forms/field_type.h"
+#include "forms/note_entry.h"
 #include "ui/text.h"
 #include "values/display.h"
 #include "values/logical.h"
@@ -94,6 +95,9 @@ int field_extent(const FormField *f)
             shown =
                 std::max({shown, decimal_length(hi, f->decimals), decimal_length(lo, f->decimals)});
     }
+    if (f->type == FT_TEXT && (f->additions.columns != 0 || note_field(f)))
+        return std::min(shown, note_columns(f)); // the columns it shows, its text scrolled or
+                                                 // wrapped in them
     return std::max(shown, field_text_columns(f, field_display_text(f)));
 }
 
@@ -184,7 +188,8 @@ std::vector<std::string> form_lint(const Form *form)
         extent[static_cast<std::size_t>(i)] = field_extent(f);
         const int n = extent[static_cast<std::size_t>(i)];
         const int last = f->col + n - 1;
-        if (n > 0 && (f->col < 1 || f->row < 1 || f->row > inside_h || last > inside_w))
+        const int last_row = f->row + (note_field(f) ? f->additions.lines - 1 : 0);
+        if (n > 0 && (f->col < 1 || f->row < 1 || last_row > inside_h || last > inside_w))
             out.push_back(label + ": columns " + std::to_string(f->col) + "-" +
                           std::to_string(last) + " of row " + std::to_string(f->row) +
                           " run past the inside of the frame, " +

@@ -16,6 +16,7 @@
 #include "forms/field_type.h"
 #include "forms/form_file.h"
 #include "forms/form_layout.h"
+#include "forms/note_entry.h"
 #include "ui/text.h"
 #include "values/display.h"
 #include "values/logical.h"
@@ -116,6 +117,7 @@ class FieldCompiler
         date_format();
         warn_outside_frame(in_, where_, *col_node_, *row_node_, rec_[FIELD_RECORD_COL],
                            rec_[FIELD_RECORD_ROW], shown_width(), form_);
+        warn_rows_outside_frame();
         if (!ok_)
             return false;
         out->append(reinterpret_cast<const char *>(rec_.data()), rec_.size());
@@ -274,11 +276,29 @@ class FieldCompiler
     }
 
     // The columns of the display text, which should lie inside the frame.
+    // A note whose rows run past the inside of the frame: the form shows the rows inside.
+    void warn_rows_outside_frame()
+    {
+        const int64_t lines = additions_.lines, row = rec_[FIELD_RECORD_ROW];
+        const int64_t inside_h = std::max<int64_t>(form_.height - 2, 0);
+        if (form_.width < 0 || info_->type != FT_TEXT || lines < 2 || row < 1 ||
+            row + lines - 1 <= inside_h)
+            return;
+        in_->warning(row_node_->source(), where_ + " of " + std::to_string(lines) +
+                                              " rows from row " + std::to_string(row) +
+                                              " ends outside the form, whose inside has " +
+                                              std::to_string(inside_h) + " rows");
+    }
+
     int64_t shown_width() const
     {
         FormField field{};
         field.width = static_cast<uint8_t>(width_);
         field.additions = additions_;
+        field.type = info_->type;
+        // A text shown in fewer columns, or a note over several rows, lies where those are.
+        if (info_->type == FT_TEXT && (additions_.columns != 0 || note_field(&field)))
+            return std::min<int64_t>(field_shown_width(info_, field), note_columns(&field));
         return field_shown_width(info_, field);
     }
 

@@ -9,6 +9,7 @@
 
 #include "forms/field_type.h"
 #include "forms/form_file.h"
+#include "forms/note_entry.h"
 #include "ui/frame.h"
 #include "ui/line_edit.h"
 #include "ui/text.h"
@@ -276,8 +277,8 @@ namespace
 void draw_more_marker(const FormField *field, int room)
 {
     const int columns = field->additions.columns;
-    if (field->type != FT_TEXT || columns < 3 || columns >= field->width || room < columns ||
-        field->value.text == nullptr)
+    if (field->type != FT_TEXT || note_field(field) || columns < 3 || columns >= field->width ||
+        room < columns || field->value.text == nullptr)
         return;
     const int length = field->text_kind == FIELD_TEXT_CP437
                            ? static_cast<int>(std::strlen(field->value.text))
@@ -306,7 +307,10 @@ void form_draw_field(Form *form, uint16_t index)
         if (columns != 0 && columns < room)
             room = columns;
         const char *shown = field_display_text(field);
-        if (field->text_kind == FIELD_TEXT_CP437) {
+        if (note_field(field)) {
+            note_draw(field, field->col, field->row, form->width - field->col,
+                      form->height - field->row);
+        } else if (field->text_kind == FIELD_TEXT_CP437) {
             char text[PUT_TEXT_MAX + 1];
             std::snprintf(text, sizeof text, "%.*s", room, shown);
             put_cp437_at(field->col, field->row, text);

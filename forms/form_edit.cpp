@@ -19,6 +19,7 @@
 #include "forms/field_type.h"
 #include "forms/form.h"
 #include "forms/message_line.h"
+#include "forms/note_entry.h"
 #include "forms/pick_list.h"
 #include "forms/picture_entry.h"
 #include "forms/value_entry.h"
@@ -37,19 +38,23 @@ namespace
 
 // The field being edited.
 struct Current {
-    int index = -1;                      // into Loop::editable; -1 when the form has none
-    FormField *field = nullptr;          // null when the form has no editable field
-    const FieldTypeInfo *info = nullptr; // its type's row
-    int16_t number = 0;                  // 1-based
-    int x0 = 0, y0 = 0;                  // its first cell on the screen
-    LineEditField edit;                  // LINE and DATE: the work line as shown
-    TextChar initial[LINE_EDIT_MAX];     // LINE: the work line on entry, to tell a change
-    bool fresh = false;                  // LINE replaced by typing: nothing changed yet
-    bool blind = false;                  // LINE and DATE: no column of it shows; no typing
-    DateEntry date;                      // DATE
-    bool pictured = false;               // LINE with a picture: typed into its places
-    PictureEntry picture;                // pictured
-    ValueEntry value{};                  // LOGICAL and CHOICE
+    int index = -1;                        // into Loop::editable; -1 when the form has none
+    FormField *field = nullptr;            // null when the form has no editable field
+    const FieldTypeInfo *info = nullptr;   // its type's row
+    int16_t number = 0;                    // 1-based
+    int x0 = 0, y0 = 0;                    // its first cell on the screen
+    LineEditField edit;                    // LINE and DATE: the work line as shown
+    TextChar initial[LINE_EDIT_MAX];       // LINE: the work line on entry, to tell a change
+    bool fresh = false;                    // LINE replaced by typing: nothing changed yet
+    bool blind = false;                    // LINE and DATE: no column of it shows; no typing
+    DateEntry date;                        // DATE
+    bool pictured = false;                 // LINE with a picture: typed into its places
+    PictureEntry picture;                  // pictured
+    ValueEntry value{};                    // LOGICAL and CHOICE
+    bool is_note = false;                  // a text of several rows, typed into as a note
+    NoteEntry note;                        // is_note: the note as typed
+    TextChar note_initial[NOTE_CHARS_MAX]; // is_note: its characters on entry, to tell a change
+    int note_initial_n = 0;
 };
 
 struct Loop {
@@ -134,7 +139,9 @@ void place_cursor(const Loop &loop)
     const Current &at = loop.at;
     if (at.field == nullptr)
         return;
-    if (field_type_edited_as_text(*at.info))
+    if (at.is_note)
+        note_entry_place_cursor(&at.note);
+    else if (field_type_edited_as_text(*at.info))
         console_goto(at.edit.x0 + at.edit.p - at.edit.first, at.edit.y0);
     else
         console_goto(at.x0, at.y0);
@@ -147,7 +154,8 @@ void show_cursor_shape(const Loop &loop)
     if (at.field == nullptr)
         set_cursor_shape(CS_HIDDEN);
     else
-        set_cursor_shape(at.info->entry == EntryKind::LINE && !at.pictured && insert_mode
+        set_cursor_shape(at.is_note ||
+                                 (at.info->entry == EntryKind::LINE && !at.pictured && insert_mode)
                              ? CS_INSERT
                              : CS_NORMAL);
 }
@@ -205,9 +213,22 @@ void enter_field(Loop &loop, int index)
     at.y0 = loop.form->row + at.field->row;
     at.fresh = false;
     at.pictured = false;
+    at.blind = false;
     value_entry_start(&at.value, at.field);
     console_set_attr(field_display_attr(at.field));
     console_goto(at.x0, at.y0);
+    at.is_note = note_field(at.field);
+    if (at.is_note) {
+        // The rows inside the frame and on the screen.
+        int rows = loop.form->height - 1 - at.field->row;
+        if (at.y0 + rows - 1 > loop.rows)
+            rows = loop.rows - at.y0 + 1;
+        note_entry_start(&at.note, at.field, at.x0, at.y0, rows);
+        at.note_initial_n = at.note.n;
+        std::memcpy(at.note_initial, at.note.text,
+                    static_cast<size_t>(at.note.n) * sizeof(TextChar));
+        return;
+    }
     if (!field_type_edited_as_text(*at.info)) {
         set_cursor_shape(CS_NORMAL);
         return;
@@ -253,6 +274,10 @@ void enter_field(Loop &loop, int index)
 
 bool unchanged(const Current &at)
 {
+    if (at.is_note)
+        return at.note.n == at.note_initial_n &&
+               std::memcmp(at.note.text, at.note_initial,
+                           static_cast<size_t>(at.note.n) * sizeof(TextChar)) == 0;
     if (at.pictured)
         return picture_entry_unchanged(&at.picture);
     if (at.info->entry == EntryKind::LINE)
@@ -281,7 +306,11 @@ bool leave_field(Loop &loop)
     char reason[FIELD_ENTRY_REASON_SIZE];
     char note[FIELD_ENTRY_REASON_SIZE] = "";
     int stored = 0;
-    if (at.pictured) {
+    if (at.is_note) {
+        char text[LINE_EDIT_TEXT_SIZE];
+        note_entry_text(&at.note, text, sizeof text);
+        stored = field_entry_set_text(loop.form, at.number, text, reason, sizeof reason);
+    } else if (at.pictured) {
         std::string text;
         FieldValue value{};
         stored = picture_entry_value(&at.picture, &text, reason, sizeof reason);
@@ -535,6 +564,12 @@ void field_key(Loop &loop, KeyCode key)
         enter_field(loop, at.index);
         return;
     }
+    if (at.is_note) {
+        char reason[FIELD_ENTRY_REASON_SIZE];
+        if (note_entry_key(&at.note, key, reason, sizeof reason) == NOTE_KEY_REFUSED)
+            refuse(loop, reason);
+        return;
+    }
     if (at.info->entry != EntryKind::LINE && key_char(key) == key_char(KC_CTRL_Y)) {
         clear_value(loop);
         return;
@@ -565,9 +600,11 @@ void field_key(Loop &loop, KeyCode key)
 int field_columns(const Loop &loop, int index)
 {
     const Current &at = loop.at;
+    const FormField *field = loop.form->fields[loop.editable[index] - 1];
+    if (note_field(field))
+        return note_columns(field);
     if (index == at.index && field_type_edited_as_text(*at.info))
         return at.edit.columns;
-    const FormField *field = loop.form->fields[loop.editable[index] - 1];
     const FieldTypeInfo *info = field_type_editable(field);
     return shown_columns(loop, field, field_shown_width(info, *field));
 }
@@ -588,7 +625,7 @@ int field_at(const Loop &loop, int col, int row)
 void place_at_column(Loop &loop, int col)
 {
     Current &at = loop.at;
-    if (!field_type_edited_as_text(*at.info) || at.blind)
+    if (!field_type_edited_as_text(*at.info) || at.blind || at.is_note)
         return;
     int p = at.edit.first + col - at.edit.x0;
     if (at.pictured) {
@@ -863,6 +900,18 @@ int run(Loop &loop)
             continue;
         }
         Move m = move_of(key);
+        if (loop.at.is_note &&
+            (key_char(key) == KC_CHAR_ENTER || key_is(key, KC_UP) || key_is(key, KC_DOWN))) {
+            // A note's own: Enter breaks the line, Up and Down move by row and leave it only at
+            // its first and last row.
+            char reason[FIELD_ENTRY_REASON_SIZE];
+            console_set_attr(field_display_attr(loop.at.field));
+            int result = note_entry_key(&loop.at.note, key, reason, sizeof reason);
+            if (result == NOTE_KEY_REFUSED)
+                refuse(loop, reason);
+            if (result != NOTE_KEY_UP_OUT && result != NOTE_KEY_DOWN_OUT)
+                continue;
+        }
         if (m == Move::NONE) {
             console_set_attr(loop.at.field != nullptr ? field_display_attr(loop.at.field) : 0);
             const int refusals = loop.refusals;

@@ -894,6 +894,93 @@ TEST_F(FormEdit, ATextScrollsInItsColumnsWithMarkers)
     }
 }
 
+// A note of three rows of ten columns: Enter breaks the line, its text is word-wrapped, Up and
+// Down move by row, and what would need a fourth row or more than its width is refused.
+TEST_F(FormEdit, NotesOfSeveralRows)
+{
+    Utf8Mode utf8;
+    const struct {
+        Typed typed;
+        uint8_t width;
+        const char *expected;
+        const char *rows[3]; // the note's rows at rest
+    } rows[] = {
+        {{"three lines", "<^Y>ab<Enter>cd<Enter>ef", nullptr},
+         30,
+         "ab\ncd\nef",
+         {"ab        ", "cd        ", "ef        "}},
+        {{"unchanged", "", nullptr}, 30, "old\ntext", {"old       ", "text      ", "          "}},
+        {{"word-wrapped at a blank", "<^Y>one two three four", nullptr},
+         30,
+         "one two three four",
+         {"one two   ", "three four", "          "}},
+        {{"a word longer than a row is cut", "<^Y>abcdefghijklm", nullptr},
+         30,
+         "abcdefghijklm",
+         {"abcdefghij", "klm       ", "          "}},
+        {{"a fourth line is refused", "<^Y>a<Enter>b<Enter>c<Enter>", "at most 3 lines", true},
+         30,
+         "a\nb\nc",
+         {"a         ", "b         ", "c         "}},
+        {{"the width bounds it, a line break one", "<^Y>abcdefghij<Enter>kl", "at most 12 columns",
+          true},
+         12,
+         "abcdefghij\nk",
+         {"abcdefghij", "k         ", "          "}},
+        {{"Up keeps the column", "<^Y>abc<Enter>de<Up>X", nullptr},
+         30,
+         "abXc\nde",
+         {"abXc      ", "de        ", "          "}},
+        {{"Down to a shorter row stops at its end", "<^Y>abcdef<Enter>g<Up><Down>h", nullptr},
+         30,
+         "abcdef\ngh",
+         {"abcdef    ", "gh        ", "          "}},
+        {{"Up on the first row leaves the note", "<^Y>ab<Up>c", nullptr},
+         30,
+         "cab",
+         {"cab       ", "          ", "          "}},
+        {{"Backspace joins two lines", "<^Y>ab<Enter><BS>c", nullptr},
+         30,
+         "abc",
+         {"abc       ", "          ", "          "}},
+        {{"End of a row and Home", "<Down><End>s<Home>T", nullptr},
+         30,
+         "old\nTtexts",
+         {"old       ", "Ttexts    ", "          "}},
+        {{"Ctrl-U gives the note back", "<^Y>x<^U>", nullptr},
+         30,
+         "old\ntext",
+         {"old       ", "text      ", "          "}},
+        {{"a paste keeps its line breaks", "<^Y><P:one\r\ntwo\nthree\n>", nullptr},
+         30,
+         "one\ntwo\nthree",
+         {"one       ", "two       ", "three     "}},
+        {{"a paste past the last row is cut", "<^Y><P:a\nb\nc\nd>", "at most 3 lines", true},
+         30,
+         "a\nb\nc",
+         {"a         ", "b         ", "c         "}},
+        {{"letters of any script", "<^Y><T:Łukasz> <T:山田>", nullptr},
+         30,
+         "Łukasz 山田",
+         {"Łukasz    ", "山田      ", "          "}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        FieldRecord field =
+            FieldRecord("n", FT_TEXT, row.width).at(10, 1).attr(FIELD_ATTR).byte(17, 1);
+        one_field_v2(field, "old\ntext", {{ADD_COLUMNS, "\x0a"}, {ADD_LINES, "\x03"}});
+        expect_typed(row.typed);
+        EXPECT_STREQ(value().text, row.expected);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(vconsole_text_utf8(FIELD_COL, FIELD_ROW + r, 10), row.rows[r]) << r;
+    }
+    one_field_v2(FieldRecord("n", FT_TEXT, 30).at(10, 1).attr(FIELD_ATTR).byte(17, 1), "old",
+                 {{ADD_LINES, "\x03"}});
+    EXPECT_EQ(run("ab<Enter>cd<Esc>"), FORM_EDIT_CANCELLED);
+    EXPECT_STREQ(value().text, "old");
+    EXPECT_EQ(vconsole_text_utf8(FIELD_COL, FIELD_ROW + 1, 10), "          ");
+}
+
 // ---- Moving, accepting, cancelling --------------------------------------------------------
 
 // A form of every kind of field: labels and a protected value are never entered, the hidden

@@ -364,7 +364,7 @@ std::string command_output(const std::string &command, int *status)
 
 // A form of the second version whose one text holds what typing never gives (a line break, an
 // Esc and a colour code) beside quotes, $(...), backquotes and letters of other scripts; its
-// other field is set with --set.
+// other field, a note of two rows, is set with --set, a line break included.
 class HostileForm
 {
   public:
@@ -377,7 +377,7 @@ class HostileForm
                   "[[field]]\nname = \"held\"\ntype = \"text\"\ncol = 10\nrow = 1\nwidth = 38\n"
                   "value = \"a\\nb\\u001B[31mc'$(x)`y`\\\\\"\n"
                   "[[field]]\nname = \"typed\"\ntype = \"text\"\ncol = 10\nrow = 2\n"
-                  "width = 38\n";
+                  "width = 76\ncolumns = 38\nlines = 2\n";
         source.close();
         int status = 0;
         std::string said =
@@ -394,7 +394,7 @@ class HostileForm
 };
 
 const std::string held_value = "a\nb\x1b[31mc'$(x)`y`\\";
-const std::string typed_value = "O'Brien \"$(id)\" `id` 'Ł山' \\n";
+const std::string typed_value = "O'Brien \"$(id)\" `id` 'Ł山' \\n\nline two";
 
 // --format shell: eval in a POSIX shell gives back every byte of every value, those a form file
 // holds (a line break, an Esc) and those set (quotes, $(...), backquotes, other scripts), and no
@@ -429,9 +429,9 @@ TEST(FormtoolRun, LinesAndJsonKeepEveryByteAsAnEscape)
         const char *expected;
     } rows[] = {
         {"lines", "held=a\\nb\\x1B[31mc'$(x)`y`\\\\\n"
-                  "typed=O'Brien \"$(id)\" `id` 'Ł山' \\\\n\n"},
+                  "typed=O'Brien \"$(id)\" `id` 'Ł山' \\\\n\\nline two\n"},
         {"json", "{\"held\":\"a\\nb\\u001b[31mc'$(x)`y`\\\\\","
-                 "\"typed\":\"O'Brien \\\"$(id)\\\" `id` 'Ł山' \\\\n\"}\n"},
+                 "\"typed\":\"O'Brien \\\"$(id)\\\" `id` 'Ł山' \\\\n\\nline two\"}\n"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.format);

@@ -464,11 +464,8 @@ int edit_step(Field &f, KeyCode key)
 {
     uint8_t ch = key_char(key);
     int result = LINE_EDIT_DONE;
-    const EditingKey *editing = f.editing_keys ? editing_key_of(key) : nullptr;
-    if (editing != nullptr) {
-        editing->run(f);
-        place_cursor(f);
-    } else if (key == KC_PASTE) {
+    const EditingKey *editing = nullptr;
+    if (key == KC_PASTE) {
         result = paste(f);
     } else if (ch == KC_CHAR_BACKSPACE) {
         backspace(f);
@@ -479,6 +476,10 @@ int edit_step(Field &f, KeyCode key)
         if (typed == 0)
             return LINE_EDIT_NO_STEP;
         result = type(f, typed);
+    } else if (f.editing_keys && (editing = editing_key_of(key)) != nullptr) {
+        // After typing and Backspace, which no editing key is, so that those cost nothing more.
+        editing->run(f);
+        place_cursor(f);
     } else if (ch == 0) {
         const Command *command = nullptr;
         for (const Command &c : commands)
