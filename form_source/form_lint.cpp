@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "form_source/source_text.h"
@@ -48,7 +49,10 @@ void lint_refused(const std::string &label, const FormField *f, std::vector<std:
                                {"item list", f->choice_list}};
     for (const auto &[what, text] : texts) {
         std::size_t at = 0;
-        int refusal = text != nullptr ? text_check(text, std::strlen(text), &at) : TEXT_OK;
+        std::string checked = text != nullptr ? text : "";
+        if (text == f->value.text && note_field(f)) // a note's line breaks are its own
+            std::replace(checked.begin(), checked.end(), '\n', ' ');
+        int refusal = text != nullptr ? text_check(checked.data(), checked.size(), &at) : TEXT_OK;
         if (refusal == TEXT_OK)
             continue;
         uint32_t cp = TEXT_REPLACEMENT;

@@ -179,7 +179,7 @@ class FieldCompiler
     {
         value_ = t_.get("value");
         has_text_ = has_texts() && value_ != nullptr;
-        if (has_text_ && !in_->text(*value_, "value", &init_text_))
+        if (has_text_ && !in_->text(*value_, "value", &init_text_, is_note()))
             return false;
         if (const toml::node *node = t_.get("has_text")) {
             bool flag = false;
@@ -252,6 +252,15 @@ class FieldCompiler
         ok_ = (names.empty() ? in_->byte(*node, "style", style)
                              : in_->named(*node, "style", names, style)) &&
               ok_;
+    }
+
+    // Whether the table is a note's: a text field of two lines or more, whose value may hold line
+    // breaks.
+    bool is_note() const
+    {
+        const toml::node *lines = t_.get("lines");
+        return info_->type == FT_TEXT && lines != nullptr && lines->is_integer() &&
+               lines->as_integer()->get() >= 2;
     }
 
     // The place; the whole display text should lie inside the frame.

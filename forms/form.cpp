@@ -308,8 +308,7 @@ void form_draw_field(Form *form, uint16_t index)
             room = columns;
         const char *shown = field_display_text(field);
         if (note_field(field)) {
-            note_draw(field, field->col, field->row, form->width - field->col,
-                      form->height - field->row);
+            note_draw(field, field->col, field->row, room, form->height - 1 - field->row);
         } else if (field->text_kind == FIELD_TEXT_CP437) {
             char text[PUT_TEXT_MAX + 1];
             std::snprintf(text, sizeof text, "%.*s", room, shown);

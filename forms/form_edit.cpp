@@ -223,7 +223,8 @@ void enter_field(Loop &loop, int index)
         int rows = loop.form->height - 1 - at.field->row;
         if (at.y0 + rows - 1 > loop.rows)
             rows = loop.rows - at.y0 + 1;
-        note_entry_start(&at.note, at.field, at.x0, at.y0, rows);
+        note_entry_start(&at.note, at.field, at.x0, at.y0, rows,
+                         shown_columns(loop, at.field, note_columns(at.field)));
         at.note_initial_n = at.note.n;
         std::memcpy(at.note_initial, at.note.text,
                     static_cast<size_t>(at.note.n) * sizeof(TextChar));

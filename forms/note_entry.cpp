@@ -171,7 +171,7 @@ bool fits(const NoteEntry &e, const TextChar *text, int n, char *reason, std::si
 
 void draw(const NoteEntry &e)
 {
-    draw_rows(e.text, e.n, e.columns, e.lines, e.rows_shown, e.x0, e.y0, e.columns);
+    draw_rows(e.text, e.n, e.columns, e.lines, e.rows_shown, e.x0, e.y0, e.room);
     note_entry_place_cursor(&e);
 }
 
@@ -254,7 +254,8 @@ int note_columns(const FormField *field)
     return columns < 1 ? 1 : columns;
 }
 
-void note_entry_start(NoteEntry *e, const FormField *field, int x0, int y0, int rows_shown)
+void note_entry_start(NoteEntry *e, const FormField *field, int x0, int y0, int rows_shown,
+                      int room)
 {
     e->x0 = x0;
     e->y0 = y0;
@@ -262,6 +263,7 @@ void note_entry_start(NoteEntry *e, const FormField *field, int x0, int y0, int 
     e->columns = note_columns(field);
     e->lines = field->additions.lines;
     e->rows_shown = rows_shown < 0 ? 0 : rows_shown > e->lines ? e->lines : rows_shown;
+    e->room = room < 0 ? 0 : room > e->columns ? e->columns : room;
     e->bytes = static_cast<int>(field_text_size(*field)) - 1;
     e->n = chars_of(field->value.text != nullptr ? field->value.text : "", e->text, NOTE_CHARS_MAX);
     e->p = 0;

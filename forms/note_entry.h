@@ -28,14 +28,17 @@ struct NoteEntry {
     int columns;                   // of each row, 1..255
     int lines;                     // rows, 2..255
     int rows_shown;                // rows the screen shows, 0..lines
+    int room;                      // columns of each row the screen shows, 0..columns
     int width;                     // the most columns of text, a line break counting one
     int bytes;                     // the most bytes of its UTF-8
     int want;                      // the column Up and Down keep; -1: the cursor's own
 };
 
-// Starts typing into the note at the screen cell (x0, y0), `rows_shown` of its rows on the
-// screen: its text, the cursor at its start; draws it in the current attribute.
-void note_entry_start(NoteEntry *e, const FormField *field, int x0, int y0, int rows_shown);
+// Starts typing into the note at the screen cell (x0, y0), `rows_shown` of its rows and `room`
+// columns of each on the screen: its text, the cursor at its start; draws it in the current
+// attribute.
+void note_entry_start(NoteEntry *e, const FormField *field, int x0, int y0, int rows_shown,
+                      int room);
 
 // Results of note_entry_key.
 enum {
