@@ -752,8 +752,8 @@ bool move(Loop &loop, Move m)
 // Whether the current field asks to be left when full and is: its cursor past its last place.
 bool filled_up(const Current &at)
 {
-    if (at.field == nullptr || at.field->additions.autoskip == 0)
-        return false;
+    if (at.field == nullptr || at.field->additions.autoskip == 0 || at.is_note)
+        return false; // a note is left by its own keys, never by filling it
     if (at.pictured)
         return at.picture.p >= static_cast<int>(at.picture.picture.places.size());
     if (at.info->entry == EntryKind::DATE) // two-digit years may go on to four

@@ -974,6 +974,24 @@ TEST_F(FormEdit, NotesOfSeveralRows)
         for (int r = 0; r < 3; ++r)
             EXPECT_EQ(vconsole_text_utf8(FIELD_COL, FIELD_ROW + r, 10), row.rows[r]) << r;
     }
+    // A note with autoskip is left by its own keys only, whatever field came before it: here a
+    // full text, after which typing into the note stays there.
+    keys.blank(60, 14);
+    form_free(&form);
+    FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 6, 1);
+    file.additions({});
+    file.record(FieldRecord("n", FT_TEXT, 20).at(1, 1).attr(FIELD_ATTR).byte(17, 1))
+        .text2("")
+        .additions({{ADD_AUTOSKIP, ""}, {ADD_LINES, "\x02"}});
+    file.record(FieldRecord("t", FT_TEXT, 2).at(1, 4).attr(FIELD_ATTR).byte(17, 1))
+        .text2("ab")
+        .additions({});
+    ASSERT_EQ(read_form(file, &form), 1);
+    ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+    EXPECT_EQ(run("<Tab><End><STab>xy<F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_STREQ(value(1).text, "xy");
+    EXPECT_STREQ(value(2).text, "ab");
+
     one_field_v2(FieldRecord("n", FT_TEXT, 30).at(10, 1).attr(FIELD_ATTR).byte(17, 1), "old",
                  {{ADD_LINES, "\x03"}});
     EXPECT_EQ(run("ab<Enter>cd<Esc>"), FORM_EDIT_CANCELLED);
