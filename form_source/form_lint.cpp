@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "form_source/source_text.h"
 #include "forms/field_type.h"
+#include "forms/note_entry.h"
 #include "ui/text.h"
 #include "values/display.h"
 #include "values/logical.h"
@@ -47,7 +49,10 @@ void lint_refused(const std::string &label, const FormField *f, std::vector<std:
                                {"item list", f->choice_list}};
     for (const auto &[what, text] : texts) {
         std::size_t at = 0;
-        int refusal = text != nullptr ? text_check(text, std::strlen(text), &at) : TEXT_OK;
+        std::string checked = text != nullptr ? text : "";
+        if (text == f->value.text && note_field(f)) // a note's line breaks are its own
+            std::replace(checked.begin(), checked.end(), '\n', ' ');
+        int refusal = text != nullptr ? text_check(checked.data(), checked.size(), &at) : TEXT_OK;
         if (refusal == TEXT_OK)
             continue;
         uint32_t cp = TEXT_REPLACEMENT;
@@ -94,6 +99,9 @@ int field_extent(const FormField *f)
             shown =
                 std::max({shown, decimal_length(hi, f->decimals), decimal_length(lo, f->decimals)});
     }
+    if (f->type == FT_TEXT && (f->additions.columns != 0 || note_field(f)))
+        return std::min(shown, note_columns(f)); // the columns it shows, its text scrolled or
+                                                 // wrapped in them
     return std::max(shown, field_text_columns(f, field_display_text(f)));
 }
 
@@ -184,7 +192,8 @@ std::vector<std::string> form_lint(const Form *form)
         extent[static_cast<std::size_t>(i)] = field_extent(f);
         const int n = extent[static_cast<std::size_t>(i)];
         const int last = f->col + n - 1;
-        if (n > 0 && (f->col < 1 || f->row < 1 || f->row > inside_h || last > inside_w))
+        const int last_row = f->row + (note_field(f) ? f->additions.lines - 1 : 0);
+        if (n > 0 && (f->col < 1 || f->row < 1 || last_row > inside_h || last > inside_w))
             out.push_back(label + ": columns " + std::to_string(f->col) + "-" +
                           std::to_string(last) + " of row " + std::to_string(f->row) +
                           " run past the inside of the frame, " +

@@ -16,6 +16,7 @@
 #include "forms/field_type.h"
 #include "forms/form_file.h"
 #include "forms/form_layout.h"
+#include "forms/note_entry.h"
 #include "ui/text.h"
 #include "values/display.h"
 #include "values/logical.h"
@@ -116,6 +117,7 @@ class FieldCompiler
         date_format();
         warn_outside_frame(in_, where_, *col_node_, *row_node_, rec_[FIELD_RECORD_COL],
                            rec_[FIELD_RECORD_ROW], shown_width(), form_);
+        warn_rows_outside_frame();
         if (!ok_)
             return false;
         out->append(reinterpret_cast<const char *>(rec_.data()), rec_.size());
@@ -177,7 +179,7 @@ class FieldCompiler
     {
         value_ = t_.get("value");
         has_text_ = has_texts() && value_ != nullptr;
-        if (has_text_ && !in_->text(*value_, "value", &init_text_))
+        if (has_text_ && !in_->text(*value_, "value", &init_text_, is_note()))
             return false;
         if (const toml::node *node = t_.get("has_text")) {
             bool flag = false;
@@ -252,6 +254,15 @@ class FieldCompiler
               ok_;
     }
 
+    // Whether the table is a note's: a text field of two lines or more, whose value may hold line
+    // breaks.
+    bool is_note() const
+    {
+        const toml::node *lines = t_.get("lines");
+        return info_->type == FT_TEXT && lines != nullptr && lines->is_integer() &&
+               lines->as_integer()->get() >= 2;
+    }
+
     // The place; the whole display text should lie inside the frame.
     bool place()
     {
@@ -274,11 +285,29 @@ class FieldCompiler
     }
 
     // The columns of the display text, which should lie inside the frame.
+    // A note whose rows run past the inside of the frame: the form shows the rows inside.
+    void warn_rows_outside_frame()
+    {
+        const int64_t lines = additions_.lines, row = rec_[FIELD_RECORD_ROW];
+        const int64_t inside_h = std::max<int64_t>(form_.height - 2, 0);
+        if (form_.width < 0 || info_->type != FT_TEXT || lines < 2 || row < 1 ||
+            row + lines - 1 <= inside_h)
+            return;
+        in_->warning(row_node_->source(), where_ + " of " + std::to_string(lines) +
+                                              " rows from row " + std::to_string(row) +
+                                              " ends outside the form, whose inside has " +
+                                              std::to_string(inside_h) + " rows");
+    }
+
     int64_t shown_width() const
     {
         FormField field{};
         field.width = static_cast<uint8_t>(width_);
         field.additions = additions_;
+        field.type = info_->type;
+        // A text shown in fewer columns, or a note over several rows, lies where those are.
+        if (info_->type == FT_TEXT && (additions_.columns != 0 || note_field(&field)))
+            return std::min<int64_t>(field_shown_width(info_, field), note_columns(&field));
         return field_shown_width(info_, field);
     }
 
@@ -544,6 +573,14 @@ class FieldCompiler
             }
             break;
         }
+        case AdditionShape::COUNT: {
+            int64_t count = 0;
+            if (in_->integer(node, row.key, 1, row.most, &count))
+                additions_.*row.byte = static_cast<uint8_t>(count);
+            else
+                ok_ = false;
+            break;
+        }
         case AdditionShape::TEXT: {
             std::string text;
             if (!in_->text(node, row.key, &text)) {
@@ -747,6 +784,8 @@ void dump_additions(std::string *out, const FormField &f)
             source_text_line(out, row.key, source_text_quoted_utf8(f.additions.*row.text));
         } else if (row.shape == AdditionShape::FLAG) {
             source_text_line(out, row.key, "true");
+        } else if (row.shape == AdditionShape::COUNT) {
+            source_text_line(out, row.key, std::to_string(f.additions.*row.byte));
         } else {
             for (const AdditionName &name : row.names)
                 if (name.value == f.additions.*row.byte)

@@ -105,7 +105,8 @@ bool SourceReader::boolean(const toml::node &node, const std::string &key, bool 
     return true;
 }
 
-bool SourceReader::text(const toml::node &node, const std::string &key, std::string *out)
+bool SourceReader::text(const toml::node &node, const std::string &key, std::string *out,
+                        bool line_breaks)
 {
     const auto *v = node.as_string();
     if (v == nullptr) {
@@ -131,7 +132,10 @@ bool SourceReader::text(const toml::node &node, const std::string &key, std::str
     }
     // What ui/text.h refuses is kept, as a file may hold it, and said: the form shows U+FFFD.
     std::size_t at = 0;
-    int refusal = text_check(nfc.data(), nfc.size(), &at);
+    std::string checked = nfc;
+    if (line_breaks)
+        std::replace(checked.begin(), checked.end(), '\n', ' ');
+    int refusal = text_check(checked.data(), checked.size(), &at);
     if (refusal != TEXT_OK) {
         text_code_point(nfc.data() + at, nfc.size() - at, &bad);
         std::snprintf(hex, sizeof hex, "U+%04X", bad);

@@ -48,8 +48,10 @@ class SourceReader
     bool byte(const toml::node &node, const std::string &key, uint8_t *out);
     bool boolean(const toml::node &node, const std::string &key, bool *out);
     // A text in NFC as the version stores it, without NUL: for version 1 in code page 437; for
-    // version 2 in UTF-8, with a warning for a character that ui/text.h refuses.
-    bool text(const toml::node &node, const std::string &key, std::string *out);
+    // version 2 in UTF-8, with a warning for a character that ui/text.h refuses (but for the line
+    // breaks of a note, with `line_breaks`).
+    bool text(const toml::node &node, const std::string &key, std::string *out,
+              bool line_breaks = false);
     // "fg on bg" by name, or the attribute byte as a number.
     bool colour(const toml::node &node, const std::string &key, uint8_t *out);
     // A name of the table (normalised with '-') or a byte.

@@ -58,6 +58,11 @@ int field_addition_take(FormField *field, uint16_t tag, const uint8_t *bytes, st
             return ADDITION_BAD;
         field->additions.*row->byte = bytes[0];
         return ADDITION_TAKEN;
+    case AdditionShape::COUNT:
+        if (size != 1 || bytes[0] == 0 || bytes[0] > row->most)
+            return ADDITION_BAD;
+        field->additions.*row->byte = bytes[0];
+        return ADDITION_TAKEN;
     case AdditionShape::TEXT: {
         const char *text = reinterpret_cast<const char *>(bytes);
         if (size == 0 || size > row->most || !form_file_is_utf8(text, size))
@@ -92,7 +97,7 @@ void field_additions_write(const FieldAdditions &additions, std::string *out)
         std::string bytes;
         if (row.shape == AdditionShape::TEXT)
             bytes = additions.*row.text;
-        else if (row.shape == AdditionShape::NAMED)
+        else if (row.shape == AdditionShape::NAMED || row.shape == AdditionShape::COUNT)
             bytes = std::string(1, static_cast<char>(additions.*row.byte));
         uint8_t head[FORM_ADDITION_HEAD_SIZE];
         form_layout_put_word(head, row.tag);

@@ -19,6 +19,7 @@ enum class AdditionShape : uint8_t {
     FLAG,  // no bytes: present is yes; true or false in the source (false writes nothing)
     NAMED, // one byte, a value of the row's names; one of the names in the source
     TEXT,  // 1 to `most` bytes of UTF-8 without a NUL; a text in the source
+    COUNT, // one byte from 1 to `most`; an integer in the source
 };
 
 struct AdditionName {
@@ -45,6 +46,8 @@ enum : uint16_t {
     ADD_NOT_ABOVE = 0x8108,     // TEXT: a number or decimal field's name
     ADD_AUTOSKIP = 0x0103,      // FLAG: move on when the field is full
     ADD_MAY_BE_EMPTY = 0x8109,  // FLAG: a number or decimal that may hold no value
+    ADD_COLUMNS = 0x8201,       // COUNT: the columns a text shows, the rest scrolled in them
+    ADD_LINES = 0x8202,         // COUNT: the rows of a multi-line text (a note), word-wrapped
 };
 
 // The names of date_formats, in its order.
@@ -60,10 +63,10 @@ struct FieldAdditionInfo {
     const char *key; // in [[field]] tables
     AdditionShape shape;
     uint8_t types = 0;                        // bit 1 << FieldType per type; 0: every type
-    uint8_t FieldAdditions::*byte = nullptr;  // FLAG (0 or 1) and NAMED (0 absent)
+    uint8_t FieldAdditions::*byte = nullptr;  // FLAG (0 or 1), NAMED and COUNT (0 absent)
     char *FieldAdditions::*text = nullptr;    // TEXT (null absent)
     std::span<const AdditionName> names = {}; // NAMED
-    uint16_t most = 0;                        // TEXT: the most bytes
+    uint16_t most = 0;                        // TEXT: the most bytes; COUNT: the largest
     // TEXT: null when the text suits the field (its record read), else the reason; null: any.
     const char *(*check)(const FormField &field, const char *text) = nullptr;
 };
@@ -139,6 +142,18 @@ inline constexpr FieldAdditionInfo field_additions[] = {
      .shape = AdditionShape::FLAG,
      .types = 1 << FT_NUMBER | 1 << FT_DECIMAL,
      .byte = &FieldAdditions::may_be_empty},
+    {.tag = ADD_COLUMNS,
+     .key = "columns",
+     .shape = AdditionShape::COUNT,
+     .types = 1u << FT_TEXT,
+     .byte = &FieldAdditions::columns,
+     .most = 255},
+    {.tag = ADD_LINES,
+     .key = "lines",
+     .shape = AdditionShape::COUNT,
+     .types = 1u << FT_TEXT,
+     .byte = &FieldAdditions::lines,
+     .most = 255},
 };
 
 // The form's own additions, in the list after the form header: each a byte of a named value.

@@ -418,7 +418,12 @@ int field_entry_typed(const FormField *field, const char *utf8, char *out, std::
                       char *reason, std::size_t reason_size)
 {
     const std::size_t n = std::strlen(utf8);
+    const bool note = field->type == FT_TEXT && field->additions.lines >= 2;
     for (std::size_t i = 0; i < n;) {
+        if (note && utf8[i] == '\n') { // a note's line break
+            ++i;
+            continue;
+        }
         TextGrapheme g = text_next(utf8 + i, n - i);
         if (refused_grapheme(utf8, n, i, g, reason, reason_size))
             return 0;

@@ -9,7 +9,9 @@
 
 #include "forms/field_type.h"
 #include "forms/form_file.h"
+#include "forms/note_entry.h"
 #include "ui/frame.h"
+#include "ui/line_edit.h"
 #include "ui/text.h"
 #include "values/display.h"
 #include "values/logical.h"
@@ -267,6 +269,26 @@ int form_close(Form *form)
     return 1;
 }
 
+namespace
+{
+
+// A text that scrolls in fewer columns than its width shows ► over the last of them where it
+// goes on past them (the line editor's marker).
+void draw_more_marker(const FormField *field, int room)
+{
+    const int columns = field->additions.columns;
+    if (field->type != FT_TEXT || note_field(field) || columns < 3 || columns >= field->width ||
+        room < columns || field->value.text == nullptr)
+        return;
+    const int length = field->text_kind == FIELD_TEXT_CP437
+                           ? static_cast<int>(std::strlen(field->value.text))
+                           : text_columns(field->value.text);
+    if (length > columns)
+        put_chars_at(field->col + columns - 1, field->row, &LINE_EDIT_MORE_RIGHT, 1);
+}
+
+} // namespace
+
 void form_draw_field(Form *form, uint16_t index)
 {
     if (form->state != FS_OPEN || index >= form->field_count || !has_inside(form))
@@ -280,15 +302,21 @@ void form_draw_field(Form *form, uint16_t index)
     // the form's rectangle: form_close puts back only what it saved. In the inside's window the
     // rectangle spans columns 0 to width - 1 and rows 0 to height - 1.
     if (field->col <= form->width - 1 && field->row <= form->height - 1) {
-        const int room = form->width - field->col;
+        int room = form->width - field->col;
+        const int columns = field->additions.columns;
+        if (columns != 0 && columns < room)
+            room = columns;
         const char *shown = field_display_text(field);
-        if (field->text_kind == FIELD_TEXT_CP437) {
+        if (note_field(field)) {
+            note_draw(field, field->col, field->row, room, form->height - 1 - field->row);
+        } else if (field->text_kind == FIELD_TEXT_CP437) {
             char text[PUT_TEXT_MAX + 1];
             std::snprintf(text, sizeof text, "%.*s", room, shown);
             put_cp437_at(field->col, field->row, text);
         } else {
             put_utf8_columns(field->col, field->row, shown, room);
         }
+        draw_more_marker(field, room);
     }
     console_draw_end(&drawing);
 }

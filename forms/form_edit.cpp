@@ -19,6 +19,7 @@
 #include "forms/field_type.h"
 #include "forms/form.h"
 #include "forms/message_line.h"
+#include "forms/note_entry.h"
 #include "forms/pick_list.h"
 #include "forms/picture_entry.h"
 #include "forms/value_entry.h"
@@ -37,19 +38,23 @@ namespace
 
 // The field being edited.
 struct Current {
-    int index = -1;                      // into Loop::editable; -1 when the form has none
-    FormField *field = nullptr;          // null when the form has no editable field
-    const FieldTypeInfo *info = nullptr; // its type's row
-    int16_t number = 0;                  // 1-based
-    int x0 = 0, y0 = 0;                  // its first cell on the screen
-    LineEditField edit;                  // LINE and DATE: the work line as shown
-    TextChar initial[LINE_EDIT_MAX];     // LINE: the work line on entry, to tell a change
-    bool fresh = false;                  // LINE replaced by typing: nothing changed yet
-    bool blind = false;                  // LINE and DATE: no column of it shows; no typing
-    DateEntry date;                      // DATE
-    bool pictured = false;               // LINE with a picture: typed into its places
-    PictureEntry picture;                // pictured
-    ValueEntry value{};                  // LOGICAL and CHOICE
+    int index = -1;                        // into Loop::editable; -1 when the form has none
+    FormField *field = nullptr;            // null when the form has no editable field
+    const FieldTypeInfo *info = nullptr;   // its type's row
+    int16_t number = 0;                    // 1-based
+    int x0 = 0, y0 = 0;                    // its first cell on the screen
+    LineEditField edit;                    // LINE and DATE: the work line as shown
+    TextChar initial[LINE_EDIT_MAX];       // LINE: the work line on entry, to tell a change
+    bool fresh = false;                    // LINE replaced by typing: nothing changed yet
+    bool blind = false;                    // LINE and DATE: no column of it shows; no typing
+    DateEntry date;                        // DATE
+    bool pictured = false;                 // LINE with a picture: typed into its places
+    PictureEntry picture;                  // pictured
+    ValueEntry value{};                    // LOGICAL and CHOICE
+    bool is_note = false;                  // a text of several rows, typed into as a note
+    NoteEntry note;                        // is_note: the note as typed
+    TextChar note_initial[NOTE_CHARS_MAX]; // is_note: its characters on entry, to tell a change
+    int note_initial_n = 0;
 };
 
 struct Loop {
@@ -134,7 +139,9 @@ void place_cursor(const Loop &loop)
     const Current &at = loop.at;
     if (at.field == nullptr)
         return;
-    if (field_type_edited_as_text(*at.info))
+    if (at.is_note)
+        note_entry_place_cursor(&at.note);
+    else if (field_type_edited_as_text(*at.info))
         console_goto(at.edit.x0 + at.edit.p - at.edit.first, at.edit.y0);
     else
         console_goto(at.x0, at.y0);
@@ -147,7 +154,8 @@ void show_cursor_shape(const Loop &loop)
     if (at.field == nullptr)
         set_cursor_shape(CS_HIDDEN);
     else
-        set_cursor_shape(at.info->entry == EntryKind::LINE && !at.pictured && insert_mode
+        set_cursor_shape(at.is_note ||
+                                 (at.info->entry == EntryKind::LINE && !at.pictured && insert_mode)
                              ? CS_INSERT
                              : CS_NORMAL);
 }
@@ -189,6 +197,8 @@ int shown_columns(const Loop &loop, const FormField *field, int m)
     if (x0 + room > loop.columns)
         room = loop.columns - x0;
     int columns = m < room ? m : room;
+    if (field->additions.columns != 0 && field->additions.columns < columns)
+        columns = field->additions.columns; // a text scrolled in the columns its form gives it
     return columns < 0 ? 0 : columns;
 }
 
@@ -203,9 +213,23 @@ void enter_field(Loop &loop, int index)
     at.y0 = loop.form->row + at.field->row;
     at.fresh = false;
     at.pictured = false;
+    at.blind = false;
     value_entry_start(&at.value, at.field);
     console_set_attr(field_display_attr(at.field));
     console_goto(at.x0, at.y0);
+    at.is_note = note_field(at.field);
+    if (at.is_note) {
+        // The rows inside the frame and on the screen.
+        int rows = loop.form->height - 1 - at.field->row;
+        if (at.y0 + rows - 1 > loop.rows)
+            rows = loop.rows - at.y0 + 1;
+        note_entry_start(&at.note, at.field, at.x0, at.y0, rows,
+                         shown_columns(loop, at.field, note_columns(at.field)));
+        at.note_initial_n = at.note.n;
+        std::memcpy(at.note_initial, at.note.text,
+                    static_cast<size_t>(at.note.n) * sizeof(TextChar));
+        return;
+    }
     if (!field_type_edited_as_text(*at.info)) {
         set_cursor_shape(CS_NORMAL);
         return;
@@ -236,6 +260,11 @@ void enter_field(Loop &loop, int index)
     } else if (at.info->entry == EntryKind::LINE) {
         at.edit.accept = at.info->accept;
         at.edit.context = at.field;
+        at.edit.editing_keys = true;
+        if (at.field->additions.columns != 0) {
+            at.edit.markers = true;
+            line_edit_set(&at.edit, text, 0); // drawn again with its markers
+        }
         at.fresh = at.info->replaced_by_typing;
         if (at.info->value == ValueShape::TEXT && at.field->text_kind != FIELD_TEXT_CP437)
             at.edit.room = static_cast<int>(field_text_size(*at.field)) - 1;
@@ -246,6 +275,10 @@ void enter_field(Loop &loop, int index)
 
 bool unchanged(const Current &at)
 {
+    if (at.is_note)
+        return at.note.n == at.note_initial_n &&
+               std::memcmp(at.note.text, at.note_initial,
+                           static_cast<size_t>(at.note.n) * sizeof(TextChar)) == 0;
     if (at.pictured)
         return picture_entry_unchanged(&at.picture);
     if (at.info->entry == EntryKind::LINE)
@@ -274,7 +307,11 @@ bool leave_field(Loop &loop)
     char reason[FIELD_ENTRY_REASON_SIZE];
     char note[FIELD_ENTRY_REASON_SIZE] = "";
     int stored = 0;
-    if (at.pictured) {
+    if (at.is_note) {
+        char text[LINE_EDIT_TEXT_SIZE];
+        note_entry_text(&at.note, text, sizeof text);
+        stored = field_entry_set_text(loop.form, at.number, text, reason, sizeof reason);
+    } else if (at.pictured) {
         std::string text;
         FieldValue value{};
         stored = picture_entry_value(&at.picture, &text, reason, sizeof reason);
@@ -490,11 +527,54 @@ void value_key(Loop &loop, KeyCode key)
     }
 }
 
+// Whether the key undoes the field: Ctrl-U, Ctrl-_ (Ctrl-/).
+bool undoes(KeyCode key)
+{
+    uint8_t ch = key_char(key);
+    return ch == key_char(KC_CTRL_U) || ch == key_char(KC_CTRL_UNDERSCORE);
+}
+
+// Ctrl-Y in a field not edited as a text: a date's places emptied, a choice of none; a logical
+// field has no empty value and beeps.
+void clear_value(Loop &loop)
+{
+    Current &at = loop.at;
+    if (at.info->entry == EntryKind::DATE) {
+        DateEntry &d = at.date;
+        std::snprintf(d.line, sizeof d.line, "%s", date_entry_text(0, d.layout));
+        d.p = 0;
+        d.run = 0;
+        d.word = false;
+        line_edit_set(&at.edit, d.line, 0);
+    } else if (at.info->entry == EntryKind::CHOICE) {
+        value_key(loop, KC_DEL);
+    } else {
+        refuse(loop, "");
+    }
+}
+
 void field_key(Loop &loop, KeyCode key)
 {
     Current &at = loop.at;
     if (at.field == nullptr)
         return;
+    if (undoes(key)) {
+        // The field as it was when the cursor came into it: its value, which only leaving it
+        // stores, drawn and entered again.
+        form_draw_field(loop.form, static_cast<uint16_t>(at.number - 1));
+        enter_field(loop, at.index);
+        return;
+    }
+    if (at.is_note) {
+        char reason[FIELD_ENTRY_REASON_SIZE];
+        if (note_entry_key(&at.note, key, reason, sizeof reason) == NOTE_KEY_REFUSED)
+            refuse(loop, reason);
+        return;
+    }
+    if (at.info->entry != EntryKind::LINE && key_char(key) == key_char(KC_CTRL_Y)) {
+        clear_value(loop);
+        return;
+    }
     switch (at.info->entry) {
     case EntryKind::LINE:
         if (at.pictured)
@@ -521,9 +601,11 @@ void field_key(Loop &loop, KeyCode key)
 int field_columns(const Loop &loop, int index)
 {
     const Current &at = loop.at;
+    const FormField *field = loop.form->fields[loop.editable[index] - 1];
+    if (note_field(field))
+        return note_columns(field);
     if (index == at.index && field_type_edited_as_text(*at.info))
         return at.edit.columns;
-    const FormField *field = loop.form->fields[loop.editable[index] - 1];
     const FieldTypeInfo *info = field_type_editable(field);
     return shown_columns(loop, field, field_shown_width(info, *field));
 }
@@ -544,7 +626,7 @@ int field_at(const Loop &loop, int col, int row)
 void place_at_column(Loop &loop, int col)
 {
     Current &at = loop.at;
-    if (!field_type_edited_as_text(*at.info) || at.blind)
+    if (!field_type_edited_as_text(*at.info) || at.blind || at.is_note)
         return;
     int p = at.edit.first + col - at.edit.x0;
     if (at.pictured) {
@@ -670,8 +752,8 @@ bool move(Loop &loop, Move m)
 // Whether the current field asks to be left when full and is: its cursor past its last place.
 bool filled_up(const Current &at)
 {
-    if (at.field == nullptr || at.field->additions.autoskip == 0)
-        return false;
+    if (at.field == nullptr || at.field->additions.autoskip == 0 || at.is_note)
+        return false; // a note is left by its own keys, never by filling it
     if (at.pictured)
         return at.picture.p >= static_cast<int>(at.picture.picture.places.size());
     if (at.info->entry == EntryKind::DATE) // two-digit years may go on to four
@@ -819,6 +901,18 @@ int run(Loop &loop)
             continue;
         }
         Move m = move_of(key);
+        if (loop.at.is_note &&
+            (key_char(key) == KC_CHAR_ENTER || key_is(key, KC_UP) || key_is(key, KC_DOWN))) {
+            // A note's own: Enter breaks the line, Up and Down move by row and leave it only at
+            // its first and last row.
+            char reason[FIELD_ENTRY_REASON_SIZE];
+            console_set_attr(field_display_attr(loop.at.field));
+            int result = note_entry_key(&loop.at.note, key, reason, sizeof reason);
+            if (result == NOTE_KEY_REFUSED)
+                refuse(loop, reason);
+            if (result != NOTE_KEY_UP_OUT && result != NOTE_KEY_DOWN_OUT)
+                continue;
+        }
         if (m == Move::NONE) {
             console_set_attr(loop.at.field != nullptr ? field_display_attr(loop.at.field) : 0);
             const int refusals = loop.refusals;

@@ -19,6 +19,8 @@ enum {
 // type's row (forms/field_type.h) has an entry kind, in the order of the file; a hidden field is
 // edited invisibly. Enter on the last field, PgDn and F10 accept; Esc cancels; F1 calls help with
 // the field's number (a beep when help is null); the other keys are those of docs/form-entry.md.
+// In a note (a text field of several rows) Enter breaks the line and Up and Down move by row,
+// leaving it only from its first and last row.
 // A click (a press of the left button) on another editable field moves there as Tab does, in a
 // field typed as a text to the column clicked; a double click on a choice opens its pick list;
 // the wheel and the other mouse reports change nothing.

@@ -10,6 +10,7 @@
 #include "forms/field_entry.h"
 #include "forms/field_type.h"
 #include "ui/keys.h"
+#include "ui/listbox.h"
 #include "values/logical.h"
 
 namespace
@@ -73,9 +74,53 @@ int logical_key(ValueEntry &v, const FormField *field, KeyCode key, char *reason
     return VALUE_KEY_DONE;
 }
 
+// The first item (1-based) whose text, folded as the pick list folds it, begins with the folded
+// prefix; 0 for none.
+int item_beginning(const FormField *field, const std::string &prefix)
+{
+    char folded[4 * sizeof(ValueEntry::prefix) + 1];
+    listbox_fold(prefix.c_str(), folded, sizeof folded);
+    std::size_t length = std::strlen(folded);
+    const char *list = field->choice_list != nullptr ? field->choice_list : "";
+    for (int i = 0; i < field->choice_count; ++i) {
+        char item[LB_FOLD_MAX];
+        listbox_fold(choice_item(static_cast<uint16_t>(i), CHOICE_SEPARATOR, list), item,
+                     sizeof item);
+        if (length > 0 && std::strncmp(item, folded, length) == 0)
+            return i + 1;
+    }
+    return 0;
+}
+
+// A letter (n bytes in the program's mode) added to those typed before: the first item that
+// begins with them all, else the first that begins with the letter alone; refused (a beep) when
+// neither names an item.
+int choice_letter(ValueEntry &v, const FormField *field, const char *letter, std::size_t n)
+{
+    std::string typed(letter, n);
+    std::string longer = v.prefix + typed;
+    int item = longer.size() < sizeof v.prefix ? item_beginning(field, longer) : 0;
+    if (item == 0) {
+        item = item_beginning(field, typed);
+        longer = typed;
+    }
+    if (item == 0 || longer.size() >= sizeof v.prefix)
+        return VALUE_KEY_REFUSED;
+    std::snprintf(v.prefix, sizeof v.prefix, "%s", longer.c_str());
+    v.candidate.choice = static_cast<uint8_t>(item);
+    return VALUE_KEY_DONE;
+}
+
 int choice_key(ValueEntry &v, const FormField *field, KeyCode key, char *reason, std::size_t size)
 {
     uint8_t ch = key_char(key);
+    if (key == KC_TEXT)
+        return choice_letter(v, field, key_text(), std::strlen(key_text()));
+    if (ch > ' ' && ch != '+' && ch != '-') {
+        char letter = static_cast<char>(ch);
+        return choice_letter(v, field, &letter, 1);
+    }
+    v.prefix[0] = 0;
     int n = field->choice_count;
     int item = v.candidate.choice;
     if (ch == ' ' || ch == '+' || ch == '-') {
@@ -88,8 +133,6 @@ int choice_key(ValueEntry &v, const FormField *field, KeyCode key, char *reason,
         v.candidate.choice = static_cast<uint8_t>(item);
     } else if (ch == KC_CHAR_BACKSPACE || key_is(key, KC_DEL)) {
         v.candidate.choice = 0; // none
-    } else if (ch > ' ') {
-        return refused(reason, size, "");
     } else {
         return VALUE_KEY_NONE;
     }
@@ -102,6 +145,7 @@ void value_entry_start(ValueEntry *v, const FormField *field)
 {
     v->candidate = field->value;
     v->word[0] = 0;
+    v->prefix[0] = 0;
 }
 
 int value_entry_key(ValueEntry *v, const FormField *field, KeyCode key, char *reason,

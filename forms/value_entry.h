@@ -1,8 +1,9 @@
 // Typing into logical and choice fields, whose value is stepped in place rather than edited as a
 // text: a logical field takes the words of its style (and TRUE, FALSE) letter by letter, and
-// Space turns it over; a choice steps through its items with Space, + and -, and Del or
-// Backspace sets it to none. A paste is read whole. Owns the letters typed that name no value
-// yet ("O" of ON and OFF).
+// Space turns it over; a choice steps through its items with Space, + and -, takes the first item
+// that begins with the letters typed (without regard to case or accents), and Del or Backspace
+// sets it to none. A paste is read whole. Owns the letters typed that name no value yet ("O" of
+// ON and OFF) and those a choice was picked by.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 struct ValueEntry {
     FieldValue candidate; // the value shown
     char word[8];         // LOGICAL: the letters typed since the last Space, upper case
+    char prefix[25];      // CHOICE: the letters typed since the last other key, as typed
 };
 
 // Starts typing into the field: the candidate is its value, no letters typed.

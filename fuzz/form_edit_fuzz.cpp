@@ -98,11 +98,13 @@ bool holds_typed_value(const FormField *field, bool typed_whole)
         return false;
     if (!typed_whole || info->value != ValueShape::TEXT)
         return true;
-    const char *text = field->value.text;
+    std::string text = field->value.text;
+    if (field->additions.lines >= 2) // a note's line breaks are its own
+        std::replace(text.begin(), text.end(), '\n', ' ');
     if (field->text_kind != FIELD_TEXT_CP437)
-        return text_check(text, std::strlen(text), nullptr) == TEXT_OK;
-    for (const char *c = text; *c != 0; ++c)
-        if (static_cast<uint8_t>(*c) < 0x20)
+        return text_check(text.c_str(), text.size(), nullptr) == TEXT_OK;
+    for (char c : text)
+        if (static_cast<uint8_t>(c) < 0x20)
             return false;
     return true;
 }

@@ -270,4 +270,65 @@ TEST_F(FieldAdditionTest, SourceMistakes)
     }
 }
 
+// The counts of a text field, columns and lines: one byte from 1 to 255, read and compiled.
+TEST_F(FieldAdditionTest, ColumnsAndLinesOfATextField)
+{
+    const struct {
+        const char *name;
+        std::vector<FormBytes::Addition> list;
+        int read; // 1 read, 2 refused (FORM_FILE_BAD_ADDITION)
+    } rows[] = {
+        {"columns and lines", {{ADD_COLUMNS, "\x05"}, {ADD_LINES, "\x03"}}, 1},
+        {"a count of 0", {{ADD_COLUMNS, std::string(1, '\0')}}, 2},
+        {"a count of two bytes", {{ADD_LINES, std::string("\x02\x00", 2)}}, 2},
+        {"a count of no bytes", {{ADD_LINES, ""}}, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FormBytes f = one_field(row.list);
+        std::string bytes(f.bytes.begin(), f.bytes.end());
+        FormFileError error{};
+        ASSERT_EQ(read_bytes(bytes, &form, &error), row.read);
+        if (row.read == 1) {
+            EXPECT_EQ(form.fields[0]->additions.columns, 5);
+            EXPECT_EQ(form.fields[0]->additions.lines, 3);
+        } else {
+            EXPECT_EQ(error.status, FORM_FILE_BAD_ADDITION);
+        }
+        form_free(&form);
+    }
+    const std::string head = "[form]\nwidth = 50\nheight = 8\n[[field]]\nname = \"note\"\n";
+    const struct {
+        const char *name;
+        std::string source;
+        const char *message; // null: compiled
+    } sources[] = {
+        {"a note",
+         head + "type = \"text\"\ncol = 1\nrow = 1\nwidth = 120\ncolumns = 40\nlines = 3\n",
+         nullptr},
+        {"no columns", head + "type = \"text\"\ncol = 1\nrow = 1\nwidth = 5\ncolumns = 0\n",
+         "'columns' is 0, outside 1 to 255"},
+        {"a number has no lines",
+         head + "type = \"number\"\ncol = 1\nrow = 1\nwidth = 5\nlines = 2\n", "lines"},
+    };
+    for (const auto &row : sources) {
+        SCOPED_TRACE(row.name);
+        std::string bytes, errors;
+        EXPECT_EQ(form_source_compile(row.source, "t.toml", &bytes, &errors),
+                  row.message == nullptr ? 1 : 2)
+            << errors;
+        if (row.message != nullptr) {
+            EXPECT_NE(errors.find(row.message), std::string::npos) << errors;
+            continue;
+        }
+        FormFileError error{};
+        ASSERT_EQ(read_bytes(bytes, &form, &error), 1);
+        EXPECT_EQ(form.fields[0]->additions.columns, 40);
+        EXPECT_EQ(form.fields[0]->additions.lines, 3);
+        const std::string dumped = form_source_dump(&form);
+        EXPECT_NE(dumped.find("columns = 40\nlines = 3\n"), std::string::npos) << dumped;
+        form_free(&form);
+    }
+}
+
 } // namespace

@@ -71,11 +71,32 @@ class EntryKeys final
             const char *name;
             KeyCode key;
         } names[] = {
-            {"Enter", KC_ENTER}, {"Esc", KC_ESC},     {"Tab", KC_TAB},   {"STab", KC_SHIFT_TAB},
-            {"Up", KC_UP},       {"Down", KC_DOWN},   {"PgDn", KC_PGDN}, {"PgUp", KC_PGUP},
-            {"F1", KC_F1},       {"F2", KC_F2},       {"F10", KC_F10},   {"BS", KC_BACKSPACE},
-            {"Del", KC_DEL},     {"Ins", KC_INS},     {"Home", KC_HOME}, {"End", KC_END},
-            {"Left", KC_LEFT},   {"Right", KC_RIGHT}, {"F3", KC_F3},     {"^A", 0x1E01},
+            {"Enter", KC_ENTER},
+            {"Esc", KC_ESC},
+            {"Tab", KC_TAB},
+            {"STab", KC_SHIFT_TAB},
+            {"Up", KC_UP},
+            {"Down", KC_DOWN},
+            {"PgDn", KC_PGDN},
+            {"PgUp", KC_PGUP},
+            {"F1", KC_F1},
+            {"F2", KC_F2},
+            {"F10", KC_F10},
+            {"BS", KC_BACKSPACE},
+            {"Del", KC_DEL},
+            {"Ins", KC_INS},
+            {"Home", KC_HOME},
+            {"End", KC_END},
+            {"Left", KC_LEFT},
+            {"Right", KC_RIGHT},
+            {"F3", KC_F3},
+            {"^A", 0x1E01},
+            {"^Y", KC_CTRL_Y},
+            {"^U", KC_CTRL_U},
+            {"^_", KC_CTRL_UNDERSCORE},
+            {"^W", KC_CTRL_W},
+            {"^K", KC_CTRL_K},
+            {"CLeft", KC_CTRL_LEFT},
         };
         for (std::size_t i = 0; i < script.size(); ++i) {
             if (script[i] != '<') {
@@ -195,14 +216,15 @@ class FormEdit : public ::testing::Test
         ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
     }
     // The same form in the second version, with a text field's initial text in UTF-8.
-    void one_field_v2(const FieldRecord &field, const std::string &text)
+    void one_field_v2(const FieldRecord &field, const std::string &text,
+                      const std::vector<FormBytes::Addition> &additions = {})
     {
         if (form.state != FS_EMPTY)
             form_free(&form);
         keys.blank(60, 14);
         FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 5, 1);
         file.additions({}).record(label(1, 1, "Label:")).text2("Label:").additions({});
-        file.record(field).text2(text).additions({});
+        file.record(field).text2(text).additions(additions);
         ASSERT_EQ(read_form(file, &form), 1);
         ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
     }
@@ -674,6 +696,307 @@ TEST_F(FormEdit, Choices)
         expect_typed(row.typed);
         EXPECT_EQ(value().choice, row.expected);
     }
+}
+
+// First letters pick the first item that begins with the letters typed, without regard to case
+// or accents, in the field and in its pick list; a letter that goes on with no item begins anew.
+TEST_F(FormEdit, ChoicesTakeFirstLetters)
+{
+    const struct {
+        Typed typed;
+        uint8_t expected;
+    } rows[] = {
+        {{"a first letter", "c", nullptr}, 1},
+        {{"further letters as a prefix", "car", nullptr}, 2},
+        {{"a capital is the same", "CAR", nullptr}, 2},
+        {{"a letter that goes on with none begins anew", "cb", nullptr}, 3},
+        {{"a letter of no item beeps and keeps the choice", "bx", "", true}, 3},
+        {{"Space after letters steps on from the item", "c ", nullptr}, 2},
+        {{"the pick list takes letters too", "<F2>b<Enter>", nullptr}, 3},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("c", FT_CHOICE, 6).at(10, 1).attr(FIELD_ATTR).byte(41, 3), "",
+                  "Cash^Card^Bank");
+        expect_typed(row.typed);
+        EXPECT_EQ(value().choice, row.expected);
+    }
+}
+
+TEST_F(FormEdit, ChoicesOfAnyScriptTakeLettersWithoutAccents)
+{
+    Utf8Mode utf8;
+    const struct {
+        Typed typed;
+        uint8_t expected;
+        const char *shown;
+    } rows[] = {
+        {{"P picks Private", "P", nullptr}, 2, "Private   "},
+        {{"p too", "p", nullptr}, 2, "Private   "},
+        {{"se picks Self-pay", "se", nullptr}, 3, "Self-pay  "},
+        {{"a picks Ärztekasse", "a", nullptr}, 4, "Ärztekasse"},
+        {{"ä typed picks it too", "<T:ä>", nullptr}, 4, "Ärztekasse"},
+        {{"Ö is no item", "<T:Ö>", "", true}, 1, "Statutory "},
+        {{"the pick list folds accents", "<F2>a<Enter>", nullptr}, 4, "Ärztekasse"},
+        {{"and takes letters of any script", "<F2><T:ä><Enter>", nullptr}, 4, "Ärztekasse"},
+    };
+    FieldRecord field = FieldRecord("c", FT_CHOICE, 10).at(10, 1).attr(FIELD_ATTR).byte(40, 1);
+    field.byte(41, 4);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field_v2(field, "Statutory^Private^Self-pay^Ärztekasse");
+        expect_typed(row.typed);
+        EXPECT_EQ(value().choice, row.expected);
+        EXPECT_EQ(field_text(10), row.shown);
+    }
+}
+
+// Ctrl-Y clears a field, Ctrl-U and Ctrl-_ give it back as it was when the cursor came into it;
+// the word keys act in every field typed as a text.
+TEST_F(FormEdit, ClearUndoAndWordKeys)
+{
+    const struct {
+        Typed typed;
+        const char *expected;
+    } texts[] = {
+        {{"Ctrl-W after the text deletes its last word", "<End><^W>", nullptr}, "abc"},
+        {{"Ctrl-Left then Ctrl-K", "<End><CLeft><^K>", nullptr}, "abc"},
+        {{"Ctrl-Y clears", "<^Y>", nullptr}, ""},
+        {{"Ctrl-Y then typing", "<End><^Y>xy", nullptr}, "xy"},
+        {{"Ctrl-U gives back the text on entry", "<End>ghi<^U>", nullptr}, "abc def"},
+        {{"Ctrl-_ after a clear", "<^Y><^_>", nullptr}, "abc def"},
+    };
+    for (const auto &row : texts) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("t", FT_TEXT, 12).at(10, 1).attr(FIELD_ATTR).byte(17, 1), "abc def");
+        expect_typed(row.typed);
+        EXPECT_STREQ(value().text, row.expected);
+    }
+    const struct {
+        Typed typed;
+        int32_t expected;
+    } numbers[] = {
+        {{"an undone number is replaced by typing again", "5<^U>7", nullptr}, 7},
+        {{"Ctrl-Y empties a number: 0", "<^Y>", nullptr}, 0},
+        {{"Ctrl-W in a number", "<End><^W>12", nullptr}, 12},
+    };
+    for (const auto &row : numbers) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("n", FT_NUMBER, 3).at(10, 1).attr(FIELD_ATTR).int32(40, 30));
+        expect_typed(row.typed);
+        EXPECT_EQ(value().number, row.expected);
+    }
+    const DayNumber start = date_join(1915, 3, 2);
+    const struct {
+        Typed typed;
+        DayNumber expected;
+    } dates[] = {
+        {{"Ctrl-Y empties a date: no date", "<^Y>", nullptr}, 0},
+        {{"a date typed into the emptied mask", "<End><^Y>010126", nullptr}, date_join(2026, 1, 1)},
+        {{"Ctrl-U gives back the date on entry", "150396<^U>", nullptr}, start},
+    };
+    FieldRecord date = FieldRecord("b", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1);
+    date.word(40, start);
+    for (const auto &row : dates) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(date);
+        expect_typed(row.typed);
+        EXPECT_EQ(value().date, row.expected);
+    }
+    const struct {
+        Typed typed;
+        uint8_t expected;
+    } choices[] = {
+        {{"Ctrl-Y chooses none", "<^Y>", nullptr}, 0},
+        {{"Ctrl-U the item on entry", "  <^U>", nullptr}, 2},
+    };
+    for (const auto &row : choices) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("c", FT_CHOICE, 6).at(10, 1).attr(FIELD_ATTR).byte(40, 2).byte(41, 3),
+                  "", "Cash^Card^Bank");
+        expect_typed(row.typed);
+        EXPECT_EQ(value().choice, row.expected);
+        EXPECT_EQ(field_text(6), row.expected == 0 ? "      " : "Card  ");
+    }
+    const struct {
+        Typed typed;
+        uint8_t expected;
+    } logicals[] = {
+        {{"a logical field cannot be empty: Ctrl-Y beeps", "<^Y>", "", true}, 1},
+        {{"Ctrl-U the word on entry", " <^U>", nullptr}, 1},
+    };
+    for (const auto &row : logicals) {
+        SCOPED_TRACE(row.typed.name);
+        one_field(FieldRecord("l", FT_LOGICAL, 3)
+                      .at(10, 1)
+                      .attr(FIELD_ATTR)
+                      .byte(12, LS_YES_NO)
+                      .byte(40, 1));
+        expect_typed(row.typed);
+        EXPECT_EQ(value().logical, row.expected);
+        EXPECT_EQ(field_text(3), "YES");
+    }
+}
+
+// A text longer than the columns it shows scrolls in them, with a marker at each end that cuts
+// it: the field's row (noted at each key asked for) while it is edited, and at rest.
+TEST_F(FormEdit, ATextScrollsInItsColumnsWithMarkers)
+{
+    Utf8Mode utf8;
+    const struct {
+        Typed typed;
+        const char *editing; // the field's six columns and the one after them at the last key
+        int cursor;          // the cursor's column in them
+        const char *stored;
+        const char *at_rest;
+    } rows[] = {
+        {{"on entry", "", nullptr}, "Łukas► ", 0, "Łukasz Nguyễn", "Łukas► "},
+        {{"at the end", "<End>", nullptr}, "◄guyễn ", 6, "Łukasz Nguyễn", "Łukas► "},
+        {{"a word back: never on a marker", "<End><CLeft>", nullptr},
+         "◄Nguy► ",
+         1,
+         "Łukasz Nguyễn",
+         "Łukas► "},
+        {{"typed at the end", "<End> V<T:ă>n", nullptr},
+         "◄n Văn ",
+         6,
+         "Łukasz Nguyễn Văn",
+         "Łukas► "},
+        {{"Home again", "<End><Home>", nullptr}, "Łukas► ", 0, "Łukasz Nguyễn", "Łukas► "},
+        {{"a text that fits shows no marker", "<^Y>Anna", nullptr},
+         "Anna   ",
+         4,
+         "Anna",
+         "Anna   "},
+        {{"typed up to the width", "<^Y>abcdefghijklmnopqrstu", "at most 20 columns", true},
+         "◄pqrst ",
+         6,
+         "abcdefghijklmnopqrst",
+         "abcde► "},
+    };
+    FieldRecord field = FieldRecord("t", FT_TEXT, 20).at(10, 1).attr(FIELD_ATTR).byte(17, 1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field_v2(field, "Łukasz Nguyễn", {{ADD_COLUMNS, "\x06"}});
+        std::string editing;
+        int cursor = -1;
+        keys.on_read = [&] {
+            editing = vconsole_text_utf8(FIELD_COL, FIELD_ROW, 7);
+            cursor = console_cursor_col() - FIELD_COL;
+        };
+        expect_typed(row.typed);
+        keys.on_read = nullptr;
+        EXPECT_EQ(editing, row.editing);
+        EXPECT_EQ(cursor, row.cursor);
+        EXPECT_STREQ(value().text, row.stored);
+        form_draw_field(&form, 1);
+        EXPECT_EQ(vconsole_text_utf8(FIELD_COL, FIELD_ROW, 7), row.at_rest);
+    }
+}
+
+// A note of three rows of ten columns: Enter breaks the line, its text is word-wrapped, Up and
+// Down move by row, and what would need a fourth row or more than its width is refused.
+TEST_F(FormEdit, NotesOfSeveralRows)
+{
+    Utf8Mode utf8;
+    const struct {
+        Typed typed;
+        uint8_t width;
+        const char *expected;
+        const char *rows[3]; // the note's rows at rest
+    } rows[] = {
+        {{"three lines", "<^Y>ab<Enter>cd<Enter>ef", nullptr},
+         30,
+         "ab\ncd\nef",
+         {"ab        ", "cd        ", "ef        "}},
+        {{"unchanged", "", nullptr}, 30, "old\ntext", {"old       ", "text      ", "          "}},
+        {{"word-wrapped at a blank", "<^Y>one two three four", nullptr},
+         30,
+         "one two three four",
+         {"one two   ", "three four", "          "}},
+        {{"a word longer than a row is cut", "<^Y>abcdefghijklm", nullptr},
+         30,
+         "abcdefghijklm",
+         {"abcdefghij", "klm       ", "          "}},
+        {{"a fourth line is refused", "<^Y>a<Enter>b<Enter>c<Enter>", "at most 3 lines", true},
+         30,
+         "a\nb\nc",
+         {"a         ", "b         ", "c         "}},
+        {{"the width bounds it, a line break one", "<^Y>abcdefghij<Enter>kl", "at most 12 columns",
+          true},
+         12,
+         "abcdefghij\nk",
+         {"abcdefghij", "k         ", "          "}},
+        {{"Up keeps the column", "<^Y>abc<Enter>de<Up>X", nullptr},
+         30,
+         "abXc\nde",
+         {"abXc      ", "de        ", "          "}},
+        {{"Down to a shorter row stops at its end", "<^Y>abcdef<Enter>g<Up><Down>h", nullptr},
+         30,
+         "abcdef\ngh",
+         {"abcdef    ", "gh        ", "          "}},
+        {{"Up on the first row leaves the note", "<^Y>ab<Up>c", nullptr},
+         30,
+         "cab",
+         {"cab       ", "          ", "          "}},
+        {{"Backspace joins two lines", "<^Y>ab<Enter><BS>c", nullptr},
+         30,
+         "abc",
+         {"abc       ", "          ", "          "}},
+        {{"End of a row and Home", "<Down><End>s<Home>T", nullptr},
+         30,
+         "old\nTtexts",
+         {"old       ", "Ttexts    ", "          "}},
+        {{"Ctrl-U gives the note back", "<^Y>x<^U>", nullptr},
+         30,
+         "old\ntext",
+         {"old       ", "text      ", "          "}},
+        {{"a paste keeps its line breaks", "<^Y><P:one\r\ntwo\nthree\n>", nullptr},
+         30,
+         "one\ntwo\nthree",
+         {"one       ", "two       ", "three     "}},
+        {{"a paste past the last row is cut", "<^Y><P:a\nb\nc\nd>", "at most 3 lines", true},
+         30,
+         "a\nb\nc",
+         {"a         ", "b         ", "c         "}},
+        {{"letters of any script", "<^Y><T:Łukasz> <T:山田>", nullptr},
+         30,
+         "Łukasz 山田",
+         {"Łukasz    ", "山田      ", "          "}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        FieldRecord field =
+            FieldRecord("n", FT_TEXT, row.width).at(10, 1).attr(FIELD_ATTR).byte(17, 1);
+        one_field_v2(field, "old\ntext", {{ADD_COLUMNS, "\x0a"}, {ADD_LINES, "\x03"}});
+        expect_typed(row.typed);
+        EXPECT_STREQ(value().text, row.expected);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(vconsole_text_utf8(FIELD_COL, FIELD_ROW + r, 10), row.rows[r]) << r;
+    }
+    // A note with autoskip is left by its own keys only, whatever field came before it: here a
+    // full text, after which typing into the note stays there.
+    keys.blank(60, 14);
+    form_free(&form);
+    FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 6, 1);
+    file.additions({});
+    file.record(FieldRecord("n", FT_TEXT, 20).at(1, 1).attr(FIELD_ATTR).byte(17, 1))
+        .text2("")
+        .additions({{ADD_AUTOSKIP, ""}, {ADD_LINES, "\x02"}});
+    file.record(FieldRecord("t", FT_TEXT, 2).at(1, 4).attr(FIELD_ATTR).byte(17, 1))
+        .text2("ab")
+        .additions({});
+    ASSERT_EQ(read_form(file, &form), 1);
+    ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+    EXPECT_EQ(run("<Tab><End><STab>xy<F10>"), FORM_EDIT_ACCEPTED);
+    EXPECT_STREQ(value(1).text, "xy");
+    EXPECT_STREQ(value(2).text, "ab");
+
+    one_field_v2(FieldRecord("n", FT_TEXT, 30).at(10, 1).attr(FIELD_ATTR).byte(17, 1), "old",
+                 {{ADD_LINES, "\x03"}});
+    EXPECT_EQ(run("ab<Enter>cd<Esc>"), FORM_EDIT_CANCELLED);
+    EXPECT_STREQ(value().text, "old");
+    EXPECT_EQ(vconsole_text_utf8(FIELD_COL, FIELD_ROW + 1, 10), "          ");
 }
 
 // ---- Moving, accepting, cancelling --------------------------------------------------------

@@ -127,17 +127,21 @@ class Emulator
     std::size_t fed_ = 0;
 };
 
-// formtool run on the card with its JSON written to a file, the screen emulated.
+// formtool run on the card (or another form) with its output written to a file, the screen
+// emulated.
 class CardRun
 {
   public:
-    explicit CardRun(const std::vector<std::string> &sets)
-        : json_(scratch_.file("values.json")), child_(false, [this, sets] {
-              std::vector<std::string> args = {FORMTOOL_PROGRAM, "run", card};
+    // The --set of each of `sets`, then the other options, on the form file (the card).
+    explicit CardRun(const std::vector<std::string> &sets,
+                     const std::vector<std::string> &options = {}, const std::string &form = card)
+        : json_(scratch_.file("values.json")), child_(false, [this, sets, options, form] {
+              std::vector<std::string> args = {FORMTOOL_PROGRAM, "run", form};
               for (const std::string &s : sets) {
                   args.push_back("--set");
                   args.push_back(s);
               }
+              args.insert(args.end(), options.begin(), options.end());
               std::FILE *out = std::fopen(json_.c_str(), "w");
               if (out == nullptr)
                   _exit(126);
@@ -341,6 +345,186 @@ TEST(FormtoolRun, SetRefusesWhatTypingRefusesWithTheReason)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
         EXPECT_NE(said.find(row.reason), std::string::npos) << said;
     }
+}
+
+// What a command prints on standard output and standard error together, and its exit status.
+std::string command_output(const std::string &command, int *status)
+{
+    std::FILE *p = popen((command + " 2>&1 </dev/null").c_str(), "r");
+    std::string said;
+    if (p == nullptr)
+        return said;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+        said += buffer;
+    int ended = pclose(p);
+    *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+    return said;
+}
+
+// A form of the second version whose one text holds what typing never gives (a line break, an
+// Esc and a colour code) beside quotes, $(...), backquotes and letters of other scripts; its
+// other field, a note of two rows, is set with --set, a line break included.
+class HostileForm
+{
+  public:
+    HostileForm()
+    {
+        std::ofstream source(scratch_.file("hostile.toml"));
+        source << "[form]\nwidth = 50\nheight = 5\nversion = 2\n"
+                  "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nvalue = \"Hostile:\"\n"
+                  "flags = [\"protected\"]\n"
+                  "[[field]]\nname = \"held\"\ntype = \"text\"\ncol = 10\nrow = 1\nwidth = 38\n"
+                  "value = \"a\\nb\\u001B[31mc'$(x)`y`\\\\\"\n"
+                  "[[field]]\nname = \"typed\"\ntype = \"text\"\ncol = 10\nrow = 2\n"
+                  "width = 76\ncolumns = 38\nlines = 2\n";
+        source.close();
+        int status = 0;
+        std::string said =
+            command_output(std::string("'") + FORMTOOL_PROGRAM + "' compile '" +
+                               scratch_.file("hostile.toml") + "' -o '" + path() + "'",
+                           &status);
+        EXPECT_EQ(status, 0) << said;
+    }
+    std::string path() const { return scratch_.file("hostile.CFO"); }
+    std::string file(const std::string &name) const { return scratch_.file(name); }
+
+  private:
+    ScratchDir scratch_;
+};
+
+const std::string held_value = "a\nb\x1b[31mc'$(x)`y`\\";
+const std::string typed_value = "O'Brien \"$(id)\" `id` 'Ł山' \\n\nline two";
+
+// --format shell: eval in a POSIX shell gives back every byte of every value, those a form file
+// holds (a line break, an Esc) and those set (quotes, $(...), backquotes, other scripts), and no
+// control byte but the line break reaches the output.
+TEST(FormtoolRun, ShellAssignmentsEvalBackToEveryByte)
+{
+    HostileForm form;
+    CardRun run({"typed=" + typed_value}, {"--format", "shell"}, form.path());
+    ASSERT_TRUE(run.wait_for("Hostile:")) << run.screen().screen();
+    std::string out = run.accept();
+    for (char c : out)
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << out;
+    {
+        std::ofstream script(form.file("out.sh"));
+        script << out;
+    }
+    int status = 0;
+    std::string values = command_output(
+        "sh -c '. \"$0\"; printf \"%s|%s\" \"$held\" \"$typed\"' '" + form.file("out.sh") + "'",
+        &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(values, held_value + "|" + typed_value) << out;
+}
+
+// --format lines: a line NAME=VALUE a field, the line break, Esc and backslash escaped; and the
+// JSON keeps the line break as its escape.
+TEST(FormtoolRun, LinesAndJsonKeepEveryByteAsAnEscape)
+{
+    HostileForm form;
+    const struct {
+        const char *format;
+        const char *expected;
+    } rows[] = {
+        {"lines", "held=a\\nb\\x1B[31mc'$(x)`y`\\\\\n"
+                  "typed=O'Brien \"$(id)\" `id` 'Ł山' \\\\n\\nline two\n"},
+        {"json", "{\"held\":\"a\\nb\\u001b[31mc'$(x)`y`\\\\\","
+                 "\"typed\":\"O'Brien \\\"$(id)\\\" `id` 'Ł山' \\\\n\\nline two\"}\n"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.format);
+        CardRun run({"typed=" + typed_value}, {"--format", row.format}, form.path());
+        ASSERT_TRUE(run.wait_for("Hostile:")) << run.screen().screen();
+        EXPECT_EQ(run.accept(), row.expected);
+    }
+}
+
+// --values: the JSON a run printed fills the next run's form, which prints it again unchanged.
+TEST(FormtoolRun, ValuesOfTheLastRunFillTheNext)
+{
+    ScratchDir scratch;
+    std::string first;
+    {
+        CardRun run({"surname=Nguyễn", "first=O'Brien", "born=15.03.1931", "insured=yes",
+                     "insurer=private", "fee=45.5", "note=Pays cash"});
+        ASSERT_TRUE(run.wait_for("Surname:")) << run.screen().screen();
+        first = run.accept();
+    }
+    EXPECT_NE(first.find(R"("born":"1931-03-15")"), std::string::npos) << first;
+    {
+        std::ofstream out(scratch.file("last.json"));
+        out << first;
+    }
+    CardRun run({"note=Pays by card"}, {"--values", scratch.file("last.json")});
+    ASSERT_TRUE(run.wait_for("Note:       Pays by card")) << run.screen().screen();
+    std::string second = run.accept();
+    std::string expected = first;
+    expected.replace(expected.find("Pays cash"), 9, "Pays by card");
+    EXPECT_EQ(second, expected) << "--set after --values";
+}
+
+// --check: the values given checked without a screen (no terminal here), nothing printed but
+// what is wrong.
+TEST(FormtoolRun, CheckTellsWhatIsWrongWithoutAScreen)
+{
+    ScratchDir scratch;
+    const struct {
+        const char *name;
+        const char *json; // the --values file, "" for none
+        const char *options;
+        int status;
+        const char *said; // "" for nothing
+    } rows[] = {
+        {"good values", R"({"surname":"Smith","born":"1931-03-15","insurer":null,"fee":45.5})",
+         "--set first=John --format shell", 0, ""},
+        {"a --set that typing refuses", "", "--set born=31.02.1990", 1,
+         "--set born=31.02.1990: February 1990 has 28 days"},
+        {"a value of the file refused", R"({"fee":"much"})", "", 1, "fee=much: not a number"},
+        {"a field the form lacks", R"({"age":3})", "", 1,
+         "age: the form has no field of that name"},
+        {"a list", R"({"surname":["a"]})", "", 1, "a list or object fills no field"},
+        {"no JSON object", "[1, 2]", "", 1, "--values: not a JSON object"},
+        {"broken JSON", "{\"surname\":", "", 1, "--values: not a JSON object"},
+        {"an unknown format", "", "--format xml", 2, "--format needs json, lines or shell"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string command = std::string("'") + FORMTOOL_PROGRAM + "' run '" + card + "' --check ";
+        if (row.json[0] != 0) {
+            std::ofstream(scratch.file("v.json")) << row.json;
+            command += "--values '" + scratch.file("v.json") + "' ";
+        }
+        int status = -1;
+        std::string said = command_output(command + row.options, &status);
+        EXPECT_EQ(status, row.status) << said;
+        if (row.said[0] == 0)
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    }
+}
+
+// --format shell refuses, before any screen, a form whose field names no shell variable can have.
+TEST(FormtoolRun, ShellNeedsNamesOfShellVariables)
+{
+    ScratchDir scratch;
+    std::ofstream(scratch.file("names.toml"))
+        << "[form]\nwidth = 20\nheight = 4\n"
+           "[[field]]\nname = \"a-b\"\ntype = \"number\"\ncol = 1\nrow = 1\nwidth = 2\n";
+    int status = 0;
+    std::string said =
+        command_output(std::string("'") + FORMTOOL_PROGRAM + "' compile '" +
+                           scratch.file("names.toml") + "' -o '" + scratch.file("names.CFO") + "'",
+                       &status);
+    ASSERT_EQ(status, 0) << said;
+    said = command_output(std::string("'") + FORMTOOL_PROGRAM + "' run '" +
+                              scratch.file("names.CFO") + "' --check --format shell",
+                          &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find("'a-b' has a name that no shell variable can have"), std::string::npos)
+        << said;
 }
 
 } // namespace

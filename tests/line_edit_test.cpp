@@ -25,10 +25,31 @@ void push_script(const std::string &script)
     static const struct {
         const char *name;
         uint16_t key;
-    } names[] = {{"Enter", KC_ENTER}, {"Esc", KC_ESC},   {"BS", KC_BACKSPACE}, {"Del", KC_DEL},
-                 {"Ins", KC_INS},     {"Home", KC_HOME}, {"End", KC_END},      {"Left", KC_LEFT},
-                 {"Right", KC_RIGHT}, {"Up", KC_UP},     {"F1", KC_F1},        {"Tab", KC_TAB},
-                 {"^A", 0x1E01},      {"^C", KC_CTRL_C}};
+    } names[] = {{"Enter", KC_ENTER},
+                 {"Esc", KC_ESC},
+                 {"BS", KC_BACKSPACE},
+                 {"Del", KC_DEL},
+                 {"Ins", KC_INS},
+                 {"Home", KC_HOME},
+                 {"End", KC_END},
+                 {"Left", KC_LEFT},
+                 {"Right", KC_RIGHT},
+                 {"Up", KC_UP},
+                 {"F1", KC_F1},
+                 {"Tab", KC_TAB},
+                 {"^A", 0x1E01},
+                 {"^C", KC_CTRL_C},
+                 {"^W", KC_CTRL_W},
+                 {"^T", KC_CTRL_T},
+                 {"^K", KC_CTRL_K},
+                 {"^Y", KC_CTRL_Y},
+                 {"CLeft", KC_CTRL_LEFT},
+                 {"CRight", KC_CTRL_RIGHT},
+                 {"CDel", KC_CTRL_DEL},
+                 {"AB", KC_ALT_B},
+                 {"AF", KC_ALT_F},
+                 {"AD", KC_ALT_D},
+                 {"ABS", KC_ALT_BACKSPACE}};
     for (size_t i = 0; i < script.size(); ++i) {
         size_t length = text_next(script.data() + i, script.size() - i).length;
         if (text_mode() == TEXT_UTF8 && length > 1) {
@@ -370,6 +391,87 @@ TEST_F(LineEdit, AFieldWiderThanItsColumnsScrolls)
     char out[LINE_EDIT_MAX + 1];
     line_edit_result(&f, out);
     EXPECT_STREQ(out, "aXdefghij");
+}
+
+// The word and clearing keys of a field that has them on (a form's entry loop): the text, the
+// cursor and the field as drawn after each script. line_edit itself ignores them, as it ignores
+// every control code and unknown key.
+TEST_F(LineEdit, EditingKeysMoveAndDeleteByWord)
+{
+    const struct {
+        const char *name;
+        const char *text;
+        const char *keys;
+        const char *result;
+        int p;
+    } rows[] = {
+        // word moves, both keys of each
+        {"word right from the start", "ab  cd ef", "<CRight>", "ab  cd ef", 4},
+        {"word right twice", "ab  cd ef", "<AF><AF>", "ab  cd ef", 7},
+        {"word right stops at the text's end", "ab  cd ef", "<AF><AF><AF><AF>", "ab  cd ef", 9},
+        {"word left from the end", "ab  cd ef", "<End><CLeft>", "ab  cd ef", 7},
+        {"word left from inside a word goes to its start", "ab  cd ef", "<End><Left><AB>",
+         "ab  cd ef", 7},
+        {"word left over blanks to the word before", "ab  cd ef", "<End><AB><AB>", "ab  cd ef", 4},
+        {"word left stops at 0", "ab  cd ef", "<AB><CLeft>", "ab  cd ef", 0},
+        // deleting words
+        {"Ctrl-W deletes the word before", "ab  cd ef", "<End><^W>", "ab  cd", 7},
+        {"Alt-Backspace from inside a word deletes up to the cursor", "ab  cd ef",
+         "<AF><Right><ABS>", "ab  d ef", 4},
+        {"Ctrl-W at 0 changes nothing", "ab", "<^W>", "ab", 0},
+        {"Ctrl-T deletes to the next word", "ab  cd ef", "<^T>", "cd ef", 0},
+        {"Ctrl-Del from inside a word", "ab  cd ef", "<AF><Right><CDel>", "ab  cef", 5},
+        {"Alt-D on the last word", "ab  cd ef", "<AF><AF><AD>", "ab  cd", 7},
+        {"Ctrl-K deletes to the end", "ab  cd ef", "<AF><^K>", "ab", 4},
+        {"Ctrl-Y clears the field", "ab  cd ef", "<End><^Y>x", "x", 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        put_text_at(1, Y0, "....................");
+        console_goto(X0, Y0);
+        console_set_attr(FIELD_ATTR);
+        LineEditField f;
+        line_edit_start(&f, row.text, 10);
+        f.editing_keys = true;
+        push_script(row.keys);
+        while (vconsole_keys_left() > 0)
+            line_edit_step(&f, key_read());
+        char out[LINE_EDIT_MAX + 1];
+        line_edit_result(&f, out);
+        EXPECT_STREQ(out, row.result);
+        EXPECT_EQ(f.p, row.p);
+        EXPECT_EQ(console_cursor_col(), X0 + row.p);
+        std::string field = row.result;
+        field.resize(10, ' ');
+        EXPECT_EQ(shown(10), "." + field + ".");
+    }
+}
+
+TEST_F(LineEdit, EditingKeysOfAnyScriptAndInAScrolledField)
+{
+    text_set_mode(TEXT_UTF8);
+    console_goto(X0, Y0);
+    LineEditField f;
+    line_edit_start_scrolled(&f, "Łukasz 山田 Nguyễn", 18, 6);
+    f.editing_keys = true;
+    EXPECT_EQ(line_edit_step(&f, KC_CTRL_RIGHT), LINE_EDIT_DONE);
+    EXPECT_EQ(f.p, 7);
+    EXPECT_EQ(line_edit_step(&f, KC_CTRL_RIGHT), LINE_EDIT_DONE);
+    EXPECT_EQ(f.p, 12) << "山田 takes four columns";
+    EXPECT_EQ(console_cursor_col(), X0 + 6) << "the part shown follows the cursor";
+    EXPECT_EQ(line_edit_step(&f, KC_CTRL_W), LINE_EDIT_DONE);
+    char out[LINE_EDIT_TEXT_SIZE];
+    line_edit_result(&f, out);
+    EXPECT_STREQ(out, "Łukasz Nguyễn");
+    EXPECT_EQ(f.p, 7);
+    text_set_mode(TEXT_CP437);
+}
+
+TEST_F(LineEdit, LineEditIgnoresTheEditingKeys)
+{
+    prepare(8, "ab cd");
+    push_script("<End><CLeft><^W><^Y><^K><AB><Enter>");
+    EXPECT_STREQ(line_edit(s), "ab cd");
 }
 
 // ---- Characters of any script ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 // there and prints the values as JSON. Exit status: 0 done, 1 an error in the input or its file,
 // 2 a usage error, 3 the form was cancelled, 4 the terminal went away during run or preview.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -59,11 +60,15 @@ const char usage_text[] =
     "                               until a key is pressed\n"
     "  preview --svg FILE.CFO [-o FILE.svg]\n"
     "                               write the form as the engine draws it, as an SVG picture\n"
-    "  run FILE.CFO [--col N --row N] [--set NAME=VALUE ...] [--no-mouse]\n"
+    "  run FILE.CFO [--col N --row N] [--values FILE.json] [--set NAME=VALUE ...]\n"
+    "      [--format json|lines|shell] [--check] [--no-mouse]\n"
     "                               let the user fill in the form on the terminal (centred\n"
-    "                               unless placed, fields first set as if typed; a click\n"
-    "                               moves to a field unless --no-mouse); on accept print\n"
-    "                               the values as one JSON object\n"
+    "                               unless placed, fields first filled from the JSON object\n"
+    "                               and set as if typed; a click moves to a field unless\n"
+    "                               --no-mouse); on accept print the values as one JSON\n"
+    "                               object, NAME=VALUE lines or NAME='VALUE' shell\n"
+    "                               assignments; --check: check the values given and end\n"
+    "                               without showing the form\n"
     "\n"
     "Options:\n"
     "  -h, --help                   show this help and exit\n"
@@ -482,7 +487,7 @@ std::string json_shown(const std::string &json)
 
 // Every editable field that has a name of its own, in file order, as one JSON object, each
 // value in the JSON of its shape.
-std::string values_json(Form *form)
+nlohmann::ordered_json values_object(Form *form)
 {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (uint16_t i = 0; i < form->field_count; ++i) {
@@ -526,14 +531,119 @@ std::string values_json(Form *form)
             break;
         }
     }
-    return json_shown(out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
-           "\n";
+    return out;
 }
 
-// One --set: the field of that name given the value, read and stored as typing the value and
-// leaving the field would (field_entry_typed, field_entry_set_text). false with the message on
-// stderr.
-bool set_value(const std::string &path, Form *form, const std::string &assignment)
+// The ways run prints the values.
+enum class Format { JSON, LINES, SHELL };
+
+// A value of the object as a text, as --set takes it: a text or item as it is, a number or a
+// logical value as JSON writes it, nothing for null.
+std::string value_text(const nlohmann::ordered_json &value)
+{
+    if (value.is_string())
+        return value.get<std::string>();
+    return value.is_null() ? std::string() : value.dump();
+}
+
+// A value of the lines format: a backslash, a line break, a carriage return and a tab as \\, \n,
+// \r and \t, any other control byte as \xHH, so that each value is one line and no byte of it
+// acts on a terminal.
+std::string line_escaped(const std::string &value)
+{
+    std::string out;
+    for (char c : value) {
+        auto b = static_cast<uint8_t>(c);
+        char escape[8];
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (b < 0x20 || b == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", b);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A value quoted for a POSIX shell's eval: inside single quotes, where no byte but the quote
+// itself means anything, a quote as '\'' and a control byte (but for the line break and tab) as
+// the output of printf, "$(printf '\033')", so that eval gives back every byte and none reaches
+// a terminal as a control.
+std::string shell_quoted(const std::string &value)
+{
+    std::string out = "'";
+    for (char c : value) {
+        auto b = static_cast<uint8_t>(c);
+        char escape[32];
+        if (c == '\'')
+            out += "'\\''";
+        else if ((b < 0x20 && c != '\n' && c != '\t') || b == 0x7F) {
+            std::snprintf(escape, sizeof escape, "'\"$(printf '\\%03o')\"'", b);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+// Whether the name is one a shell variable can have: a letter or _, then letters, digits and _.
+bool shell_name(const std::string &name)
+{
+    if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) != 0)
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '_';
+    });
+}
+
+// The values printed in the format: one JSON object on a line; a line NAME=VALUE per field; a
+// line NAME='VALUE' per field for eval.
+std::string values_text(Form *form, Format format)
+{
+    nlohmann::ordered_json values = values_object(form);
+    if (format == Format::JSON)
+        return json_shown(
+                   values.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)) +
+               "\n";
+    std::string out;
+    for (const auto &[name, value] : values.items()) {
+        if (format == Format::LINES)
+            out += json_shown(name + "=" + line_escaped(value_text(value))) + "\n";
+        else
+            out += name + "=" + shell_quoted(value_text(value)) + "\n";
+    }
+    return out;
+}
+
+// For the shell format: a field whose name no shell variable can have is an error, said before
+// anything is shown. true when every name can be one.
+bool shell_names(const std::string &path, Form *form)
+{
+    nlohmann::ordered_json values = values_object(form);
+    for (const auto &[name, value] : values.items())
+        if (!shell_name(name)) {
+            say_error(path, "--format shell: the field '" + name +
+                                "' has a name that no shell variable can have");
+            return false;
+        }
+    return true;
+}
+
+// One --set (or a value of --values, `given` saying which): the field of that name given the
+// value, read and stored as typing the value and leaving the field would (field_entry_typed,
+// field_entry_set_text). false with the message on stderr.
+bool set_value(const std::string &path, Form *form, const std::string &assignment,
+               const std::string &given = "--set ")
 {
     std::size_t equals = assignment.find('=');
     std::string name = assignment.substr(0, equals);
@@ -548,11 +658,11 @@ bool set_value(const std::string &path, Form *form, const std::string &assignmen
     int16_t number = 0;
     form_find_field(form, in_mode.data(), &number);
     if (number == 0) {
-        say_error(path, "--set " + name + ": the form has no field of that name");
+        say_error(path, given + name + ": the form has no field of that name");
         return false;
     }
     if ((form->fields[number - 1]->flags & FF_PROTECTED) != 0) {
-        say_error(path, "--set " + name + ": a protected field cannot be set");
+        say_error(path, given + name + ": a protected field cannot be set");
         return false;
     }
     std::vector<char> typed(3 * value_utf8.size() + 1); // NFC takes at most three times the bytes
@@ -561,17 +671,53 @@ bool set_value(const std::string &path, Form *form, const std::string &assignmen
                           reason, sizeof reason) == 1 &&
         field_entry_set_text(form, number, typed.data(), reason, sizeof reason) == 1)
         return true;
-    say_error(path, "--set " + name + "=" + value_utf8 + ": " + reason);
+    say_error(path, given + name + "=" + value_utf8 + ": " + reason);
     return false;
+}
+
+// The largest JSON file --values reads.
+constexpr std::size_t VALUES_MAX_BYTES = 1 << 20;
+
+// --values: each member of the JSON object in the file set as --set sets it, in the file's
+// order: a text as it is, a number or true and false as JSON writes them, null as nothing (no
+// date, none chosen, an empty text). false with the message on stderr.
+bool prefill(const std::string &path, Form *form, const std::string &values_path)
+{
+    std::string text, problem;
+    if (!file_io_read(values_path, VALUES_MAX_BYTES, &text, &problem)) {
+        say_error(values_path, "--values: " + problem);
+        return false;
+    }
+    if (text.size() > VALUES_MAX_BYTES) {
+        say_error(values_path, "--values: more than 1 MiB");
+        return false;
+    }
+    nlohmann::ordered_json values = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (values.is_discarded() || !values.is_object()) {
+        say_error(values_path, "--values: not a JSON object");
+        return false;
+    }
+    for (const auto &[name, value] : values.items()) {
+        if (value.is_array() || value.is_object()) {
+            say_error(values_path, "--values " + name + ": a list or object fills no field");
+            return false;
+        }
+        if (!set_value(path, form, name + "=" + value_text(value),
+                       "--values " + values_path + ": "))
+            return false;
+    }
+    return true;
 }
 
 int cmd_run(const std::vector<std::string> &args)
 {
     std::string path;
-    std::vector<std::string> sets;
+    std::vector<std::string> sets, value_files;
     int col = 0;
     int row = 0;
     bool mouse = true;
+    bool check = false;
+    Format format = Format::JSON;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--col" || args[i] == "--row") {
             if (i + 1 >= args.size() ||
@@ -580,6 +726,18 @@ int cmd_run(const std::vector<std::string> &args)
             ++i;
         } else if (args[i] == "--no-mouse") {
             mouse = false;
+        } else if (args[i] == "--check") {
+            check = true;
+        } else if (args[i] == "--format") {
+            const std::string f = i + 1 < args.size() ? args[i + 1] : "";
+            if (f != "json" && f != "lines" && f != "shell")
+                return usage_error("--format needs json, lines or shell");
+            format = f == "json" ? Format::JSON : f == "lines" ? Format::LINES : Format::SHELL;
+            ++i;
+        } else if (args[i] == "--values") {
+            if (i + 1 >= args.size())
+                return usage_error("--values needs a FILE.json");
+            value_files.push_back(args[++i]);
         } else if (args[i] == "--set") {
             if (i + 1 >= args.size() || args[i + 1].find('=') == std::string::npos)
                 return usage_error("--set needs NAME=VALUE");
@@ -593,11 +751,15 @@ int cmd_run(const std::vector<std::string> &args)
     Form form{};
     if (!read_form_file(path, &form, form_file_read))
         return EXIT_INPUT;
+    bool given = format != Format::SHELL || shell_names(path, &form);
+    for (const std::string &values_path : value_files)
+        given = given && prefill(path, &form, values_path);
     for (const std::string &assignment : sets)
-        if (!set_value(path, &form, assignment)) {
-            form_free(&form);
-            return EXIT_INPUT;
-        }
+        given = given && set_value(path, &form, assignment);
+    if (!given || check) {
+        form_free(&form);
+        return given ? EXIT_OK : EXIT_INPUT;
+    }
     int result = FORM_EDIT_REFUSED;
     terminal_keep_signal_keys(true); // Ctrl-C, Ctrl-\ and Ctrl-Z as in every script's command
     terminal_use_mouse(mouse);
@@ -610,7 +772,7 @@ int cmd_run(const std::vector<std::string> &args)
         form_free(&form);
         return status;
     }
-    std::string json = result == FORM_EDIT_ACCEPTED ? values_json(&form) : std::string();
+    std::string json = result == FORM_EDIT_ACCEPTED ? values_text(&form, format) : std::string();
     form_free(&form);
     if (result == FORM_EDIT_CANCELLED)
         return EXIT_CANCELLED;

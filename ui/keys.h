@@ -7,6 +7,12 @@
 
 enum : uint16_t {
     KC_CTRL_C = 0x2E03,
+    KC_CTRL_K = 0x250B,
+    KC_CTRL_T = 0x1414,
+    KC_CTRL_U = 0x1615,
+    KC_CTRL_W = 0x1117,
+    KC_CTRL_Y = 0x1519,
+    KC_CTRL_UNDERSCORE = 0x0C1F, // Ctrl-_ and Ctrl-minus; most terminals send it for Ctrl-/ too
     KC_BACKSPACE = 0x0E08,
     KC_TAB = 0x0F09,
     KC_ENTER = 0x1C0D,

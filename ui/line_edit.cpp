@@ -40,14 +40,40 @@ void place_cursor(const Field &f)
     console_goto(f.x0 + f.p - f.first, f.y0);
 }
 
-// Writes what is shown of line[from..to-1] at its place and puts the cursor at index p.
+// Columns up to and including the last non-blank one; m when the last place is used.
+int trimmed_length(const Field &f);
+
+// Whether the field shows its markers: more characters than columns, and room for them.
+bool shows_markers(const Field &f)
+{
+    return f.markers && f.columns >= 3 && f.columns < f.m;
+}
+
+// Whether the text goes on past the last column shown.
+bool more_right(const Field &f)
+{
+    return trimmed_length(f) > f.first + f.columns;
+}
+
+// Writes what is shown of line[from..to-1] at its place and puts the cursor at index p. A field
+// with markers is drawn whole, its markers over its ends.
 void draw_span(const Field &f, int from, int to)
 {
+    if (shows_markers(f)) {
+        from = f.first;
+        to = f.m;
+    }
     int start = from > f.first ? from : f.first;
     int shown_end = f.first + f.columns < f.m ? f.first + f.columns : f.m;
     int end = to < shown_end ? to : shown_end;
     if (start < end)
         put_chars_at(f.x0 + start - f.first, f.y0, f.line + start, end - start);
+    if (shows_markers(f)) {
+        if (f.first > 0)
+            put_chars_at(f.x0, f.y0, &LINE_EDIT_MORE_LEFT, 1);
+        if (more_right(f))
+            put_chars_at(f.x0 + f.columns - 1, f.y0, &LINE_EDIT_MORE_RIGHT, 1);
+    }
     place_cursor(f);
 }
 
@@ -59,6 +85,8 @@ void draw_from(const Field &f, int from)
 
 // Scrolls the part shown so that the cursor is in it or on the column after it, redrawing it
 // when it moved.
+// With markers the cursor stays a column in from an end where the text goes on, so that no
+// marker hides the character under it.
 void follow_cursor(Field &f)
 {
     int first = f.first;
@@ -66,13 +94,21 @@ void follow_cursor(Field &f)
         first = f.p;
     else if (f.p > first + f.columns)
         first = f.p - f.columns;
+    if (shows_markers(f)) {
+        int length = trimmed_length(f);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (first > 0 && f.p <= first)
+                first = f.p > 0 ? f.p - 1 : 0;
+            if (length > first + f.columns && f.p > first + f.columns - 2)
+                first = f.p - f.columns + 2;
+        }
+    }
     if (first == f.first)
         return;
     f.first = first;
     draw_from(f, first);
 }
 
-// Columns up to and including the last non-blank one; m when the last place is used.
 int trimmed_length(const Field &f)
 {
     const TextChar *end = f.line + f.m;
@@ -319,6 +355,91 @@ void del(Field &f)
     draw_span(f, f.p, length);
 }
 
+// ---- The editing keys: words and clearing ----------------------------------------------
+
+// The start of the word before index i (or of the one i stands in): blanks, then the word, left.
+int word_start_before(const Field &f, int i)
+{
+    while (i > 0 && f.line[i - width_before(f, i)] == blank)
+        i -= width_before(f, i);
+    while (i > 0 && f.line[i - width_before(f, i)] != blank)
+        i -= width_before(f, i);
+    return i;
+}
+
+// The start of the word after index i: the rest of this word, then blanks, right; the end of
+// the text where no word follows.
+int word_start_after(const Field &f, int i)
+{
+    int end = trimmed_length(f);
+    while (i < end && f.line[i] != blank)
+        i += width_at(f, i);
+    while (i < end && f.line[i] == blank)
+        i += width_at(f, i);
+    return i;
+}
+
+// Removes the columns from index `from` up to `to`, the rest moving left; the cursor at `from`.
+void delete_span(Field &f, int from, int to)
+{
+    if (to <= from)
+        return;
+    int length = trimmed_length(f);
+    remove_columns(f, from, to - from);
+    f.p = from;
+    draw_span(f, from, length);
+}
+
+void word_left(Field &f)
+{
+    f.p = word_start_before(f, f.p);
+}
+
+void word_right(Field &f)
+{
+    f.p = word_start_after(f, f.p);
+}
+
+void delete_left(Field &f)
+{
+    delete_span(f, word_start_before(f, f.p), f.p);
+}
+
+void delete_right(Field &f)
+{
+    delete_span(f, f.p, word_start_after(f, f.p));
+}
+
+void delete_end(Field &f)
+{
+    delete_span(f, f.p, f.m);
+}
+
+// The editing keys: the keys that name each, and its step.
+struct EditingKey {
+    LineEditKey which;
+    KeyCode keys[3]; // 0 where fewer
+    void (*run)(Field &);
+};
+constexpr EditingKey editing_keys[] = {
+    {LINE_KEY_WORD_LEFT, {KC_CTRL_LEFT, KC_ALT_B, 0}, word_left},
+    {LINE_KEY_WORD_RIGHT, {KC_CTRL_RIGHT, KC_ALT_F, 0}, word_right},
+    {LINE_KEY_DELETE_LEFT, {KC_CTRL_W, KC_ALT_BACKSPACE, 0}, delete_left},
+    {LINE_KEY_DELETE_RIGHT, {KC_CTRL_T, KC_CTRL_DEL, KC_ALT_D}, delete_right},
+    {LINE_KEY_DELETE_END, {KC_CTRL_K, 0, 0}, delete_end},
+    {LINE_KEY_CLEAR, {KC_CTRL_Y, 0, 0}, clear},
+};
+
+const EditingKey *editing_key_of(KeyCode key)
+{
+    uint8_t ch = key_char(key);
+    for (const EditingKey &k : editing_keys)
+        for (KeyCode word : k.keys)
+            if (word != 0 && (ch != 0 ? key_char(word) == ch : key_is(key, word)))
+                return &k;
+    return nullptr;
+}
+
 // The keys told by their scan code and what each does; the cursor follows the index after each.
 struct Command {
     KeyCode key;
@@ -343,6 +464,7 @@ int edit_step(Field &f, KeyCode key)
 {
     uint8_t ch = key_char(key);
     int result = LINE_EDIT_DONE;
+    const EditingKey *editing = nullptr;
     if (key == KC_PASTE) {
         result = paste(f);
     } else if (ch == KC_CHAR_BACKSPACE) {
@@ -354,6 +476,10 @@ int edit_step(Field &f, KeyCode key)
         if (typed == 0)
             return LINE_EDIT_NO_STEP;
         result = type(f, typed);
+    } else if (f.editing_keys && (editing = editing_key_of(key)) != nullptr) {
+        // After typing and Backspace, which no editing key is, so that those cost nothing more.
+        editing->run(f);
+        place_cursor(f);
     } else if (ch == 0) {
         const Command *command = nullptr;
         for (const Command &c : commands)
@@ -421,6 +547,8 @@ void line_edit_start_scrolled(LineEditField *f, const char *text, int m, int col
     f->room = LINE_EDIT_TEXT_SIZE - 1;
     f->accept = nullptr;
     f->context = nullptr;
+    f->editing_keys = false;
+    f->markers = false;
     fill_line(*f, text);
     show_mode();
     draw_from(*f, 0);
@@ -439,6 +567,12 @@ void line_edit_set(LineEditField *f, const char *text, int p)
         --f->p;
     draw_from(*f, f->first);
     follow_cursor(*f);
+}
+
+LineEditKey line_edit_editing_key(KeyCode key)
+{
+    const EditingKey *k = editing_key_of(key);
+    return k != nullptr ? k->which : LINE_KEY_NONE;
 }
 
 bool line_edit_has_room(const LineEditField *f)

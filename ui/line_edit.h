@@ -82,13 +82,21 @@ struct LineEditField {
     // the character goes in: the character to put in (it may be another) or 0 to refuse it with a
     // beep. Null takes every character.
     TextChar (*accept)(const LineEditField *field, TextChar ch, void *context);
-    void *context; // for the filter
+    void *context;     // for the filter
+    bool editing_keys; // the word and clearing keys act (line_edit_step); off for line_edit
+    bool markers;      // a field of more characters than columns shows LINE_EDIT_MORE_LEFT and
+                       // LINE_EDIT_MORE_RIGHT over its first and last column where the text goes
+                       // on past them, and its cursor never rests on one (3 columns or more)
 };
+
+// The markers of a scrolled field's cut ends: code page 437's triangles.
+constexpr TextChar LINE_EDIT_MORE_LEFT = 0x11;  // ◄
+constexpr TextChar LINE_EDIT_MORE_RIGHT = 0x10; // ►
 
 // Starts a field of m columns (0..LINE_EDIT_MAX) at the cursor with the text (in the program's
 // mode) cut or padded to m, never inside a character, draws it in the current attribute, puts
 // the cursor at its start and sets the cursor shape from insert_mode; no filter, the room of
-// LINE_EDIT_TEXT_SIZE - 1 bytes.
+// LINE_EDIT_TEXT_SIZE - 1 bytes, the editing keys and markers off.
 void line_edit_start(LineEditField *f, const char *text, int m);
 // The same for a field of m characters shown in `columns` columns (clamped to 0..m; 0 shows
 // nothing): the part shown scrolls so that the cursor stays in it or on the column after it.
@@ -108,7 +116,22 @@ enum {
 // Backspace, Del, Home, End, Left, Right, Ins or a paste; its result as above. A character finds
 // no place where its columns would pass the field's last one (a wide character in the last
 // column) or, in insert mode, where the blank columns at the end are fewer than its width.
+// With editing_keys on, also the keys of line_edit_editing_key below.
 int line_edit_step(LineEditField *f, KeyCode key);
+
+// The editing keys of a field that has them on. A word is a run of characters other than the
+// blank; the moves and deletes stop at the field's ends.
+enum LineEditKey {
+    LINE_KEY_NONE = 0,
+    LINE_KEY_WORD_LEFT,    // Ctrl-Left, Alt-B: to the start of this word or the one before
+    LINE_KEY_WORD_RIGHT,   // Ctrl-Right, Alt-F: to the start of the next word (the text's end)
+    LINE_KEY_DELETE_LEFT,  // Ctrl-W, Alt-Backspace: the word before the cursor, up to it
+    LINE_KEY_DELETE_RIGHT, // Ctrl-T, Ctrl-Del, Alt-D: from the cursor to the next word's start
+    LINE_KEY_DELETE_END,   // Ctrl-K: from the cursor to the end of the field
+    LINE_KEY_CLEAR,        // Ctrl-Y: the whole field, the cursor at its start
+};
+// Which of the editing keys the key is; LINE_KEY_NONE for every other key.
+LineEditKey line_edit_editing_key(KeyCode key);
 // Replaces the work line with the text (in the program's mode), cut or padded to m, puts the
 // cursor at column p (clamped to 0..m, and to the start of the character it falls in) and draws
 // the field.

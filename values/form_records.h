@@ -112,6 +112,10 @@ struct FieldAdditions {
     uint8_t is_empty;       // with may_be_empty: 1 while it holds none (value 0); not stored,
                             // set at loading for an initial value of 0, cleared by every store
     uint8_t language;       // the form's FormAdditions::language, given to each field at loading
+    uint8_t columns;        // FT_TEXT: the columns shown, the text scrolled in them; 0: its
+                            // width
+    uint8_t lines;          // FT_TEXT: the rows of a note, word-wrapped, each `columns` wide
+                            // (0: its width divided by the rows); 0: one row
 };
 
 struct FormField {

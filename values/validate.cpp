@@ -94,6 +94,9 @@ uint8_t validate_text(const char *text, const FormField *field)
     // A candidate of four times the buffer's bytes or more does not shrink into it by NFC.
     std::size_t n = strnlen(text, 4 * size);
     long length = n < 4 * size ? text_nfc(text, n, nfc, size) : -1;
+    // A note's line breaks are its own: checked and measured as the blanks they take the place of.
+    if (field->additions.lines >= 2 && length > 0)
+        std::replace(nfc, nfc + length, '\n', ' ');
     if (length < 0 || text_check(nfc, static_cast<std::size_t>(length), nullptr) != TEXT_OK ||
         text_width(nfc, static_cast<std::size_t>(length)) > field->width)
         return 0;
