@@ -251,7 +251,10 @@ void check_rule_names(SourceReader *in, const toml::table &doc)
         std::string name = t["name"].value_or(std::string());
         for (char &c : name)
             c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        uint8_t type = static_cast<uint8_t>(t["type"].value_or(int64_t{0}));
+        // Only an integer is a type's number (a float would not convert); the field's own
+        // reading refuses any other.
+        const auto *number = t["type"].as_integer();
+        uint8_t type = number != nullptr ? static_cast<uint8_t>(number->get()) : 0;
         if (const auto *text = t["type"].as_string())
             if (const Named *found =
                     source_name_find(type_names, source_normalise(text->get(), '-')))
