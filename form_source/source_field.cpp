@@ -540,6 +540,10 @@ class FieldCompiler
             }
             addition(row, *node);
         }
+        if (additions_.masked != 0 && additions_.lines >= 2) {
+            in_->error(t_.get("masked")->source(), "'masked' is for a text of one row, not a note");
+            ok_ = false;
+        }
     }
 
     void addition(const FieldAdditionInfo &row, const toml::node &node)

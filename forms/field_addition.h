@@ -46,6 +46,7 @@ enum : uint16_t {
     ADD_NOT_ABOVE = 0x8108,     // TEXT: a number or decimal field's name
     ADD_AUTOSKIP = 0x0103,      // FLAG: move on when the field is full
     ADD_MAY_BE_EMPTY = 0x8109,  // FLAG: a number or decimal that may hold no value
+    ADD_MASKED = 0x810A,        // FLAG: a text shown as asterisks (not a note)
     ADD_COLUMNS = 0x8201,       // COUNT: the columns a text shows, the rest scrolled in them
     ADD_LINES = 0x8202,         // COUNT: the rows of a multi-line text (a note), word-wrapped
 };
@@ -142,6 +143,11 @@ inline constexpr FieldAdditionInfo field_additions[] = {
      .shape = AdditionShape::FLAG,
      .types = 1 << FT_NUMBER | 1 << FT_DECIMAL,
      .byte = &FieldAdditions::may_be_empty},
+    {.tag = ADD_MASKED,
+     .key = "masked",
+     .shape = AdditionShape::FLAG,
+     .types = 1u << FT_TEXT,
+     .byte = &FieldAdditions::masked},
     {.tag = ADD_COLUMNS,
      .key = "columns",
      .shape = AdditionShape::COUNT,

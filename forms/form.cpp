@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "forms/field_type.h"
 #include "forms/form_file.h"
@@ -287,6 +288,18 @@ void draw_more_marker(const FormField *field, int room)
         put_chars_at(field->col + columns - 1, field->row, &LINE_EDIT_MORE_RIGHT, 1);
 }
 
+// A masked field's text as shown: a '*' for each column up to its last non-blank one, blanks
+// for the rest of its columns.
+std::string masked_text(const FormField *field, const char *shown)
+{
+    std::string text = shown;
+    const std::size_t length = text.find_last_not_of(' ') + 1; // 0 for none
+    const int columns = field_text_columns(field, text.c_str());
+    const int starred = field_text_columns(field, text.substr(0, length).c_str());
+    return std::string(static_cast<std::size_t>(starred), '*') +
+           std::string(static_cast<std::size_t>(columns - starred), ' ');
+}
+
 } // namespace
 
 void form_draw_field(Form *form, uint16_t index)
@@ -307,6 +320,11 @@ void form_draw_field(Form *form, uint16_t index)
         if (columns != 0 && columns < room)
             room = columns;
         const char *shown = field_display_text(field);
+        std::string stars;
+        if (field->additions.masked != 0) {
+            stars = masked_text(field, shown);
+            shown = stars.c_str();
+        }
         if (note_field(field)) {
             note_draw(field, field->col, field->row, room, form->height - 1 - field->row);
         } else if (field->text_kind == FIELD_TEXT_CP437) {

@@ -254,6 +254,9 @@ void enter_field(Loop &loop, int index)
     int columns = shown_columns(loop, at.field, m);
     at.blind = columns == 0;
     line_edit_start_scrolled(&at.edit, text, m, columns);
+    at.edit.mask = at.field->additions.masked != 0;
+    if (at.edit.mask)
+        line_edit_set(&at.edit, text, 0); // drawn again as asterisks
     std::memcpy(at.initial, at.edit.line, static_cast<size_t>(at.edit.m) * sizeof(TextChar));
     if (at.pictured) {
         line_edit_set(&at.edit, text, at.picture.p);

@@ -266,6 +266,11 @@ bool take_additions(Reader &in, int number, FormField *field)
             return false;
         }
     }
+    // A note is drawn row by row from its text: it has no asterisks to show.
+    if (field->additions.masked != 0 && field->additions.lines >= 2) {
+        in.fail(FORM_FILE_BAD_ADDITION, -1, number);
+        return false;
+    }
     // A field that may be empty starts empty where the file gives it 0.
     field->additions.is_empty =
         field->additions.may_be_empty != 0 &&

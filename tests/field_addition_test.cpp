@@ -11,6 +11,7 @@
 #include "form_source/form_source.h"
 #include "forms/form.h"
 #include "forms/form_file.h"
+#include "forms/form_layout.h"
 #include "tests/form_bytes.h"
 #include "tests/form_round_trip.h"
 #include "tests/utf8_mode.h"
@@ -327,6 +328,67 @@ TEST_F(FieldAdditionTest, ColumnsAndLinesOfATextField)
         EXPECT_EQ(form.fields[0]->additions.lines, 3);
         const std::string dumped = form_source_dump(&form);
         EXPECT_NE(dumped.find("columns = 40\nlines = 3\n"), std::string::npos) << dumped;
+        form_free(&form);
+    }
+}
+
+// A masked text: a flag a reader must honour (an older one refuses the file), of one-row texts
+// only; compiled and dumped back.
+TEST_F(FieldAdditionTest, MaskedText)
+{
+    const struct {
+        const char *name;
+        std::vector<FormBytes::Addition> list;
+        int read; // 1 read, 2 refused (FORM_FILE_BAD_ADDITION)
+    } rows[] = {
+        {"masked", {{ADD_MASKED, ""}}, 1},
+        {"with bytes", {{ADD_MASKED, "\x01"}}, 2},
+        {"twice", {{ADD_MASKED, ""}, {ADD_MASKED, ""}}, 2},
+        {"a note", {{ADD_MASKED, ""}, {ADD_LINES, "\x02"}}, 2},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        FormBytes f = one_field(row.list);
+        std::string bytes(f.bytes.begin(), f.bytes.end());
+        FormFileError error{};
+        ASSERT_EQ(read_bytes(bytes, &form, &error), row.read);
+        if (row.read == 1)
+            EXPECT_EQ(form.fields[0]->additions.masked, 1);
+        else
+            EXPECT_EQ(error.status, FORM_FILE_BAD_ADDITION);
+        form_free(&form);
+    }
+    EXPECT_NE(static_cast<int>(ADD_MASKED) & static_cast<int>(FORM_ADDITION_REQUIRED), 0)
+        << "a reader without it refuses the file";
+
+    const std::string head = "[form]\nwidth = 50\nheight = 8\n[[field]]\nname = \"pin\"\n";
+    const struct {
+        const char *name;
+        std::string source;
+        const char *message; // null: compiled
+    } sources[] = {
+        {"a text", head + "type = \"text\"\ncol = 1\nrow = 1\nwidth = 8\nmasked = true\n", nullptr},
+        {"a number", head + "type = \"number\"\ncol = 1\nrow = 1\nwidth = 5\nmasked = true\n",
+         "masked"},
+        {"a note",
+         head + "type = \"text\"\ncol = 1\nrow = 1\nwidth = 20\nlines = 2\nmasked = true\n",
+         "'masked' is for a text of one row, not a note"},
+    };
+    for (const auto &row : sources) {
+        SCOPED_TRACE(row.name);
+        std::string bytes, errors;
+        EXPECT_EQ(form_source_compile(row.source, "t.toml", &bytes, &errors),
+                  row.message == nullptr ? 1 : 2)
+            << errors;
+        if (row.message != nullptr) {
+            EXPECT_NE(errors.find(row.message), std::string::npos) << errors;
+            continue;
+        }
+        FormFileError error{};
+        ASSERT_EQ(read_bytes(bytes, &form, &error), 1);
+        EXPECT_EQ(form.fields[0]->additions.masked, 1);
+        const std::string dumped = form_source_dump(&form);
+        EXPECT_NE(dumped.find("masked = true\n"), std::string::npos) << dumped;
         form_free(&form);
     }
 }

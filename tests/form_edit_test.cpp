@@ -894,6 +894,53 @@ TEST_F(FormEdit, ATextScrollsInItsColumnsWithMarkers)
     }
 }
 
+// A masked text shows a '*' for each column its text takes while edited and at rest, the cursor
+// where it would be over the text; the value is what was typed.
+TEST_F(FormEdit, MaskedTextShowsAsterisks)
+{
+    Utf8Mode utf8;
+    const struct {
+        Typed typed;
+        const char *editing; // the field's columns when the last key was read
+        int cursor;          // its column then
+        const char *stored;
+    } rows[] = {
+        {{"unchanged", "", nullptr}, "**        ", 0, "pw"},
+        {{"typed over", "<T:secret>", nullptr}, "******    ", 6, "secret"},
+        {{"the cursor moves over the text", "<T:abc><Left><Left>", nullptr},
+         "***       ",
+         1,
+         "abc"},
+        {{"Backspace at the end", "<End><BS>", nullptr}, "*         ", 1, "p"},
+        {{"a blank inside is a character", "<^Y>a b", nullptr}, "***       ", 3, "a b"},
+        {{"a blank left at the end shows none", "<^Y>ab c<BS>", nullptr}, "**        ", 3, "ab"},
+        {{"a wide character over two columns", "<^Y><T:山田>", nullptr}, "****      ", 4, "山田"},
+        {{"a paste goes in as typed", "<^Y><P:a'b $(x)>", nullptr}, "********  ", 8, "a'b $(x)"},
+        {{"full", "<^Y>abcdefghijk", "at most 10 columns", true}, "**********", 10, "abcdefghij"},
+    };
+    FieldRecord field = FieldRecord("t", FT_TEXT, 10).at(10, 1).attr(FIELD_ATTR).byte(17, 1);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        one_field_v2(field, "pw", {{ADD_MASKED, ""}});
+        EXPECT_EQ(field_text(10), "**        ") << "at rest before the loop";
+        std::string editing;
+        int cursor = -1;
+        keys.on_read = [&] {
+            editing = field_text(10);
+            cursor = console_cursor_col() - FIELD_COL;
+        };
+        expect_typed(row.typed);
+        keys.on_read = nullptr;
+        EXPECT_EQ(editing, row.editing);
+        EXPECT_EQ(cursor, row.cursor);
+        EXPECT_STREQ(value().text, row.stored);
+        form_draw_field(&form, 1);
+        const std::string at_rest =
+            std::string(static_cast<std::size_t>(text_columns(row.stored)), '*');
+        EXPECT_EQ(field_text(10), at_rest + std::string(10 - at_rest.size(), ' '));
+    }
+}
+
 // A note of three rows of ten columns: Enter breaks the line, its text is word-wrapped, Up and
 // Down move by row, and what would need a fourth row or more than its width is refused.
 TEST_F(FormEdit, NotesOfSeveralRows)

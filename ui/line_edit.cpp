@@ -59,15 +59,23 @@ bool more_right(const Field &f)
 // with markers is drawn whole, its markers over its ends.
 void draw_span(const Field &f, int from, int to)
 {
-    if (shows_markers(f)) {
+    // A masked field's stars follow the text's end, which a step may move before `from`.
+    if (shows_markers(f) || f.mask) {
         from = f.first;
         to = f.m;
     }
     int start = from > f.first ? from : f.first;
     int shown_end = f.first + f.columns < f.m ? f.first + f.columns : f.m;
     int end = to < shown_end ? to : shown_end;
-    if (start < end)
+    if (start < end && f.mask) {
+        TextChar stars[LINE_EDIT_MAX];
+        const int length = trimmed_length(f);
+        for (int i = start; i < end; ++i)
+            stars[i - start] = i < length ? '*' : blank;
+        put_chars_at(f.x0 + start - f.first, f.y0, stars, end - start);
+    } else if (start < end) {
         put_chars_at(f.x0 + start - f.first, f.y0, f.line + start, end - start);
+    }
     if (shows_markers(f)) {
         if (f.first > 0)
             put_chars_at(f.x0, f.y0, &LINE_EDIT_MORE_LEFT, 1);
@@ -549,6 +557,7 @@ void line_edit_start_scrolled(LineEditField *f, const char *text, int m, int col
     f->context = nullptr;
     f->editing_keys = false;
     f->markers = false;
+    f->mask = false;
     fill_line(*f, text);
     show_mode();
     draw_from(*f, 0);

@@ -87,6 +87,8 @@ struct LineEditField {
     bool markers;      // a field of more characters than columns shows LINE_EDIT_MORE_LEFT and
                        // LINE_EDIT_MORE_RIGHT over its first and last column where the text goes
                        // on past them, and its cursor never rests on one (3 columns or more)
+    bool mask;         // each column up to the text's last non-blank one is drawn as '*' (a
+                       // wide character as two), the rest blank; the work line keeps the text
 };
 
 // The markers of a scrolled field's cut ends: code page 437's triangles.
@@ -96,7 +98,7 @@ constexpr TextChar LINE_EDIT_MORE_RIGHT = 0x10; // ►
 // Starts a field of m columns (0..LINE_EDIT_MAX) at the cursor with the text (in the program's
 // mode) cut or padded to m, never inside a character, draws it in the current attribute, puts
 // the cursor at its start and sets the cursor shape from insert_mode; no filter, the room of
-// LINE_EDIT_TEXT_SIZE - 1 bytes, the editing keys and markers off.
+// LINE_EDIT_TEXT_SIZE - 1 bytes, the editing keys, markers and mask off.
 void line_edit_start(LineEditField *f, const char *text, int m);
 // The same for a field of m characters shown in `columns` columns (clamped to 0..m; 0 shows
 // nothing): the part shown scrolls so that the cursor stays in it or on the column after it.

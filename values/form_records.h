@@ -116,6 +116,8 @@ struct FieldAdditions {
                             // width
     uint8_t lines;          // FT_TEXT: the rows of a note, word-wrapped, each `columns` wide
                             // (0: its width divided by the rows); 0: one row
+    uint8_t masked;         // FT_TEXT of one row: 1 shows a '*' for each column its text takes,
+                            // edited and at rest; the value is the text typed
 };
 
 struct FormField {
