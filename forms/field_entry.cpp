@@ -248,10 +248,16 @@ int field_entry_read_text(const FormField *field, const char *text, FieldValue *
     return 1;
 }
 
+uint8_t field_entry_logical_word(const FormField *field, const char *text)
+{
+    LogicalStyle language = field->additions.language == FORM_LANGUAGE_DE ? LS_JA_NEIN : 0;
+    return logical_parse_typed(text, field->style, language);
+}
+
 int field_entry_read_logical(const FormField *field, const char *text, FieldValue *value,
                              char *reason, std::size_t size)
 {
-    uint8_t v = logical_parse_typed(trimmed(text).c_str(), field->style);
+    uint8_t v = field_entry_logical_word(field, trimmed(text).c_str());
     if (v == 0 || v == 1) {
         value->logical = v;
         return 1;

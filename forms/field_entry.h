@@ -42,11 +42,15 @@ int field_entry_typed(const FormField *field, const char *utf8, char *out, std::
 //   texts: as they are (the value points to the text);
 //   dates: what typed into an empty date gives (date_entry_read: digits and separators, a
 //     four-digit year, a word or its beginning), YYYY-MM-DD, blanks for no date;
-//   logical values: the style's words, TRUE and FALSE, in any case, or a beginning that only
-//     the words of one value have;
+//   logical values: the style's words, TRUE and FALSE, and in a German form JA, J, NEIN and N,
+//     in any case, or a beginning that only the words of one value have;
 //   choices: an item's text, in any case; the empty text for none.
 int field_entry_read(const FormField *field, const char *text, FieldValue *value, char *reason,
                      std::size_t size);
+
+// A logical word typed into the field, read as field_entry_read reads it: 1 true, 0 false, 2 no
+// word, LOGICAL_AMBIGUOUS (values/logical.h) the beginning of words of both values.
+uint8_t field_entry_logical_word(const FormField *field, const char *text);
 
 // The reason for a value missing from a field that must be filled in.
 inline constexpr const char FIELD_ENTRY_MISSING[] = "must be filled in";

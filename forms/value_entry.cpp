@@ -55,12 +55,12 @@ int logical_key(ValueEntry &v, const FormField *field, KeyCode key, char *reason
     } else if (ch > ' ') {
         std::string letter(1, upper(ch));
         word = length + 1 < sizeof v.word ? v.word + letter : letter;
-        if (logical_parse_typed(word.c_str(), field->style) == 2)
+        if (field_entry_logical_word(field, word.c_str()) == 2)
             word = letter;
     } else {
         return VALUE_KEY_NONE;
     }
-    uint8_t value = logical_parse_typed(word.c_str(), field->style);
+    uint8_t value = field_entry_logical_word(field, word.c_str());
     if (value == 2 && !word.empty()) {
         FieldValue ignored{};
         field_entry_read(field, word.c_str(), &ignored, reason, size);

@@ -247,6 +247,24 @@ class FormEdit : public ::testing::Test
         ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
     }
 
+    // A second-version form of the one field whose form names the language (0: none); the test
+    // holds the UTF-8 mode.
+    void load_in_language(uint8_t language, const FieldRecord &field)
+    {
+        if (form.state != FS_EMPTY)
+            form_free(&form);
+        keys.blank(60, 14);
+        FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 5, 1);
+        if (language != 0)
+            file.additions({{ADD_LANGUAGE, std::string(1, char(language))}});
+        else
+            file.additions({});
+        file.record(label(1, 1, "Label:")).text2("Label:").additions({});
+        file.record(field).additions({});
+        ASSERT_EQ(read_form(file, &form), 1);
+        ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+    }
+
     // Runs the loop on the keys; the result, or 0 when the keys ran out first.
     int run(const std::string &script, HelpProc help = nullptr)
     {
@@ -2022,21 +2040,72 @@ TEST_F(FormEdit, DateWordsOfTheFormsLanguage)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        if (form.state != FS_EMPTY)
-            form_free(&form);
-        keys.blank(60, 14);
-        FormBytes file = FormBytes::v2(2, FORM_ATTR, 40, 5, 1);
-        if (row.language != 0)
-            file.additions({{ADD_LANGUAGE, std::string(1, char(row.language))}});
-        else
-            file.additions({});
-        file.record(label(1, 1, "Label:")).text2("Label:").additions({});
-        file.record(FieldRecord("d", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1));
-        file.additions({});
-        ASSERT_EQ(read_form(file, &form), 1);
-        ASSERT_EQ(form_open(&form, FORM_COL, FORM_ROW), 1);
+        load_in_language(row.language,
+                         FieldRecord("d", FT_DATE, 8).at(10, 1).attr(FIELD_ATTR).byte(12, 1));
         expect_typed({row.name, row.keys, row.reason});
         EXPECT_EQ(value().date, row.reason != nullptr ? 0 : date_join(2026, 12, 24 + row.days));
+    }
+}
+
+// The logical words of the form's language, typed or set, beside the style's own and TRUE and
+// FALSE; the field shows its value in its own style.
+TEST_F(FormEdit, LogicalWordsOfTheFormsLanguage)
+{
+    Utf8Mode utf8;
+    const struct {
+        Typed typed;
+        uint8_t language;
+        uint8_t style;
+        uint8_t expected;
+        const char *shown;
+    } rows[] = {
+        {{"J under yes-no", "j", nullptr}, FORM_LANGUAGE_DE, LS_YES_NO, 1, "YES"},
+        {{"JA typed whole", "ja", nullptr}, FORM_LANGUAGE_DE, LS_YES_NO, 1, "YES"},
+        {{"NEIN after Space", " nein", nullptr}, FORM_LANGUAGE_DE, LS_YES_NO, 0, "NO "},
+        {{"NE begins NEIN alone", " ne", nullptr}, FORM_LANGUAGE_DE, LS_TRUE_FALSE, 0, "FAL"},
+        {{"JA under on-off", "ja", nullptr}, FORM_LANGUAGE_DE, LS_ON_OFF, 1, "ON "},
+        {{"O still begins ON and OFF", "o", "must be ON or OFF"},
+         FORM_LANGUAGE_DE,
+         LS_ON_OFF,
+         0,
+         "O  "},
+        {{"YES in a German form", "yes", nullptr}, FORM_LANGUAGE_DE, LS_YES_NO, 1, "YES"},
+        {{"J in an English form", "j", "must be YES or NO", true},
+         FORM_LANGUAGE_EN,
+         LS_YES_NO,
+         0,
+         "NO "},
+        {{"J where no language is named", "j", "must be YES or NO", true}, 0, LS_YES_NO, 0, "NO "},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.name);
+        load_in_language(
+            row.language,
+            FieldRecord("l", FT_LOGICAL, 3).at(10, 1).attr(FIELD_ATTR).byte(12, row.style));
+        expect_typed(row.typed);
+        EXPECT_EQ(value().logical, row.expected);
+        EXPECT_EQ(field_text(3), row.shown);
+    }
+    // Set as --set and --values set it.
+    const struct {
+        const char *text;
+        uint8_t language;
+        int result;
+        uint8_t expected;
+    } sets[] = {
+        {"ja", FORM_LANGUAGE_DE, 1, 1},
+        {" Nein ", FORM_LANGUAGE_DE, 1, 0},
+        {"true", FORM_LANGUAGE_DE, 1, 1},
+        {"ja", FORM_LANGUAGE_EN, 0, 0},
+    };
+    for (const auto &set : sets) {
+        SCOPED_TRACE(set.text);
+        load_in_language(set.language,
+                         FieldRecord("l", FT_LOGICAL, 3).at(10, 1).attr(FIELD_ATTR).byte(12, 2));
+        char reason[80] = "";
+        EXPECT_EQ(field_entry_set_text(&form, 2, set.text, reason, sizeof reason), set.result);
+        EXPECT_STREQ(reason, set.result == 1 ? "" : "must be YES or NO");
+        EXPECT_EQ(value().logical, set.expected);
     }
 }
 

@@ -64,12 +64,12 @@ uint8_t logical_parse(const char *text, LogicalStyle style)
     return 2;
 }
 
-uint8_t logical_parse_typed(const char *text, LogicalStyle style)
+uint8_t logical_parse_typed(const char *text, LogicalStyle style, LogicalStyle also)
 {
     if (text == nullptr || text[0] == '\0')
         return 2;
     bool begins_true = false, begins_false = false;
-    for (const StyleWords *words : {words_of(style), &typed_in_every_style}) {
+    for (const StyleWords *words : {words_of(style), &typed_in_every_style, words_of(also)}) {
         if (words == nullptr)
             continue;
         for (int value = 0; value <= 1; ++value)

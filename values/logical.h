@@ -24,8 +24,9 @@ enum : uint8_t { LOGICAL_AMBIGUOUS = 3 };
 // FALSE (in every style, as scripts write them), in any case, or a beginning of them that only
 // the words of one value have ("YE" YES, "F" FALSE, "OF" OFF). 1 true, 0 false; 2 the beginning
 // of none (the empty text too); LOGICAL_AMBIGUOUS the beginning of words of both values ("O"
-// under ON/OFF). The text is taken as it is, blanks included.
-uint8_t logical_parse_typed(const char *text, LogicalStyle style);
+// under ON/OFF). The text is taken as it is, blanks included. `also` names a style whose words
+// are taken too (a form's language: LS_JA_NEIN), 0 none.
+uint8_t logical_parse_typed(const char *text, LogicalStyle style, LogicalStyle also = 0);
 
 // The style's word for the value (0 false, anything else true; LS_ON_OFF gives "1"/"0" for width
 // 1; an unknown style "+++++"/"-----"), in a static buffer that the next call overwrites.
