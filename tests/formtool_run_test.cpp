@@ -192,6 +192,12 @@ class CardRun
         text << in.rdbuf();
         return text.str();
     }
+    // Waits for the end; its exit status, -1 for none.
+    int end()
+    {
+        EXPECT_TRUE(child_.wait_end()) << screen_.screen();
+        return WIFEXITED(child_.status) ? WEXITSTATUS(child_.status) : -1;
+    }
     const Emulator &screen() const { return screen_; }
 
   private:
@@ -503,6 +509,57 @@ TEST(FormtoolRun, CheckTellsWhatIsWrongWithoutAScreen)
             EXPECT_EQ(said, "");
         else
             EXPECT_NE(said.find(row.said), std::string::npos) << said;
+    }
+}
+
+// Esc on a changed form: a form of the second version asks unless its source or --no-confirm
+// says not to; a first-version form ends at once, as it always has. Y cancels (status 3).
+TEST(FormtoolRun, EscAsksOnAChangedSecondVersionForm)
+{
+    ScratchDir dir;
+    const struct {
+        const char *name;
+        const char *form; // the [form] table's lines beside its size
+        std::vector<std::string> options;
+        bool asks;
+    } rows[] = {
+        {"version 2 asks by default", "version = 2\n", {}, true},
+        {"confirm_cancel = true", "version = 2\nconfirm_cancel = true\n", {}, true},
+        {"confirm_cancel = false", "version = 2\nconfirm_cancel = false\n", {}, false},
+        {"--no-confirm", "version = 2\n", {"--no-confirm"}, false},
+        {"--no-confirm over the form's true",
+         "version = 2\nconfirm_cancel = true\n",
+         {"--no-confirm"},
+         false},
+        {"version 1 never asks", "version = 1\n", {}, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::ofstream source(dir.file("esc.toml"));
+            source << "[form]\nwidth = 30\nheight = 4\n"
+                   << row.form
+                   << "[[field]]\ntype = \"text\"\ncol = 1\nrow = 1\nvalue = \"Name:\"\n"
+                      "flags = [\"protected\"]\n"
+                      "[[field]]\nname = \"name\"\ntype = \"text\"\ncol = 7\nrow = 1\n"
+                      "width = 10\n";
+        }
+        int status = 0;
+        std::string said =
+            command_output(std::string("'") + FORMTOOL_PROGRAM + "' compile '" +
+                               dir.file("esc.toml") + "' -o '" + dir.file("esc.CFO") + "'",
+                           &status);
+        ASSERT_EQ(status, 0) << said;
+        CardRun run({}, row.options, dir.file("esc.CFO"));
+        ASSERT_TRUE(run.wait_for("Name:")) << run.screen().screen();
+        run.send("Kim");
+        ASSERT_TRUE(run.wait_for("Name: Kim"));
+        run.send("\x1b");
+        if (row.asks) {
+            ASSERT_TRUE(run.wait_for("Discard the changes? Y yes, N no")) << run.screen().screen();
+            run.send("y");
+        }
+        EXPECT_EQ(run.end(), 3);
     }
 }
 

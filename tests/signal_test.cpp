@@ -689,7 +689,8 @@ TEST_F(SignalTable, WithoutBracketedPasteALongPasteStaysOnePaste)
 
 // A key sequence cut after its Esc by a pause longer than the Esc delay (a slow link): the
 // program asks the terminal a question, whose answer comes after the rest of the sequence, so
-// the sequence is its key and never an Esc that cancels the form. A lone Esc still cancels.
+// the sequence is its key and never an Esc that cancels the form. A lone Esc still cancels (after
+// Y to the question whether to discard the changes).
 TEST_F(SignalTable, AKeyCutAfterItsEscByAPauseNeverCancelsTheForm)
 {
     if (!program_exists(FORMTOOL_PROGRAM))
@@ -712,7 +713,8 @@ TEST_F(SignalTable, AKeyCutAfterItsEscByAPauseNeverCancelsTheForm)
         ASSERT_TRUE(run.p.read_until("\x1b[c", mark)) << "no question after the lone Esc";
         usleep(100000);
         run.p.send(std::string(row.rest) + "\x1b[?62;22c");
-        EXPECT_EQ(run.end(row.status == 0 ? "\x1b[21~" : ""), row.status);
+        // Y answers whether the changed card is discarded.
+        EXPECT_EQ(run.end(row.status == 0 ? "\x1b[21~" : "y"), row.status);
         if (row.status == 0) {
             EXPECT_NE(run.values().find("\"surname\":\"" + std::string(row.surname) + "\""),
                       std::string::npos)

@@ -61,14 +61,16 @@ const char usage_text[] =
     "  preview --svg FILE.CFO [-o FILE.svg]\n"
     "                               write the form as the engine draws it, as an SVG picture\n"
     "  run FILE.CFO [--col N --row N] [--values FILE.json] [--set NAME=VALUE ...]\n"
-    "      [--format json|lines|shell] [--check] [--no-mouse]\n"
+    "      [--format json|lines|shell] [--check] [--no-mouse] [--no-confirm]\n"
     "                               let the user fill in the form on the terminal (centred\n"
     "                               unless placed, fields first filled from the JSON object\n"
     "                               and set as if typed; a click moves to a field unless\n"
     "                               --no-mouse); on accept print the values as one JSON\n"
     "                               object, NAME=VALUE lines or NAME='VALUE' shell\n"
     "                               assignments; --check: check the values given and end\n"
-    "                               without showing the form\n"
+    "                               without showing the form; Esc on a changed form of\n"
+    "                               version 2 asks before it discards it, unless the form\n"
+    "                               says not to or --no-confirm\n"
     "\n"
     "Options:\n"
     "  -h, --help                   show this help and exit\n"
@@ -717,6 +719,7 @@ int cmd_run(const std::vector<std::string> &args)
     int row = 0;
     bool mouse = true;
     bool check = false;
+    bool confirm = true;
     Format format = Format::JSON;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--col" || args[i] == "--row") {
@@ -726,6 +729,8 @@ int cmd_run(const std::vector<std::string> &args)
             ++i;
         } else if (args[i] == "--no-mouse") {
             mouse = false;
+        } else if (args[i] == "--no-confirm") {
+            confirm = false;
         } else if (args[i] == "--check") {
             check = true;
         } else if (args[i] == "--format") {
@@ -751,6 +756,12 @@ int cmd_run(const std::vector<std::string> &args)
     Form form{};
     if (!read_form_file(path, &form, form_file_read))
         return EXIT_INPUT;
+    // A form of the second version that leaves it to the program asks; a first-version form
+    // ends on Esc as it always has, and a script that wants no question says so.
+    if (!confirm)
+        form.additions.confirm_cancel = FORM_CONFIRM_NEVER;
+    else if (form.version >= 2 && form.additions.confirm_cancel == FORM_CONFIRM_PROGRAM)
+        form.additions.confirm_cancel = FORM_CONFIRM_ASK;
     bool given = format != Format::SHELL || shell_names(path, &form);
     for (const std::string &values_path : value_files)
         given = given && prefill(path, &form, values_path);

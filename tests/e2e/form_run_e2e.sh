@@ -56,8 +56,23 @@ e2e_shell_status 0
 e2e_wait_gone "Surname:"
 expect_json '{"surname":"Smith","first":"John","born":"1996-03-15","insured":false,"insurer":"Private","fee":45.5,"note":"Pays cash"}'
 
-# Esc: nothing printed, status 3, the typed text put back.
+# Esc on the changed card asks first: N goes back to the field with what was typed, Y discards
+# it (nothing printed, status 3); --no-confirm ends at once.
 run_card "'$card'"
+e2e_type "Jones"
+e2e_wait_for "Surname:    Jones"
+e2e_send Escape
+e2e_wait_for "Discard the changes? Y yes, N no"
+e2e_type "n"
+e2e_wait_gone "Discard the changes?"
+e2e_type "es"
+e2e_wait_for "Surname:    Joneses"
+e2e_send Escape
+e2e_wait_for "Discard the changes? Y yes, N no"
+e2e_type "y"
+e2e_shell_status 3
+expect_json ''
+run_card "'$card' --no-confirm"
 e2e_type "Jones"
 e2e_wait_for "Surname:    Jones"
 e2e_send Escape
