@@ -110,9 +110,10 @@ bool build_patient(Form *form, std::string *messages)
          .items = insurers},
     };
     fields[3].value.logical = 1;
-    const FormSpec spec{
+    const FormSpec form_shape{
         .width = 40, .height = 5, .attr = make_attr(15, 1), .frame_style = FRAME_SINGLE};
-    return form_build(form, spec, fields, sizeof fields / sizeof fields[0], messages) == FORM_OK;
+    return form_build(form, form_shape, fields, sizeof fields / sizeof fields[0], messages) ==
+           FORM_OK;
 }
 
 int16_t field(Form *form, const char *name)

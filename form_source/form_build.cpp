@@ -105,14 +105,14 @@ std::size_t line_count(std::string_view text)
 }
 
 // The source, and the line on which each field's table starts (1-based).
-std::string source(const FormSpec &spec, const FieldSpec *fields, std::size_t count,
+std::string source(const FormSpec &form_shape, const FieldSpec *fields, std::size_t count,
                    std::vector<std::size_t> *starts)
 {
     std::string out = "[form]\n";
-    line(&out, "width", std::to_string(spec.width));
-    line(&out, "height", std::to_string(spec.height));
-    line(&out, "colour", std::to_string(spec.attr));
-    line(&out, "frame", named(frame_names, spec.frame_style));
+    line(&out, "width", std::to_string(form_shape.width));
+    line(&out, "height", std::to_string(form_shape.height));
+    line(&out, "colour", std::to_string(form_shape.attr));
+    line(&out, "frame", named(frame_names, form_shape.frame_style));
     if (text_mode() == TEXT_UTF8)
         line(&out, "version", "2"); // its texts UTF-8, and its fields take any script
     for (std::size_t i = 0; i < count; ++i) {
@@ -150,17 +150,19 @@ std::string by_field(const std::string &messages, const std::vector<std::size_t>
 
 } // namespace
 
-std::string form_build_source(const FormSpec &spec, const FieldSpec *fields, std::size_t count)
+std::string form_build_source(const FormSpec &form_shape, const FieldSpec *fields,
+                              std::size_t count)
 {
-    return source(spec, fields, count, nullptr);
+    return source(form_shape, fields, count, nullptr);
 }
 
-int form_build(Form *form, const FormSpec &spec, const FieldSpec *fields, std::size_t count,
+int form_build(Form *form, const FormSpec &form_shape, const FieldSpec *fields, std::size_t count,
                std::string *messages)
 {
     std::vector<std::size_t> starts;
     std::string said;
-    int result = form_source_load(form, source(spec, fields, count, &starts), source_name, &said);
+    int result =
+        form_source_load(form, source(form_shape, fields, count, &starts), source_name, &said);
     if (messages != nullptr)
         *messages = by_field(said, starts);
     return result;

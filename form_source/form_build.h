@@ -50,8 +50,9 @@ struct FieldSpec {
 // nothing held), with the errors in *messages. Messages are lines "form_build: field N: ..."
 // ("form_build: form: ..." for the form's own), each ended by a newline, with the compiler's
 // words; messages may be null.
-int form_build(Form *form, const FormSpec &spec, const FieldSpec *fields, std::size_t count,
+int form_build(Form *form, const FormSpec &form_shape, const FieldSpec *fields, std::size_t count,
                std::string *messages = nullptr);
 
 // The form source that form_build compiles, to read or to keep as a file for formtool.
-std::string form_build_source(const FormSpec &spec, const FieldSpec *fields, std::size_t count);
+std::string form_build_source(const FormSpec &form_shape, const FieldSpec *fields,
+                              std::size_t count);
