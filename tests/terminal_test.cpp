@@ -1090,8 +1090,10 @@ TEST(TermWriter, SecondPresentationWritesOnlyTheChangedCells)
             SCOPED_TRACE(testing::Message() << "cell " << col << "," << row);
             EXPECT_EQ(blank.cell(col, row).chars[0] != 0, changed);
         }
-    // The run of three cells needed a single cursor move: "\x1b[3;5H" and no "\x1b[3;6H".
+    // The run of three cells needed a single cursor move: "\x1b[3;5H" and no "\x1b[3;6H"; its
+    // last cell's two colours came in one sequence.
     EXPECT_NE(second.find("\x1b[3;5H"), std::string::npos);
+    EXPECT_NE(second.find("\x1b[97;44mc"), std::string::npos) << second;
     EXPECT_EQ(second.find("\x1b[3;6H"), std::string::npos);
     EXPECT_EQ(second.find("\x1b[3;7H"), std::string::npos);
 }
@@ -1115,8 +1117,8 @@ TEST(TermWriter, ScrolledRowsUseTheTerminalsScrollingWhereShorter)
         const char *way; // the scrolling the output holds, or null for the cells alone
     } rows[] = {
         {"one row up: a line deleted and one inserted", xterm_caps(), 1, 1,
-         "\x1b[3;1H\x1b[M\x1b[10;1H\x1b[L"},
-        {"one row down", xterm_caps(), -1, -1, "\x1b[10;1H\x1b[M\x1b[3;1H\x1b[L"},
+         "\x1b[3d\x1b[M\x1b[10d\x1b[L"},
+        {"one row down", xterm_caps(), -1, -1, "\x1b[10d\x1b[M\x1b[3d\x1b[L"},
         {"three rows up: a scroll region is shorter", xterm_caps(), 3, 3,
          "\x1b[3;10r\x1b[10;1H\n\n\n\x1b[1;12r"},
         {"one row down without inserting lines", no_lines, -1, -1,
@@ -1163,6 +1165,77 @@ TEST(TermWriter, ScrolledRowsUseTheTerminalsScrollingWhereShorter)
         } else {
             EXPECT_EQ(out, without_hint);
         }
+    }
+}
+
+// A list scrolled by one row with its highlight on the row below the rows that move, the cursor
+// resting on the highlight: the highlight's changes are written first, where the cursor already
+// is; the cursor goes back by the terminal's restoring of its place where the colours are as they
+// were at the start, never where they differ or where the full-screen mode itself saves the
+// cursor in that one place. The screen and the cursor end as the grid says.
+TEST(TermWriter, ACursorThatEndsWhereItStartedIsRestored)
+{
+    TermCaps own_save = xterm_caps();
+    own_save.smcup = "\x1b"
+                     "7\x1b[?47h";
+    own_save.rmcup = "\x1b[?47l\x1b"
+                     "8";
+    const struct {
+        const char *name;
+        TermCaps caps;
+        int scrolls;   // the last one is looked at
+        bool restored; //
+    } rows[] = {
+        {"the colours as they were", xterm_caps(), 2, true},
+        {"other colours at the start (the first after the whole screen)", xterm_caps(), 1, false},
+        {"the full-screen mode saves the cursor", own_save, 2, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Grid grid(30, 12);
+        auto draw = [&](int first) {
+            for (int r = 2; r <= 10; ++r) {
+                char text[64];
+                std::snprintf(text, sizeof text, "| %2d Patient %-13d|", (first + r) % 100,
+                              (first + r) % 100);
+                for (int c = 0; c < 30; ++c)
+                    grid.at(c + 1, r) = {static_cast<uint8_t>(text[c]),
+                                         static_cast<uint8_t>(r == 10 ? 0x1F : 0x70)};
+            }
+            char place[16];
+            std::snprintf(place, sizeof place, "%d", (first + 10) % 100);
+            for (int c = 0; place[c] != 0; ++c)
+                grid.at(26 + c, 11) = {static_cast<uint8_t>(place[c]), 0x4E};
+        };
+        draw(10);
+        TermWriter writer(row.caps);
+        writer.set_size(30, 12);
+        Emulator emu(30, 12, true);
+        emu.feed(writer.present(grid.screen(), 3, 10, 0x20, 0));
+        std::string out;
+        for (int first = 11; first <= 10 + row.scrolls; ++first) {
+            draw(first);
+            writer.scrolled(2, 9, 1);
+            out = writer.present(grid.screen(), 3, 10, 0x20, 0);
+            emu.feed(out);
+        }
+        expect_screen_equals(emu, grid, 30, 12, false);
+        EXPECT_EQ(emu.cursor().col, 2);
+        EXPECT_EQ(emu.cursor().row, 9);
+        // The highlight's changes (a digit in two places) came before the scroll, from where the
+        // cursor was: the unchanged cell before the first written again rather than moved over.
+        size_t highlight = out.find(row.scrolls == 2 ? "22\x1b[10C2" : "21\x1b[10C1");
+        EXPECT_LT(highlight, out.find("\x1b[M")) << out;
+        EXPECT_EQ(out.rfind("\x1b"
+                            "7",
+                            0) == 0,
+                  row.restored)
+            << out;
+        EXPECT_EQ(out.size() >= 2 && out.compare(out.size() - 2, 2,
+                                                 "\x1b"
+                                                 "8") == 0,
+                  row.restored)
+            << out;
     }
 }
 

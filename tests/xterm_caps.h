@@ -19,6 +19,8 @@ inline TermCaps xterm_caps(bool utf8 = true)
     c.ri = "\x1bM";
     c.il1 = "\x1b[L";
     c.dl1 = "\x1b[M";
+    c.vpa = "\x1b[%i%p1%dd";
+    c.hpa = "\x1b[%i%p1%dG";
     c.ech = "\x1b[%p1%dX";
     c.bce = true;
     c.sgr0 = "\x1b(B\x1b[m";
@@ -27,6 +29,10 @@ inline TermCaps xterm_caps(bool utf8 = true)
     c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
     c.colors = 256;
     c.civis = "\x1b[?25l";
+    c.sc = "\x1b"
+           "7";
+    c.rc = "\x1b"
+           "8";
     c.cnorm = "\x1b[?12l\x1b[?25h";
     c.ss = "\x1b[%p1%d q";
     c.smcup = "\x1b[?1049h";

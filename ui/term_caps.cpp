@@ -60,6 +60,8 @@ TermCaps caps_of_entry()
     caps.ri = cap_string(scroll_reverse);
     caps.il1 = cap_string(insert_line);
     caps.dl1 = cap_string(delete_line);
+    caps.vpa = cap_string(row_address);
+    caps.hpa = cap_string(column_address);
     caps.ech = cap_string(erase_chars);
     caps.bce = back_color_erase > 0;
     caps.sgr0 = cap_string(exit_attribute_mode);
@@ -72,6 +74,8 @@ TermCaps caps_of_entry()
     caps.setab = cap_string(set_a_background);
     caps.colors = number_or_zero(max_colors);
     caps.civis = cap_string(cursor_invisible);
+    caps.sc = cap_string(save_cursor);
+    caps.rc = cap_string(restore_cursor);
     caps.cnorm = cap_string(cursor_normal);
     caps.ss = extended_string("Ss");
     const char *term = std::getenv("TERM");

@@ -20,6 +20,7 @@ struct TermCaps {
     std::string csr;             // scroll region: top and bottom row from 0 (cursor then unknown)
     std::string ind, ri;         // at the region's bottom (top) row: scroll its rows up (down)
     std::string il1, dl1;        // insert, delete a line at the cursor's row
+    std::string vpa, hpa;        // cursor to a row, to a column (from 0), the other unchanged
     std::string ech;             // erase n characters from the cursor on (the cursor stays)
     bool bce = false;            // erased cells take the background colour set (back_color_erase)
     std::string sgr0;            // all attributes off (may also leave the line-drawing set)
@@ -30,6 +31,7 @@ struct TermCaps {
     std::string setaf, setab;    // ANSI foreground and background colour
     int colors = 0;              // number of colours; below 8 no colours are used
     std::string civis, cnorm;    // cursor invisible, cursor normal (visible)
+    std::string sc, rc;          // save the cursor's place, go back to it (the colours may go too)
     std::string ss;              // DECSCUSR-style cursor style (Ss), parameter 0 the default
     bool linux_console = false;  // cursor shapes by the Linux console's CSI ? n c
     bool xterm_like = false;     // TERM is xterm's (or one claiming to be xterm): Meta modes

@@ -110,6 +110,13 @@ bool ansi_count(const std::string &cap, char final)
     return cap == std::string("\x1b[%p1%d") + final;
 }
 
+// A colour string that is CSI, parameters and m: one of two that join as one sequence.
+bool ansi_sgr(const std::string &seq)
+{
+    return seq.size() >= 4 && seq.compare(0, 2, "\x1b[") == 0 && seq.back() == 'm' &&
+           seq.find_first_not_of("0123456789;", 2) == seq.size() - 1;
+}
+
 // A capability string that can be sent as it is: not empty and without a delay marker.
 bool usable(const std::string &cap)
 {
@@ -182,9 +189,12 @@ TermWriter::TermWriter(const TermCaps &caps) : caps_(caps)
         setaf_[i] = term_caps_expand(caps_.setaf, i);
     for (int i = 0; i < 8; ++i)
         setab_[i] = term_caps_expand(caps_.setab, i);
+    ansi_colours_ = std::all_of(std::begin(setaf_), std::end(setaf_), ansi_sgr) &&
+                    std::all_of(std::begin(setab_), std::end(setab_), ansi_sgr);
     ansi_cup_ = caps_.cup == "\x1b[%i%p1%d;%p2%dH";
     ansi_cub_ = ansi_count(caps_.cub, 'D');
     ansi_cuf_ = ansi_count(caps_.cuf, 'C');
+    ansi_hpa_ = caps_.hpa == "\x1b[%i%p1%dG";
     cub1_size_ = usable(caps_.cub1) ? caps_.cub1.size() : 0;
     cuf1_size_ = usable(caps_.cuf1) ? caps_.cuf1.size() : 0;
     // A one-byte cub1 is the shortest move back by one column where the cursor address and the
@@ -193,6 +203,11 @@ TermWriter::TermWriter(const TermCaps &caps) : caps_(caps)
         (ansi_cub_ || !usable(caps_.cub) || term_caps_expand(caps_.cub, 1).size() > 1))
         back_one_ = caps_.cub1[0];
     erase_ = colours_ && caps_.bce && ansi_count(caps_.ech, 'X');
+    // Not where entering and leaving the full-screen mode save and restore the cursor themselves:
+    // their one saved place is where the shell's cursor goes back to at the end.
+    if (usable(caps_.sc) && usable(caps_.rc) && caps_.smcup.find(caps_.sc) == std::string::npos &&
+        caps_.rmcup.find(caps_.rc) == std::string::npos)
+        save_restore_ = caps_.sc.size() + caps_.rc.size();
     for (int attr = 0; attr < 256; ++attr) {
         AttrWay &way = attr_way_[attr];
         int fg = attr & 15;
@@ -330,6 +345,11 @@ void TermWriter::move_to(int col, int row)
     }
     bool along = row == row_ && col_ != 0; // from a known place on the same row
     if (ansi_cup_ && col < 256 && row < 256) {
+        if (row == row_ && !along && ansi_hpa_) {
+            put_csi(col, -1, 'G'); // the row known, the column not (after inserting a line)
+            col_ = col;
+            return;
+        }
         size_t address = 4u + decimal.n[row].length + decimal.n[col].length;
         if (!along || !put_horizontal_move(col - col_, address)) {
             put_csi(row, col, 'H');
@@ -341,6 +361,23 @@ void TermWriter::move_to(int col, int row)
     }
     col_ = col;
     row_ = row;
+}
+
+// A few columns right along the cursor's row, from `from` to `to`, by writing again what the
+// terminal shows there, where every cell of it is plain ASCII in the colour set: a byte a column,
+// shorter than a move ("1" for "\e[C"). False, with nothing written, where a cell is not.
+[[gnu::noinline]] bool TermWriter::rewrite(int from, int to)
+{
+    if (full_ || (!caps_.utf8 && acs_))
+        return false;
+    const ScreenCell *cells = shown_.data() + static_cast<size_t>((row_ - 1) * columns_);
+    for (int c = from - 1; c < to - 1; ++c)
+        if (cells[c].attr != attr_ || cells[c].part != CELL_NARROW || cells[c].ch - 0x20u >= 0x5Fu)
+            return false;
+    for (int c = from - 1; c < to - 1; ++c)
+        put(static_cast<char>(cells[c].ch));
+    col_ = to;
+    return true;
 }
 
 void TermWriter::leave_acs()
@@ -393,7 +430,19 @@ void TermWriter::set_attr(uint8_t attr)
             if ((want_video & v.bit) != 0 && (video_ & v.bit) == 0)
                 put(caps_.*v.on);
     video_ = want_video;
-    if (want_fg >= 0 && want_fg != fg_) {
+    attr_ = attr;
+    bool fg_changes = want_fg >= 0 && want_fg != fg_;
+    if (fg_changes && want_bg >= 0 && want_bg != bg_ && ansi_colours_) {
+        // "\e[97m" and "\e[44m" as "\e[97;44m".
+        const std::string &f = setaf_[want_fg], &b = setab_[want_bg];
+        put(f.data(), f.size() - 1);
+        put(';');
+        put(b.data() + 2, b.size() - 2);
+        fg_ = want_fg;
+        bg_ = want_bg;
+        return;
+    }
+    if (fg_changes) {
         put(setaf_[want_fg]);
         fg_ = want_fg;
     }
@@ -401,7 +450,6 @@ void TermWriter::set_attr(uint8_t attr)
         put(setab_[want_bg]);
         bg_ = want_bg;
     }
-    attr_ = attr;
 }
 
 // A cell's character other than ASCII (the first cell of a wide one): as UTF-8, as the glyph of
@@ -474,9 +522,10 @@ void TermWriter::put_cursor(int col, int row, int start, int end)
         row = vis_rows_;
     }
     if (col >= 1 && row >= 1 && col <= std::min(columns_, vis_columns_) &&
-        row <= std::min(rows_, vis_rows_))
-        move_to(col, row);
-    else if (style == 0 && caps_.civis.empty() && col >= 1 && row >= 1)
+        row <= std::min(rows_, vis_rows_)) {
+        if (row != here_.row || col != here_.col || !restore_cursor(col, row))
+            move_to(col, row);
+    } else if (style == 0 && caps_.civis.empty() && col >= 1 && row >= 1)
         move_to(col, row);
     if (style == cursor_style_)
         return;
@@ -491,6 +540,27 @@ void TermWriter::put_cursor(int col, int row, int start, int end)
             put(style == 2 ? "\x1b[?6c" : "\x1b[?2c");
     }
     cursor_style_ = style;
+}
+
+// Back to where the presentation found the cursor (here_, col and row), by the terminal's
+// restoring of the cursor saved at the presentation's start, where that is shorter than the move
+// and the attribute and line-drawing set are as they were then (so that a terminal whose restoring
+// takes those back as well leaves them as they are). False, with nothing written, otherwise.
+bool TermWriter::restore_cursor(int col, int row)
+{
+    if (save_restore_ == 0 || here_.col == 0 || (col == col_ && row == row_) ||
+        attr_ != here_.attr || attr_ < 0 || acs_ != here_.acs)
+        return false;
+    flush();
+    size_t before = out_.size();
+    move_to(col, row);
+    flush();
+    if (out_.size() - before <= save_restore_)
+        return true; // the move was as short
+    out_.resize(before);
+    out_.insert(0, caps_.sc);
+    out_ += caps_.rc;
+    return true;
 }
 
 bool TermWriter::too_small() const
@@ -584,14 +654,20 @@ bool TermWriter::put_scroll(const ScreenCell *cells, int top, int bottom, int li
             region += step;
         region += term_caps_expand(caps_.csr, 0, vis_rows_ - 1);
     }
+    // Deleting and inserting lines needs only the cursor's row: the shorter of the row's address
+    // and the cursor's.
+    auto to_row = [this](int row) {
+        std::string address = term_caps_expand(caps_.cup, row - 1, 0);
+        std::string alone = usable(caps_.vpa) ? term_caps_expand(caps_.vpa, row - 1) : "";
+        return !alone.empty() && alone.size() < address.size() ? alone : address;
+    };
     std::string lines_way;
+    int insert_at = lines > 0 ? bottom - n + 1 : top;
     if (usable(caps_.il1) && usable(caps_.dl1)) {
-        int delete_at = lines > 0 ? top : bottom - n + 1;
-        int insert_at = lines > 0 ? bottom - n + 1 : top;
-        lines_way = term_caps_expand(caps_.cup, delete_at - 1, 0);
+        lines_way = to_row(lines > 0 ? top : bottom - n + 1);
         for (int i = 0; i < n; ++i)
             lines_way += caps_.dl1;
-        lines_way += term_caps_expand(caps_.cup, insert_at - 1, 0);
+        lines_way += to_row(insert_at);
         for (int i = 0; i < n; ++i)
             lines_way += caps_.il1;
     }
@@ -608,7 +684,10 @@ bool TermWriter::put_scroll(const ScreenCell *cells, int top, int bottom, int li
         set_attr(blank);
     leave_acs();
     put(*way);
-    col_ = row_ = 0; // a scroll region puts the cursor home on some terminals, not on others
+    // A scroll region puts the cursor home on some terminals, not on others; inserting a line
+    // leaves it on its row (at the line's start or where it was).
+    col_ = 0;
+    row_ = way == &lines_way && caps_.il1 == "\x1b[L" ? insert_at : 0;
 
     auto row_cells = [this](int row) {
         return shown_.begin() + static_cast<std::ptrdiff_t>((row - 1) * columns_);
@@ -678,10 +757,10 @@ bool TermWriter::erase_run(const ScreenCell *now, ScreenCell *was, int c, int la
     int cost = 3 + decimal.n[std::min(run, 255)].length;
     if (run > 255 || run <= (last == to ? cost : 2 * cost))
         return false;
-    if (c + 1 != col_ || row != row_)
-        move_to(c + 1, row);
     if (now[c].attr != attr_)
         set_attr(now[c].attr);
+    if (c + 1 != col_ || row != row_)
+        move_to(c + 1, row);
     leave_acs();
     put_csi(run, -1, 'X');
     for (int e = c; e <= last; ++e)
@@ -798,10 +877,12 @@ void TermWriter::put_cells(const ScreenCell *now, ScreenCell *was, int row, int 
         bool wide = now[c].part == CELL_WIDE;
         if (skip_corner && row == vis_rows_ && col + (wide ? 1 : 0) >= vis_columns_)
             continue;
-        if (col != col_ || row != row_)
-            move_to(col, row);
+        // The colour first: a short move right may then write the cells before this one again.
         if (now[c].attr != attr_)
             set_attr(now[c].attr);
+        if ((col != col_ || row != row_) &&
+            (row != row_ || col <= col_ || col - col_ > 3 || !rewrite(col_, col)))
+            move_to(col, row);
         TextChar ch = now[c].ch;
         int width = 1;
         if (caps_.utf8 && ch >= 0x20 && ch < 0x7F)
@@ -823,7 +904,9 @@ void TermWriter::put_cells(const ScreenCell *now, ScreenCell *was, int row, int 
 
 // Rows of which the grid reported a scroll: both ways, the shorter kept: the changed cells alone,
 // or the scroll and then the cells that still differ (the rows that came in, and whatever else
-// changed).
+// changed). The row the cursor is on, where the scroll does not move it, is written before the
+// scroll: the cursor is there already, often in the colour of what changed there (a highlight
+// that stays where it is while the rows above it scroll).
 void TermWriter::put_scrolled_rows(const ScreenCell *cells, int first_row, int last_row, int lines)
 {
     Known before = known();
@@ -833,6 +916,8 @@ void TermWriter::put_scrolled_rows(const ScreenCell *cells, int first_row, int l
     Known after = known();
     set_known(Known(before));
     out_.clear();
+    if (row_ >= first_row && row_ <= last_row && (row_ < scroll_top_ || row_ > scroll_bottom_))
+        put_rows(cells, row_, row_, false);
     bool scrolled = put_scroll(cells, scroll_top_, scroll_bottom_, lines);
     if (scrolled)
         put_rows(cells, std::min(first_row, scroll_top_), std::max(last_row, scroll_bottom_),
@@ -849,6 +934,7 @@ const std::string &TermWriter::present(const ScreenCell *cells, int cursor_col, 
                                        int last_row, int first_col, int last_col)
 {
     out_.clear();
+    here_ = Here{col_, row_, attr_, acs_};
     int lines = scroll_lines_;
     scroll_lines_ = 0;
     if (too_small()) {

@@ -63,8 +63,9 @@ unsigned term_video_of(uint8_t attr);
 // to the new state. It keeps the grid as last presented; only cells that differ are written,
 // cursor moves are sent only where the next changed cell is not the next one along, each as the
 // shortest the terminal has (backspace, a move along the row, or the cursor address), and colour
-// codes only where the colour changes. Where erased cells take the background colour set (bce),
-// a row's changed cells that end in a run of blanks erase the run instead of writing it.
+// codes only where the colour changes, both colours in one sequence where they change together.
+// Where erased cells take the background colour set (bce), a long run of blanks is erased
+// instead of written.
 class TermWriter
 {
   public:
@@ -115,13 +116,15 @@ class TermWriter
     int plain_run(const ScreenCell *now, ScreenCell *was, int c, int last, bool repaint);
     bool put_scroll(const ScreenCell *cells, int top, int bottom, int lines);
     void move_to(int col, int row);
-    bool put_horizontal_move(int columns, size_t limit);
+    bool rewrite(int from, int to);
+    [[gnu::always_inline]] inline bool put_horizontal_move(int columns, size_t limit);
     void put_repeated(bool left, int n);
     void set_attr(uint8_t attr);
     void leave_acs();
     void put_glyph(uint8_t ch);
     int put_char(const ScreenCell &cell);
     void put_cursor(int col, int row, int start, int end);
+    bool restore_cursor(int col, int row);
     void put_notice();
     unsigned video_for(uint8_t attr) const;
 
@@ -148,7 +151,16 @@ class TermWriter
     std::string setaf_[16], setab_[8]; // the colour strings, expanded once
     bool ansi_cup_ = false;            // cup is the ANSI CSI row;col H, written without tiparm
     bool ansi_cub_ = false, ansi_cuf_ = false; // cub, cuf are CSI n D and CSI n C, likewise
-    size_t cub1_size_ = 0, cuf1_size_ = 0;     // bytes of cub1, cuf1; 0 where not usable
+    bool ansi_hpa_ = false;                    // hpa is CSI n G, likewise
+    bool ansi_colours_ = false; // every colour string is CSI digits m: two join as CSI f;b m
+    size_t save_restore_ = 0;   // bytes of sc and rc together; 0 where the terminal lacks them
+    // Where a presentation found the cursor (col 0: not known) and the attribute and line-drawing
+    // set then: the terminal's saving and restoring of the cursor may take it back there.
+    struct Here {
+        int col, row, attr;
+        bool acs;
+    } here_ = {};
+    size_t cub1_size_ = 0, cuf1_size_ = 0; // bytes of cub1, cuf1; 0 where not usable
     char back_one_ = 0;  // cub1 where it is one byte and the shortest move one column left, or 0
     bool erase_ = false; // erased cells show the background set: blanks by erasing (ech, bce)
     // The bytes of the presentation being made (or of the last one), kept with their capacity;
