@@ -1109,6 +1109,8 @@ TEST(TermWriter, ScrolledRowsUseTheTerminalsScrollingWhereShorter)
     no_lines.il1.clear();
     TermCaps neither = no_region;
     neither.il1.clear();
+    TermCaps no_bce = xterm_caps();
+    no_bce.bce = false;
     const struct {
         const char *name;
         TermCaps caps;
@@ -1119,6 +1121,8 @@ TEST(TermWriter, ScrolledRowsUseTheTerminalsScrollingWhereShorter)
         {"one row up: a line deleted and one inserted", xterm_caps(), 1, 1,
          "\x1b[3d\x1b[M\x1b[10d\x1b[L"},
         {"one row down", xterm_caps(), -1, -1, "\x1b[10d\x1b[M\x1b[3d\x1b[L"},
+        {"one row up where erasing does not take the colour", no_bce, 1, 1,
+         "\x1b[3d\x1b[M\x1b[10d\x1b[L"},
         {"three rows up: a scroll region is shorter", xterm_caps(), 3, 3,
          "\x1b[3;10r\x1b[10;1H\n\n\n\x1b[1;12r"},
         {"one row down without inserting lines", no_lines, -1, -1,
@@ -1175,6 +1179,8 @@ TEST(TermWriter, ScrolledRowsUseTheTerminalsScrollingWhereShorter)
 // cursor in that one place. The screen and the cursor end as the grid says.
 TEST(TermWriter, ACursorThatEndsWhereItStartedIsRestored)
 {
+    TermCaps no_bce = xterm_caps();
+    no_bce.bce = false;
     TermCaps own_save = xterm_caps();
     own_save.smcup = "\x1b"
                      "7\x1b[?47h";
@@ -1187,40 +1193,41 @@ TEST(TermWriter, ACursorThatEndsWhereItStartedIsRestored)
         bool restored; //
     } rows[] = {
         {"the colours as they were", xterm_caps(), 2, true},
+        {"the blanks written, not erased", no_bce, 2, true},
         {"other colours at the start (the first after the whole screen)", xterm_caps(), 1, false},
         {"the full-screen mode saves the cursor", own_save, 2, false},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        Grid grid(30, 12);
+        Grid grid(40, 12);
         auto draw = [&](int first) {
             for (int r = 2; r <= 10; ++r) {
                 char text[64];
                 std::snprintf(text, sizeof text, "| %2d Patient %-13d|", (first + r) % 100,
                               (first + r) % 100);
                 for (int c = 0; c < 30; ++c)
-                    grid.at(c + 1, r) = {static_cast<uint8_t>(text[c]),
+                    grid.at(c + 6, r) = {static_cast<uint8_t>(text[c]),
                                          static_cast<uint8_t>(r == 10 ? 0x1F : 0x70)};
             }
             char place[16];
             std::snprintf(place, sizeof place, "%d", (first + 10) % 100);
             for (int c = 0; place[c] != 0; ++c)
-                grid.at(26 + c, 11) = {static_cast<uint8_t>(place[c]), 0x4E};
+                grid.at(31 + c, 11) = {static_cast<uint8_t>(place[c]), 0x4E};
         };
         draw(10);
         TermWriter writer(row.caps);
-        writer.set_size(30, 12);
-        Emulator emu(30, 12, true);
-        emu.feed(writer.present(grid.screen(), 3, 10, 0x20, 0));
+        writer.set_size(40, 12);
+        Emulator emu(40, 12, true);
+        emu.feed(writer.present(grid.screen(), 8, 10, 0x20, 0));
         std::string out;
         for (int first = 11; first <= 10 + row.scrolls; ++first) {
             draw(first);
             writer.scrolled(2, 9, 1);
-            out = writer.present(grid.screen(), 3, 10, 0x20, 0);
+            out = writer.present(grid.screen(), 8, 10, 0x20, 0);
             emu.feed(out);
         }
-        expect_screen_equals(emu, grid, 30, 12, false);
-        EXPECT_EQ(emu.cursor().col, 2);
+        expect_screen_equals(emu, grid, 40, 12, false);
+        EXPECT_EQ(emu.cursor().col, 7);
         EXPECT_EQ(emu.cursor().row, 9);
         // The highlight's changes (a digit in two places) came before the scroll, from where the
         // cursor was: the unchanged cell before the first written again rather than moved over.

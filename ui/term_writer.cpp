@@ -368,7 +368,7 @@ void TermWriter::move_to(int col, int row)
 // shorter than a move ("1" for "\e[C"). False, with nothing written, where a cell is not.
 [[gnu::noinline]] bool TermWriter::rewrite(int from, int to)
 {
-    if (full_ || (!caps_.utf8 && acs_))
+    if (full_ || from < 1 || (!caps_.utf8 && acs_))
         return false;
     const ScreenCell *cells = shown_.data() + static_cast<size_t>((row_ - 1) * columns_);
     for (int c = from - 1; c < to - 1; ++c)
