@@ -545,10 +545,12 @@ void TermWriter::put_cursor(int col, int row, int start, int end)
 // Back to where the presentation found the cursor (here_, col and row), by the terminal's
 // restoring of the cursor saved at the presentation's start, where that is shorter than the move
 // and the attribute and line-drawing set are as they were then (so that a terminal whose restoring
-// takes those back as well leaves them as they are). False, with nothing written, otherwise.
+// takes those back as well leaves them as they are), and the cursor's place is known (after the
+// last column a wrap may be waiting, which not every terminal's restoring cancels). False, with
+// nothing written, otherwise.
 bool TermWriter::restore_cursor(int col, int row)
 {
-    if (save_restore_ == 0 || here_.col == 0 || (col == col_ && row == row_) ||
+    if (save_restore_ == 0 || here_.col == 0 || col_ == 0 || (col == col_ && row == row_) ||
         attr_ != here_.attr || attr_ < 0 || acs_ != here_.acs)
         return false;
     flush();
