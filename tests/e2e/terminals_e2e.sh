@@ -98,7 +98,7 @@ done
 
 echo "---- GNU screen with altscreen off"
 command -v screen >/dev/null || e2e_fail "GNU screen is not installed"
-printf 'altscreen off\nstartup_message off\nmaptimeout 10\n' >"$E2E_DIR/screenrc"
+printf 'altscreen off\nstartup_message off\nmaptimeout 10\nautodetach off\n' >"$E2E_DIR/screenrc"
 e2e_start 80 25 tmux-256color env PS1='$ ' screen -c "$E2E_DIR/screenrc" bash --norc --noprofile -i
 e2e_wait_for '$'
 e2e_shell_run "FORMS='$E2E_FORMS_DIR' '$E2E_MEDOFFICE'"
