@@ -613,23 +613,39 @@ int field_columns(const Loop &loop, int index)
     return shown_columns(loop, field, field_shown_width(info, *field));
 }
 
+// The rows of the field at screen row y0 that the form shows: a note's within the frame and on
+// the screen, 1 for every other field.
+int field_rows(const Loop &loop, const FormField *field, int y0)
+{
+    if (!note_field(field))
+        return 1;
+    int rows =
+        std::min(static_cast<int>(field->additions.lines), loop.form->height - 1 - field->row);
+    return std::min(rows, loop.rows - y0 + 1);
+}
+
 // The editable field whose cells hold the screen cell (col, row); -1 for none.
 int field_at(const Loop &loop, int col, int row)
 {
     for (int i = 0; i < loop.count; ++i) {
         const FormField *field = loop.form->fields[loop.editable[i] - 1];
         int x0 = loop.form->col + field->col, y0 = loop.form->row + field->row;
-        if (row == y0 && col >= x0 && col < x0 + field_columns(loop, i))
+        if (row >= y0 && row < y0 + field_rows(loop, field, y0) && col >= x0 &&
+            col < x0 + field_columns(loop, i))
             return i;
     }
     return -1;
 }
 
-// Puts the cursor of the field being edited as a text at the screen column, as shown.
-void place_at_column(Loop &loop, int col)
+// Puts the cursor of the field being edited as a text at the screen cell, as shown.
+void place_at(Loop &loop, int col, int row)
 {
     Current &at = loop.at;
-    if (!field_type_edited_as_text(*at.info) || at.blind || at.is_note)
+    if (at.is_note) {
+        note_entry_place(&at.note, col, row);
+        return;
+    }
+    if (!field_type_edited_as_text(*at.info) || at.blind)
         return;
     int p = at.edit.first + col - at.edit.x0;
     if (at.pictured) {
@@ -651,9 +667,10 @@ void place_at_column(Loop &loop, int col)
 
 // A mouse report. A press of the left button on an editable field moves there as Tab does (a
 // refusal keeps the cursor where it is and says why) and, in a field typed as a text, puts the
-// cursor at the column pressed; the second press of a double click on a choice opens its pick
-// list, and on another field does nothing more than the first. Releases, drags, the wheel, the
-// other buttons and presses elsewhere do nothing, and leave the message line as it is.
+// cursor at the column pressed (in a note, at the row and column pressed); the second press of a
+// double click on a choice opens its pick list, and on another field does nothing more than the
+// first. Releases, drags, the wheel, the other buttons and presses elsewhere do nothing, and leave
+// the message line as it is.
 void mouse_key(Loop &loop)
 {
     const MouseEvent *e = key_mouse_event();
@@ -668,7 +685,7 @@ void mouse_key(Loop &loop)
             return;
         enter_field(loop, index);
     }
-    place_at_column(loop, e->col);
+    place_at(loop, e->col, e->row);
     if (e->clicks == 2 && loop.at.info->entry == EntryKind::CHOICE) {
         console_set_attr(field_display_attr(loop.at.field));
         value_key(loop, KC_F2);

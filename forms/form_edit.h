@@ -22,7 +22,8 @@ enum {
 // In a note (a text field of several rows) Enter breaks the line and Up and Down move by row,
 // leaving it only from its first and last row.
 // A click (a press of the left button) on another editable field moves there as Tab does, in a
-// field typed as a text to the column clicked; a double click on a choice opens its pick list;
+// field typed as a text to the column clicked (in a note to the row and column clicked, on any of
+// its rows); a double click on a choice opens its pick list;
 // the wheel and the other mouse reports change nothing.
 // A field is checked when it is left: one whose text (or value) was not changed keeps its value
 // exactly; any other is read, checked and stored as field_entry_set_text and field_entry_store

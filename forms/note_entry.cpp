@@ -343,6 +343,17 @@ void note_entry_place_cursor(const NoteEntry *e)
     console_goto(e->x0 + col, e->y0 + row);
 }
 
+void note_entry_place(NoteEntry *e, int col, int row)
+{
+    Row rows[NOTE_CHARS_MAX + 1];
+    int count = wrap(e->text, e->n, e->columns, rows, NOTE_CHARS_MAX + 1);
+    int r = row - e->y0;
+    e->want = -1;
+    if (r < 0 || r >= e->rows_shown)
+        return;
+    e->p = r < count ? index_at(rows[r], e->n, col - e->x0 < 0 ? 0 : col - e->x0, e->text) : e->n;
+}
+
 void note_entry_text(const NoteEntry *e, char *out, std::size_t size)
 {
     std::size_t k = 0;

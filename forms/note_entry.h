@@ -55,6 +55,9 @@ int note_entry_key(NoteEntry *e, KeyCode key, char *reason, std::size_t size);
 
 // Puts the cursor on its cell.
 void note_entry_place_cursor(const NoteEntry *e);
+// Moves the cursor to the character at the screen cell (col, row) of the note's rows shown, or the
+// nearest place of its row; below the text's last row, to the end of the text. Does not draw.
+void note_entry_place(NoteEntry *e, int col, int row);
 // The note's text as UTF-8, line breaks as '\n', into out (size bytes, NUL-ended, cut at a whole
 // character where it does not fit).
 void note_entry_text(const NoteEntry *e, char *out, std::size_t size);

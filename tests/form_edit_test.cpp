@@ -960,7 +960,8 @@ TEST_F(FormEdit, MaskedTextShowsAsterisks)
 }
 
 // A note of three rows of ten columns: Enter breaks the line, its text is word-wrapped, Up and
-// Down move by row, and what would need a fourth row or more than its width is refused.
+// Down move by row, a click puts the cursor at the row and column clicked, and what would need a
+// fourth row or more than its width is refused.
 TEST_F(FormEdit, NotesOfSeveralRows)
 {
     Utf8Mode utf8;
@@ -1028,6 +1029,15 @@ TEST_F(FormEdit, NotesOfSeveralRows)
          30,
          "Łukasz 山田",
          {"Łukasz    ", "山田      ", "          "}},
+        {{"a click on a row puts the cursor there", "<C:15,4>X<C:13,3>Y", nullptr},
+         30,
+         "Yold\nteXxt",
+         {"Yold      ", "teXxt     ", "          "}},
+        {{"a click past a row's end or below the text goes to its end", "<C:20,3>X<C:13,5>Y",
+          nullptr},
+         30,
+         "oldX\ntextY",
+         {"oldX      ", "textY     ", "          "}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.typed.name);
