@@ -73,6 +73,16 @@ void contents(std::string *out, const FieldSpec &f, const FieldTypeInfo *info)
     }
 }
 
+// Keys given as lines of source, each ended by a line break.
+void more(std::string *out, const char *keys)
+{
+    if (keys == nullptr || keys[0] == 0)
+        return;
+    *out += keys;
+    if (out->back() != '\n')
+        *out += '\n';
+}
+
 void field_table(std::string *out, const FieldSpec &f)
 {
     const FieldTypeInfo *info = field_type_info(f.type);
@@ -94,6 +104,7 @@ void field_table(std::string *out, const FieldSpec &f)
         line(out, "flags", std::to_string(f.flags));
     limits(out, f, info);
     contents(out, f, info);
+    more(out, f.source);
 }
 
 std::size_t line_count(std::string_view text)
@@ -115,6 +126,7 @@ std::string source(const FormSpec &form_shape, const FieldSpec *fields, std::siz
     line(&out, "frame", named(frame_names, form_shape.frame_style));
     if (text_mode() == TEXT_UTF8)
         line(&out, "version", "2"); // its texts UTF-8, and its fields take any script
+    more(&out, form_shape.source);
     for (std::size_t i = 0; i < count; ++i) {
         if (starts != nullptr)
             starts->push_back(line_count(out) + 2);

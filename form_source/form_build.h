@@ -14,17 +14,23 @@
 #include "../values/form_records.h"
 
 // The form: its size with the frame, its colour (the frame, the blank inside and every field
-// that names none) and its frame style.
+// that names none) and its frame style; `source`, more keys of the form's table as lines of form
+// source (docs/form-source.md: "language = \"de\"\nconfirm_cancel = true"), for what has no
+// member here.
 struct FormSpec {
     uint8_t width = 0;                     // columns, both frame columns included
     uint8_t height = 0;                    // rows, both frame lines included
     TextAttr attr = 0x07;                  // make_attr(fg, bg)
     FrameStyle frame_style = FRAME_SINGLE; // FRAME_SINGLE, FRAME_DOUBLE or FRAME_BLANK
+    const char *source = nullptr;          // more keys of [form]; null for none
 };
 
 // One field. Members left at their defaults are not written, so the compiler's defaults hold: a
 // text's width is that of its initial text, a date's its fixed width, the colour the form's.
 // Written with designated initializers in this order: {.name = "fee", .type = FT_DECIMAL, ...}.
+// The field's additions (required, prompt, help, format, picture, lines and the rest) are lines
+// of form source in `source` ("required = true\nprompt = \"Date of birth\""); a form with any is
+// of version 2, which a program in UTF-8 (TEXT_UTF8) loads.
 struct FieldSpec {
     const char *name = "";              // at most 8 characters; "" for a field not found by name
     FieldType type = FT_TEXT;           // FT_NUMBER .. FT_CHOICE
@@ -43,6 +49,7 @@ struct FieldSpec {
     FieldValue min{};
     bool has_max = false; // the same for max
     FieldValue max{};
+    const char *source = nullptr; // more keys of the field's table, as lines; null for none
 };
 
 // Builds the form of `count` fields into the Form (released first when it holds one, as

@@ -106,6 +106,42 @@ TEST_F(FormBuild, ThePatientCardBuiltInCodeIsTheFormItsSourceCompilesTo)
     EXPECT_EQ(compiled.version, 2);
 }
 
+// A field's additions and the form's keys that have no member are lines of source: the built form
+// is the form that the same source compiles to, of version 2 (which a program in UTF-8 loads).
+TEST_F(FormBuild, AdditionsAreLinesOfSource)
+{
+    Utf8Mode utf8;
+    const FormSpec form_shape{.width = 30, .height = 4, .source = "language = \"de\""};
+    const FieldSpec fields[] = {
+        {.name = "born",
+         .type = FT_DATE,
+         .col = 8,
+         .source = "required = true\nprompt = \"Date of birth\"\nformat = \"YYYY-MM-DD\""},
+    };
+    std::string messages;
+    ASSERT_EQ(form_build(&built, form_shape, fields, std::size(fields), &messages), 1) << messages;
+    EXPECT_EQ(messages, "");
+    ASSERT_EQ(form_source_load(&compiled, R"([form]
+width = 30
+height = 4
+language = "de"
+
+[[field]]
+name = "born"
+type = "date"
+col = 8
+row = 1
+required = true
+prompt = "Date of birth"
+format = "YYYY-MM-DD"
+)",
+                               "born", &messages),
+              1)
+        << messages;
+    EXPECT_EQ(form_difference(built, compiled), "");
+    EXPECT_EQ(built.version, 2);
+}
+
 TEST_F(FormBuild, MistakesAreRefusedByFieldWithTheCompilersWords)
 {
     const char *const two[] = {"A", "B", nullptr};
@@ -144,6 +180,16 @@ TEST_F(FormBuild, MistakesAreRefusedByFieldWithTheCompilersWords)
          1,
          "form_build: field 2: warning: field 2 at column 27 with 4 characters ends at column 30, "
          "outside the form, whose inside has 28 columns\n"},
+        {"an addition the compiler refuses",
+         small,
+         {.type = FT_TEXT, .width = 5, .source = "required = 3"},
+         2,
+         "form_build: field 2: 'required' must be true or false, not an integer\n"},
+        {"a form's key the compiler refuses",
+         {.width = 30, .height = 5, .source = "language = \"fr\""},
+         {.type = FT_TEXT, .width = 5},
+         2,
+         "form_build: form: 'language': \"fr\" is not one of \"en\", \"de\"\n"},
         {"a form too narrow: a warning",
          {.width = 2, .height = 5},
          {.type = FT_NUMBER, .width = 1},
