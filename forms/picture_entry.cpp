@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ui/keys.h"
+#include "ui/line_edit.h"
 #include "ui/text.h"
 
 namespace
@@ -42,6 +43,68 @@ int code_before(const PictureEntry &e, int i)
         if (is_code(e, i))
             return i;
     return -1;
+}
+
+// The word keys' words in a picture: the runs of code places between its literals. The first
+// place of the run that place i is in when i is inside it, else of the run before (the first
+// code place when there is none before).
+int group_start_before(const PictureEntry &e, int i)
+{
+    int q = code_before(e, i);
+    if (q < 0)
+        return code_at_or_after(e, 0);
+    while (q > 0 && is_code(e, q - 1))
+        --q;
+    return q;
+}
+
+// The first place of the run after the one that place i is in; the end when there is none.
+int group_start_after(const PictureEntry &e, int i)
+{
+    while (i < places(e) && is_code(e, i))
+        ++i;
+    return code_at_or_after(e, i);
+}
+
+// Empties the code places from..to-1.
+void empty_places(PictureEntry &e, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (is_code(e, i))
+            e.cells[static_cast<std::size_t>(i)] = " ";
+}
+
+// An editing key of a text field (ui/line_edit.h) over the places: the words are the runs of
+// code places between literals. False for every other key.
+bool editing_key(PictureEntry &e, KeyCode key)
+{
+    switch (line_edit_editing_key(key)) {
+    case LINE_KEY_WORD_LEFT:
+        e.p = group_start_before(e, e.p);
+        return true;
+    case LINE_KEY_WORD_RIGHT:
+        e.p = group_start_after(e, e.p);
+        return true;
+    case LINE_KEY_DELETE_LEFT: {
+        int from = group_start_before(e, e.p);
+        empty_places(e, from, e.p);
+        e.p = from;
+        return true;
+    }
+    case LINE_KEY_DELETE_RIGHT:
+        empty_places(e, e.p, group_start_after(e, e.p));
+        return true;
+    case LINE_KEY_DELETE_END:
+        empty_places(e, e.p, places(e));
+        return true;
+    case LINE_KEY_CLEAR:
+        empty_places(e, 0, places(e));
+        e.p = code_at_or_after(e, 0);
+        return true;
+    case LINE_KEY_NONE:
+        break;
+    }
+    return false;
 }
 
 // Whether the grapheme is one of the literals just before place i (those the cursor passed).
@@ -149,7 +212,7 @@ int picture_entry_key(PictureEntry *e, KeyCode key, char *reason, std::size_t si
         e->p = e->p < places(*e) ? code_at_or_after(*e, e->p + 1) : e->p;
     } else if (ch >= 32 && ch < 0x7F) {
         return type_grapheme(*e, std::string(1, static_cast<char>(ch)), reason, size);
-    } else {
+    } else if (!editing_key(*e, key)) {
         return PICTURE_KEY_NONE;
     }
     return PICTURE_KEY_DONE;

@@ -34,9 +34,11 @@ std::string picture_entry_line(const PictureEntry *e);
 // One key. A character (typed, KC_TEXT, or each of a paste's) goes into the place at the cursor
 // if its code takes it, and the cursor goes to the next code place; a character that is a
 // literal just passed is taken as typed; Del empties the place and moves on, Backspace empties
-// the place before; Home, End, Left and Right move over the code places. PICTURE_KEY_DONE when the
-// key changed or moved something; PICTURE_KEY_REFUSED with the code's reason in reason ("" when
-// the beep says enough: no place left); PICTURE_KEY_NONE for a key that is not the field's.
+// the place before; Home, End, Left and Right move over the code places; the editing keys of a
+// text (ui/line_edit.h: Ctrl-Left and the rest) take the runs of code places between literals
+// as their words, and Ctrl-Y empties every place. PICTURE_KEY_DONE when the key changed or moved
+// something; PICTURE_KEY_REFUSED with the code's reason in reason ("" when the beep says enough:
+// no place left); PICTURE_KEY_NONE for a key that is not the field's.
 int picture_entry_key(PictureEntry *e, KeyCode key, char *reason, std::size_t size);
 
 // Puts the cursor at place i (clamped), on the next code place when i is a literal's.

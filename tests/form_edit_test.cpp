@@ -97,6 +97,7 @@ class EntryKeys final
             {"^W", KC_CTRL_W},
             {"^K", KC_CTRL_K},
             {"CLeft", KC_CTRL_LEFT},
+            {"CRight", KC_CTRL_RIGHT},
         };
         for (std::size_t i = 0; i < script.size(); ++i) {
             if (script[i] != '<') {
@@ -1659,6 +1660,17 @@ TEST_F(FormEdit, Pictures)
         {"End and Backspace", "99 99", false, "1234", "<End><BS>0", "1230", ""},
         {"a value kept with its literals", "99-99", true, "12-34", "<Home>9", "92-34", ""},
         {"Del empties a place", "99 99", false, "1234", "<Del>", nullptr, "fill in every place"},
+        {"Ctrl-Y empties every place", "(999) 999", false, "089123", "<End><^Y>", "", ""},
+        {"Ctrl-Y then typing", "(999) 999", false, "089123", "<^Y>030456", "030456", ""},
+        {"Ctrl-Left to a run's first place", "(999) 999", false, "089123", "<End><CLeft>7",
+         "089723", ""},
+        {"Ctrl-Left twice, from a run's start to the one before", "(999) 999", false, "089123",
+         "<End><CLeft><CLeft>7", "789123", ""},
+        {"Ctrl-Right to the next run", "(999) 999", false, "089123", "<CRight>7", "089723", ""},
+        {"Ctrl-W empties the run before the cursor", "(999) 999", false, "089123", "<End><^W>777",
+         "089777", ""},
+        {"Ctrl-K empties the places from the cursor", "(999) 999", false, "089123", "<CRight><^K>",
+         nullptr, "fill in every place"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
