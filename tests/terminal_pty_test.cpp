@@ -155,6 +155,74 @@ TEST(TerminalPty, ASignalTheProgramHandlesStaysItsOwn)
     EXPECT_EQ(WEXITSTATUS(child.status), 42);
 }
 
+// Whether two actions of a signal are the same: handler, the flags a program sets (the C library
+// adds one of its own to every action set) and mask.
+bool same_action(const struct sigaction &a, const struct sigaction &b)
+{
+    constexpr auto program_flags =
+        static_cast<int>(SA_NOCLDSTOP | SA_NOCLDWAIT | SA_SIGINFO | SA_ONSTACK | SA_RESTART |
+                         SA_NODEFER | SA_RESETHAND);
+    if (a.sa_handler != b.sa_handler ||
+        (a.sa_flags & program_flags) != (b.sa_flags & program_flags))
+        return false;
+    for (int signo = 1; signo < NSIG; ++signo)
+        if (sigismember(&a.sa_mask, signo) != sigismember(&b.sa_mask, signo))
+            return false;
+    return true;
+}
+
+// terminal_stop puts back every action the backend replaced as it was found, whether the
+// program's own handler (with its flags and mask), ignored or the default; and again after a
+// second start. The child ends with 0, or with 100 plus the first signal whose action differs
+// (99: the backend did not take SIGCONT at all).
+TEST(TerminalPty, StopPutsBackEverySignalsActionAsFound)
+{
+    PtyChild child(false, [] {
+        struct sigaction own {
+        };
+        own.sa_handler = [](int) {};
+        own.sa_flags = SA_RESTART;
+        sigemptyset(&own.sa_mask);
+        sigaddset(&own.sa_mask, SIGUSR2);
+        sigaction(SIGCONT, &own, nullptr);
+        sigaction(SIGUSR1, &own, nullptr);
+        signal(SIGWINCH, SIG_IGN);
+        signal(SIGPIPE, SIG_IGN);
+        struct sigaction on_fault {
+        };
+        on_fault.sa_sigaction = [](int, siginfo_t *, void *) { _exit(1); };
+        on_fault.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigfillset(&on_fault.sa_mask);
+        sigaction(SIGSEGV, &on_fault, nullptr);
+        struct sigaction before[NSIG] {
+        };
+        for (int signo = 1; signo < NSIG; ++signo)
+            sigaction(signo, nullptr, &before[signo]);
+        for (int run = 0; run < 2; ++run) {
+            if (terminal_start() != TERMINAL_OK)
+                _exit(98);
+            struct sigaction during {
+            };
+            sigaction(SIGCONT, nullptr, &during);
+            if (same_action(during, before[SIGCONT]))
+                _exit(99);
+            terminal_stop();
+            for (int signo = 1; signo < NSIG; ++signo) {
+                struct sigaction now {
+                };
+                sigaction(signo, nullptr, &now);
+                if (!same_action(now, before[signo]))
+                    _exit(100 + signo);
+            }
+        }
+        _exit(0);
+    });
+    ASSERT_GT(child.pid, 0);
+    ASSERT_TRUE(child.wait_end());
+    ASSERT_TRUE(WIFEXITED(child.status)) << "status " << child.status;
+    EXPECT_EQ(WEXITSTATUS(child.status), 0);
+}
+
 // A crash gives the terminal back before it takes its course: with the sanitizers, their report
 // comes after the restore, on the user's own screen; without, the signal ends the process.
 TEST(TerminalPty, ACrashGivesTheTerminalBackBeforeItsReport)

@@ -3,8 +3,10 @@
 // and the lost terminal. The resize and continue handlers only set a flag and wake the key loop.
 #include "ui/term_signals_int.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -89,9 +91,32 @@ SignalRole role_of(int signo)
     return signo >= SIGRTMIN && signo <= SIGRTMAX ? ROLE_END : ROLE_NONE;
 }
 
-// Indexed by signal number: the action found at start, and whether this backend replaced it.
-struct sigaction old_actions[NSIG];
-bool installed[NSIG];
+// A signal that ends or stops the process is taken only over its default action, which puts it
+// back; the others' handlers are installed whatever was there, and the action found at start is
+// kept whole for the restore and for a crash to go on to. Kept only for those signals: an action
+// is 152 bytes, a table of every signal number 10 kB of each copy's memory.
+constexpr bool keeps_found_action(SignalRole role)
+{
+    return role == ROLE_CRASH || role == ROLE_CONTINUE || role == ROLE_RESIZE;
+}
+constexpr size_t kept_count = static_cast<size_t>(
+    std::count_if(std::begin(handled_signals), std::end(handled_signals),
+                  [](const HandledSignal &h) { return keeps_found_action(h.role); }));
+struct FoundAction {
+    int signo;
+    struct sigaction action;
+};
+FoundAction found_actions[kept_count];
+bool installed[NSIG]; // indexed by signal number: this backend replaced its action
+
+// The action found at start of a signal that keeps it (see keeps_found_action).
+const struct sigaction &found_action(int signo)
+{
+    size_t i = 0;
+    while (i + 1 < kept_count && found_actions[i].signo != signo)
+        ++i;
+    return found_actions[i].action;
+}
 
 // A stack of its own for the crash handler, so that a stack overflow still gives the terminal
 // back; used only when the process has none (a sanitizer brings its own).
@@ -150,7 +175,7 @@ void on_crash(int signo, siginfo_t *info, void *)
     if (from_outside)
         set_default(signo);
     else
-        sigaction(signo, &old_actions[signo], nullptr);
+        sigaction(signo, &found_action(signo), nullptr);
     bool fault = info->si_code > 0 &&
                  (signo == SIGSEGV || signo == SIGBUS || signo == SIGFPE || signo == SIGILL);
     if (!fault)
@@ -252,12 +277,16 @@ void term_signals_install()
         else if (stack != MAP_FAILED)
             munmap(stack, crash_stack_size);
     }
+    size_t kept = 0;
     for (int signo = 1; signo < NSIG; ++signo) {
         installed[signo] = false;
         SignalRole role = role_of(signo);
-        if (role == ROLE_NONE || sigaction(signo, nullptr, &old_actions[signo]) != 0)
+        struct sigaction old {
+        };
+        if (role == ROLE_NONE || sigaction(signo, nullptr, &old) != 0)
             continue;
-        const struct sigaction &old = old_actions[signo];
+        if (keeps_found_action(role))
+            found_actions[kept++] = {signo, old};
         bool by_default = (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL;
         bool ignored = (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN;
         if (((role == ROLE_END || role == ROLE_STOP) && !by_default) ||
@@ -294,9 +323,14 @@ void term_signals_install()
 
 void term_signals_remove()
 {
-    for (int signo = 1; signo < NSIG; ++signo)
-        if (installed[signo])
-            sigaction(signo, &old_actions[signo], nullptr);
+    for (int signo = 1; signo < NSIG; ++signo) {
+        if (!installed[signo])
+            continue;
+        if (keeps_found_action(role_of(signo)))
+            sigaction(signo, &found_action(signo), nullptr);
+        else
+            set_default(signo);
+    }
     if (crash_stack != nullptr) {
         stack_t ss{};
         ss.ss_flags = SS_DISABLE;
