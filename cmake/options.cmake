@@ -4,6 +4,9 @@ target_compile_options(medoffice_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wformat=2 -Wnon-virtual-dtor)
 target_include_directories(medoffice_options INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+# Every function and variable in a section of its own, so that a program linked with
+# --gc-sections keeps only what it uses (see app/CMakeLists.txt).
+target_compile_options(medoffice_options INTERFACE -ffunction-sections -fdata-sections)
 if(MEDOFFICE_WERROR)
   target_compile_options(medoffice_options INTERFACE -Werror)
 endif()
