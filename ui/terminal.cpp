@@ -570,7 +570,11 @@ int terminal_start()
 {
     if (term_sig.active != 0)
         return TERMINAL_OK;
-    std::setlocale(LC_ALL, "");
+    // The categories of the user's locale that the toolkit and the C library use here: the
+    // character set, the decimal point of the numbers shown, the C library's messages. Each
+    // category loaded costs every running copy memory of its own, so the others stay "C".
+    for (int category : {LC_CTYPE, LC_NUMERIC, LC_MESSAGES})
+        std::setlocale(category, "");
     if (!open_terminal())
         return TERMINAL_NO_TTY;
     TermCaps caps;

@@ -21,13 +21,14 @@ enum {
 // meaning of its own gives another here; `program` is copied (a long one cut).
 void terminal_set_lost(const char *program, int status);
 
-// Takes over the terminal: standard input when it is a terminal, /dev/tty otherwise; the locale
-// from the environment; the alternate screen and keypad mode; raw input without echo, signals
-// keys, flow control or CR translation (Ctrl-C arrives as key 3). Installs the backend with a
-// blank console of the terminal's size, at most 132 x 255, which stays for the whole run.
-// Every signal whose default action ends or stops the process gives the terminal back first,
-// unless it is ignored at start (it stays ignored) or, other than a crash, handled by the
-// program itself; a crash then goes on to the action it had at start, so a sanitizer's or the
+// Takes over the terminal: standard input when it is a terminal, /dev/tty otherwise; the
+// locale's character set, number format and messages (LC_CTYPE, LC_NUMERIC, LC_MESSAGES) from
+// the environment, the other categories left as they were; the alternate screen and keypad mode;
+// raw input without echo, signals keys, flow control or CR translation (Ctrl-C arrives as key 3).
+// Installs the backend with a blank console of the terminal's size, at most 132 x 255, which stays
+// for the whole run. Every signal whose default action ends or stops the process gives the terminal
+// back first, unless it is ignored at start (it stays ignored) or, other than a crash, handled by
+// the program itself; a crash then goes on to the action it had at start, so a sanitizer's or the
 // program's own handler still sees it.
 // Result TERMINAL_OK, or TERMINAL_NO_TTY / TERMINAL_NO_TERMINFO with nothing changed.
 int terminal_start();
