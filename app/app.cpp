@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <malloc.h>
 
 #include "app/help.h"
 #include "forms/form.h"
 #include "ui/console.h"
 #include "ui/frame.h"
+#include "ui/mem.h"
 #include "ui/menubar.h"
 #include "ui/pulldown.h"
 
@@ -121,7 +121,7 @@ int app_run()
     form_set_field_flag(&status_form, fields.option, FOP_SET_MARK2);
     form_set_field_flag(&status_form, fields.message, FOP_SET_MARK3);
     form_open(&status_form, 1, 2);
-    malloc_trim(0); // what reading the form file took and gave back is returned to the system
+    mem_release_unused(); // what start-up and reading the form took and gave back
 
     // A run that fails (no memory left for the bar's row) ends the program as Esc on the bar does.
     int16_t title = 0;

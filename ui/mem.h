@@ -1,5 +1,5 @@
 // The one way the toolkit allocates memory that may fail: nothrow, counted, and open to tests that
-// make the n-th allocation fail to see the clean-up.
+// make the n-th allocation fail to see the clean-up; and memory that start-up used given back.
 #pragma once
 
 #include <cstddef>
@@ -15,3 +15,11 @@ void mem_fail_nth(long n);
 // Allocations made so far, and blocks currently held.
 long mem_allocations();
 long mem_live_blocks();
+
+// Gives back to the system what start-up used and no longer needs: the heap's free pages and the
+// stack below the caller (see mem_release_stack). For a program to call once its first screen is
+// up and its files are read, so that each running copy holds only the memory it goes on using.
+void mem_release_unused();
+// The stack's pages below the caller's frame go back to the system; they come back zeroed when
+// the stack grows there again. Only the process's own stack mapping is touched.
+void mem_release_stack();

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "ui/keys.h"
+#include "ui/mem.h"
 
 #include <term.h>
 
@@ -146,46 +146,16 @@ std::string term_caps_without_delays(std::string_view cap)
     return out;
 }
 
-namespace
-{
-
-// The terminfo reader keeps about 100 kB of buffers on the stack, so the pages it touched would
-// stay with the process for its whole run. Once it has returned, the stack below the caller's
-// frame (less a margin for the calls made here) is free: its pages go back, and come back zeroed
-// if the stack grows there again. Only the process's own stack mapping is touched.
-void release_stack_below(const void *frame)
-{
-    FILE *maps = std::fopen("/proc/self/maps", "r");
-    if (maps == nullptr)
-        return;
-    // A line is "low-high perms offset dev inode name"; the stack has inode 0 and its own name.
-    unsigned long low = 0, high = 0, inode = 0;
-    char line[256];
-    bool found = false;
-    while (!found && std::fgets(line, sizeof line, maps) != nullptr) {
-        int name_at = 0;
-        found = std::sscanf(line, "%lx-%lx %*s %*x %*x:%*x %lu %n", &low, &high, &inode,
-                            &name_at) == 3 &&
-                inode == 0 && std::strcmp(line + name_at, "[stack]\n") == 0;
-    }
-    std::fclose(maps);
-    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    uintptr_t end = (reinterpret_cast<uintptr_t>(frame) - 4 * page) & ~(page - 1);
-    if (found && low < end && end <= high)
-        madvise(reinterpret_cast<void *>(low), end - low, MADV_DONTNEED);
-}
-
-} // namespace
-
 bool term_caps_load(int fd, TermCaps *caps)
 {
     int err = 0;
     if (setupterm(nullptr, fd, &err) != 0)
         return false;
     *caps = caps_of_entry();
-    // Everything needed is copied out: the entry is not kept for the run.
+    // Everything needed is copied out: the entry is not kept for the run. The reader keeps about
+    // 100 kB of buffers on the stack, whose pages would stay with the process for its whole run.
     del_curterm(cur_term);
-    release_stack_below(&err);
+    mem_release_stack();
     return true;
 }
 
