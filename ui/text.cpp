@@ -19,16 +19,23 @@ TextMode mode = TEXT_CP437;
 // ---- Graphemes of several code points, stored once for the run --------------------------------
 
 // Fixed tables, no allocation: the text and width of each stored grapheme, and an open hash of
-// their numbers (0 free, else number + 1).
+// their numbers (0 free, else number + 1). Their 700 kB cost a running copy only the pages
+// written, but among the program's other zeroed variables each of their ends would share a page
+// with variables written at start; on x86-64 they go after all of those (the large-data section).
+#if defined(__x86_64__)
+#define TEXT_LARGE_TABLE [[gnu::section(".lbss")]]
+#else
+#define TEXT_LARGE_TABLE
+#endif
 struct StoredGrapheme {
     char text[TEXT_GRAPHEME_MAX + 1];
     uint8_t length;
     uint8_t width;
 };
 constexpr size_t hash_size = 2 * TEXT_CLUSTERS_MAX;
-StoredGrapheme stored[TEXT_CLUSTERS_MAX];
+TEXT_LARGE_TABLE StoredGrapheme stored[TEXT_CLUSTERS_MAX];
 uint32_t stored_count = 0;
-uint32_t stored_hash[hash_size];
+TEXT_LARGE_TABLE uint32_t stored_hash[hash_size];
 
 size_t hash_of(const char *text, size_t n)
 {
