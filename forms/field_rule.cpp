@@ -78,7 +78,9 @@ const FormField *other_of(const Form *form, const FormField &field, const FieldR
         while (name[k] != 0 && lower(name[k]) == lower(other->name[k]))
             ++k;
         if (name[k] == 0 && other->name[k] == 0)
-            return (rule.other_types & (1u << other->type)) != 0 ? other : nullptr;
+            // A type byte beyond the known types (a damaged file) is none of the rule's.
+            return other->type < 8 && (rule.other_types & (1u << other->type)) != 0 ? other
+                                                                                    : nullptr;
     }
     return nullptr;
 }
