@@ -116,8 +116,11 @@ class TermWriter
     int plain_run(const ScreenCell *now, ScreenCell *was, int c, int last, bool repaint);
     bool put_scroll(const ScreenCell *cells, int top, int bottom, int lines);
     void move_to(int col, int row);
-    bool rewrite(int from, int to);
+    // put_horizontal_move is made part of move_to (a call for each move costs more than the
+    // move), rewrite is kept out of put_cells (seldom taken, it would lengthen the loop): each
+    // key's work is held to a count of instructions.
     [[gnu::always_inline]] inline bool put_horizontal_move(int columns, size_t limit);
+    bool rewrite(int from, int to);
     void put_repeated(bool left, int n);
     void set_attr(uint8_t attr);
     void leave_acs();
