@@ -77,10 +77,11 @@ const FormField *other_of(const Form *form, const FormField &field, const FieldR
         std::size_t k = 0;
         while (name[k] != 0 && lower(name[k]) == lower(other->name[k]))
             ++k;
-        if (name[k] == 0 && other->name[k] == 0)
-            // A type byte beyond the known types (a damaged file) is none of the rule's.
-            return other->type < 8 && (rule.other_types & (1u << other->type)) != 0 ? other
-                                                                                    : nullptr;
+        if (name[k] == 0 && other->name[k] == 0) {
+            // A type byte beyond the mask's bits (a damaged file) is none of the rule's types.
+            bool in_mask = other->type < 8 * sizeof rule.other_types;
+            return in_mask && (rule.other_types & (1u << other->type)) != 0 ? other : nullptr;
+        }
     }
     return nullptr;
 }

@@ -202,6 +202,17 @@ int shown_columns(const Loop &loop, const FormField *field, int m)
     return columns < 0 ? 0 : columns;
 }
 
+// The rows of the field at screen row y0 that the form shows: a note's within the frame and on
+// the screen, 1 for every other field.
+int field_rows(const Loop &loop, const FormField *field, int y0)
+{
+    if (!note_field(field))
+        return 1;
+    int rows =
+        std::min(static_cast<int>(field->additions.lines), loop.form->height - 1 - field->row);
+    return std::min(rows, loop.rows - y0 + 1);
+}
+
 void enter_field(Loop &loop, int index)
 {
     Current &at = loop.at;
@@ -219,11 +230,7 @@ void enter_field(Loop &loop, int index)
     console_goto(at.x0, at.y0);
     at.is_note = note_field(at.field);
     if (at.is_note) {
-        // The rows inside the frame and on the screen.
-        int rows = loop.form->height - 1 - at.field->row;
-        if (at.y0 + rows - 1 > loop.rows)
-            rows = loop.rows - at.y0 + 1;
-        note_entry_start(&at.note, at.field, at.x0, at.y0, rows,
+        note_entry_start(&at.note, at.field, at.x0, at.y0, field_rows(loop, at.field, at.y0),
                          shown_columns(loop, at.field, note_columns(at.field)));
         at.note_initial_n = at.note.n;
         std::memcpy(at.note_initial, at.note.text,
@@ -611,17 +618,6 @@ int field_columns(const Loop &loop, int index)
         return at.edit.columns;
     const FieldTypeInfo *info = field_type_editable(field);
     return shown_columns(loop, field, field_shown_width(info, *field));
-}
-
-// The rows of the field at screen row y0 that the form shows: a note's within the frame and on
-// the screen, 1 for every other field.
-int field_rows(const Loop &loop, const FormField *field, int y0)
-{
-    if (!note_field(field))
-        return 1;
-    int rows =
-        std::min(static_cast<int>(field->additions.lines), loop.form->height - 1 - field->row);
-    return std::min(rows, loop.rows - y0 + 1);
 }
 
 // The editable field whose cells hold the screen cell (col, row); -1 for none.
